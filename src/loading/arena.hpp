@@ -1,0 +1,101 @@
+// Bump allocator for node trees.
+//
+// A loaded stream, or a set of trees built from R values, lives in one Arena:
+// nodes, child arrays, mapping entries, tags and decoded scalar text are carved
+// out of large blocks and released together when the arena goes. Nothing placed
+// in an arena has a destructor that must run, so a tree costs no per-node free
+// and no per-scalar heap allocation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace quorvel {
+
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  Arena(Arena&&) = default;
+  Arena& operator=(Arena&&) = default;
+
+  // Uninitialised storage for `bytes` bytes aligned to `align` (a power of two).
+  void* allocate(std::size_t bytes, std::size_t align) {
+    std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(cursor_) + align - 1) & ~(align - 1);
+    std::size_t padding = at - reinterpret_cast<std::uintptr_t>(cursor_);
+    if (cursor_ == nullptr || padding + bytes > remaining_) return allocate_slow(bytes, align);
+    cursor_ += padding + bytes;
+    remaining_ -= padding + bytes;
+    used_ += bytes;
+    return reinterpret_cast<void*>(at);
+  }
+
+  // An array of n default-constructed T; T must be trivially destructible.
+  template <class T>
+  T* allocate_array(std::size_t n) {
+    static_assert(std::is_trivially_destructible<T>::value, "arena objects are never destroyed");
+    if (n == 0) return nullptr;
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    T* items = static_cast<T*>(allocate(n * sizeof(T), alignof(T)));
+    for (std::size_t i = 0; i < n; ++i) new (items + i) T();
+    return items;
+  }
+
+  // A copy of the items [first, first + n) in the arena.
+  template <class T>
+  T* copy_array(const T* first, std::size_t n) {
+    static_assert(std::is_trivially_copyable<T>::value, "arena arrays are copied bytewise");
+    if (n == 0) return nullptr;
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    T* items = static_cast<T*>(allocate(n * sizeof(T), alignof(T)));
+    std::memcpy(static_cast<void*>(items), first, n * sizeof(T));
+    return items;
+  }
+
+  // A copy of the text in the arena; the empty text needs no storage.
+  std::string_view copy_text(std::string_view text) {
+    if (text.empty()) return std::string_view();
+    char* data = static_cast<char*>(allocate(text.size(), 1));
+    std::memcpy(data, text.data(), text.size());
+    return std::string_view(data, text.size());
+  }
+
+  // Bytes handed out so far (without block slack).
+  std::size_t bytes_used() const { return used_; }
+  // Bytes reserved from the system.
+  std::size_t bytes_reserved() const { return reserved_; }
+
+ private:
+  // Blocks grow geometrically from 4 KiB to 1 MiB, so small trees stay small and
+  // large ones cost few system allocations; a request larger than a block gets a
+  // block of its own.
+  static constexpr std::size_t kFirstBlock = 4096;
+  static constexpr std::size_t kLargestBlock = 1 << 20;
+
+  void* allocate_slow(std::size_t bytes, std::size_t align) {
+    std::size_t block = next_block_;
+    if (next_block_ < kLargestBlock) next_block_ *= 2;
+    if (bytes + align > block) block = bytes + align;
+    blocks_.emplace_back(new char[block]);
+    reserved_ += block;
+    cursor_ = blocks_.back().get();
+    remaining_ = block;
+    return allocate(bytes, align);
+  }
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* cursor_ = nullptr;
+  std::size_t remaining_ = 0;
+  std::size_t next_block_ = kFirstBlock;
+  std::size_t used_ = 0;
+  std::size_t reserved_ = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,71 @@
+// The events the YAML parser reports, with their positions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "node.hpp"
+
+namespace quorvel {
+
+// A position in the text: byte offset from 0, line from 1, column in
+// characters (Unicode scalar values) from 0.
+struct Mark {
+  std::size_t offset = 0;
+  std::size_t line = 1;
+  std::size_t column = 0;
+};
+
+struct Span {
+  Mark start;
+  Mark end;
+};
+
+enum class EventKind : std::uint8_t {
+  StreamStart,
+  StreamEnd,
+  DocumentStart,
+  DocumentEnd,
+  Alias,
+  Scalar,
+  SequenceStart,
+  SequenceEnd,
+  MappingStart,
+  MappingEnd,
+};
+
+struct ParseEvent {
+  EventKind kind = EventKind::StreamStart;
+  // DocumentStart: began with "---"; DocumentEnd: ended with "...".
+  bool explicit_marker = false;
+  // SequenceStart, MappingStart: written in flow style.
+  bool flow = false;
+  // Scalar: an empty node (no content and no properties); its text is then "~".
+  bool empty = false;
+  // Scalar: the text points into the parser's input, which outlives the parser;
+  // otherwise it points into parser storage valid until the next event.
+  bool text_borrowed = false;
+  ScalarStyle style = ScalarStyle::Plain;
+  // Scalar, SequenceStart, MappingStart: the anchor defined here (0: none);
+  // Alias: the anchor referred to. Ids count anchor definitions over the whole
+  // text from 1.
+  std::uint64_t anchor_id = 0;
+  std::string_view anchor_name;  // the name as written, for the event notation
+  bool has_tag = false;
+  YamlTag tag;                   // valid until the next event; handle already resolved
+  std::string_view text;         // Scalar: the decoded content
+  Span span;
+};
+
+// A syntax error: the message and where the fault is.
+struct ParseError {
+  std::string message;
+  Mark mark;
+};
+
+// "YAML parse error: {message} at byte B line L column C" with C counted from 1.
+std::string format_parse_error(const ParseError& error);
+
+}  // namespace quorvel

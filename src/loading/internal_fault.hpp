@@ -1,0 +1,26 @@
+// Internal faults: broken invariants of our own code, never bad input.
+//
+// A fault is thrown as an InternalFault carrying the source location; the
+// routine framing in r_interface catches it, prints the fault report and fails
+// the call with "panic happened". Native tests and tools let it escape.
+#pragma once
+
+#include <string>
+
+namespace quorvel {
+
+struct InternalFault {
+  const char* file;
+  int line;
+  int column;
+  std::string message;
+};
+
+[[noreturn]] inline void raise_internal_fault(std::string message,
+                                              const char* file = __builtin_FILE(),
+                                              int line = __builtin_LINE(),
+                                              int column = __builtin_COLUMN()) {
+  throw InternalFault{file, line, column, std::move(message)};
+}
+
+}  // namespace quorvel

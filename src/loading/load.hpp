@@ -1,0 +1,41 @@
+// Loading YAML text into one node tree per document.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "arena.hpp"
+#include "events.hpp"
+#include "node.hpp"
+
+namespace quorvel {
+
+// The trees of a loaded stream. Scalar text may point into the input text, so
+// the input must outlive the documents.
+struct LoadedDocuments {
+  Arena arena;
+  std::vector<YamlNode> roots;
+};
+
+// Asked now and then during a long load; returning true stops the load, which
+// then fails with the message "interrupted" (the caller knows why).
+using StopCheck = bool (*)(void* context);
+
+struct LoadOptions {
+  // Read every document; otherwise stop after the first one.
+  bool multi = false;
+  // Type scalars while loading (the debug dump) instead of leaving them as
+  // Representation nodes (the conversion to R).
+  bool early_resolution = false;
+  StopCheck stop_check = nullptr;
+  void* stop_context = nullptr;
+};
+
+// Loads `text`. On success fills `documents` and returns true; on failure
+// returns false with `error_text` set to the message that reaches the user
+// ("YAML parse error: ... at byte B line L column C").
+bool load_yaml_documents(std::string_view text, const LoadOptions& options,
+                         LoadedDocuments& documents, std::string& error_text);
+
+}  // namespace quorvel

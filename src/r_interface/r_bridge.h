@@ -1,0 +1,97 @@
+/* The C layer: the only code that raises R errors, resumes R unwinds or calls
+ * an R API function that can jump. Every such call runs under R_UnwindProtect
+ * (run_unwind_protected) and comes back as a NativeResult word, so no longjmp
+ * ever crosses a C++ frame. Included by C and C++. */
+#ifndef QUORVEL_R_BRIDGE_H
+#define QUORVEL_R_BRIDGE_H
+
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The result word: bit 0 clear, an R object; bit 0 set, a failure object (a
+ * CHARSXP message, or the continuation token of an R unwind). */
+typedef uintptr_t NativeResult;
+
+static inline int native_result_failed(NativeResult word) { return (int)(word & 1u); }
+static inline SEXP native_result_object(NativeResult word) { return (SEXP)(word & ~(uintptr_t)1u); }
+static inline NativeResult native_result_of(SEXP object) { return (NativeResult)object; }
+static inline NativeResult native_failure_of(SEXP object) { return ((NativeResult)object) | 1u; }
+
+/* One element of an R character vector, described to the C layer. */
+typedef struct {
+  const char* data; /* UTF-8, not NUL-terminated; ignored when NA */
+  int32_t length;   /* bytes, at most 2147483647 */
+  uint32_t is_na;   /* nonzero: NA_character_ */
+} NativeString;
+
+typedef enum {
+  LIST_ELEMENT_NULL = 0,
+  LIST_ELEMENT_LOGICAL = 1,
+  LIST_ELEMENT_INTEGER = 2,
+  LIST_ELEMENT_DOUBLE = 3,
+  LIST_ELEMENT_STRING = 4,
+  LIST_ELEMENT_KEEP_EXISTING = 5
+} ListElementKind;
+
+/* One element of a list to build. */
+typedef struct {
+  uint32_t kind;         /* ListElementKind */
+  int32_t integer_value; /* logical and integer coding, NA as INT_MIN */
+  double double_value;
+  NativeString string;
+} ListElement;
+
+typedef enum {
+  ENCODING_NEEDS_TRANSLATION = 0,
+  ENCODING_UTF8 = 1,
+  ENCODING_NATIVE_NOT_UTF8 = 2,
+  ENCODING_ASCII = 3
+} EncodingClass;
+
+/* Runs callback(data) under R_UnwindProtect: its object, or the continuation
+ * token with bit 0 set when R jumped out of it. */
+NativeResult run_unwind_protected(SEXP (*callback)(void*), void* data);
+
+NativeResult make_scalar_logical(int32_t value);
+NativeResult make_scalar_integer(int32_t value);
+NativeResult make_scalar_double(double value);
+NativeResult make_scalar_string(NativeString value);
+NativeResult make_string_vector(const NativeString* values, R_xlen_t count);
+/* Fills `list` (or a new list when it is R_NilValue) from the element records;
+ * names may be NULL. */
+NativeResult make_list(SEXP list, const ListElement* elements, const NativeString* names,
+                       R_xlen_t count);
+/* Evaluates function(argument) in R_GlobalEnv; the result is unprotected. */
+NativeResult call_r_function(SEXP function, SEXP argument);
+NativeResult alloc_vector(SEXPTYPE type, R_xlen_t length);
+/* Rf_setAttrib(object, symbol, value); gives R_NilValue on success. The caller
+ * keeps object and value protected. */
+NativeResult set_attribute_unprotected(SEXP object, SEXP symbol, SEXP value);
+/* Rf_cons(car, cdr) */
+NativeResult make_cons(SEXP car, SEXP cdr);
+/* Rf_translateCharUTF8 of a CHARSXP; the text is written to *text (R-owned,
+ * lives until the routine returns). Gives R_NilValue on success. */
+NativeResult translate_to_utf8(SEXP charsxp, const char** text);
+/* Rprintf("%s", text) of a NUL-terminated text; gives R_NilValue. */
+NativeResult print_to_console_c(const char* text);
+/* R_CheckUserInterrupt(); gives R_NilValue, or the token of the interrupt. */
+NativeResult check_user_interrupt(void);
+
+int has_attributes(SEXP object);
+EncodingClass classify_encoding(SEXP charsxp);
+
+/* Cached at load: the symbols yaml_keys and yaml_tag. */
+extern SEXP quorvel_sym_yaml_keys;
+extern SEXP quorvel_sym_yaml_tag;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

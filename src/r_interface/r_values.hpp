@@ -1,0 +1,77 @@
+// Native-layer access to R values: the protection list and the protected
+// constructors. Each wrapper calls the C layer and turns an R jump into
+// CallError::RUnwind; nothing here can longjmp.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "call_error.hpp"
+#include "r_bridge.h"
+
+namespace quorvel {
+
+// ---- protection list -----------------------------------------------------------
+// A process-wide doubly linked list of pairlist cells hung off one preserved
+// anchor: constant-time insertion and removal in any order, unlike R's
+// stack-ordered Rf_protect. A token is the cell an insertion made (R_NilValue
+// when nothing was inserted).
+Result<SEXP> protect_list_insert(SEXP object);
+void protect_list_remove(SEXP token);
+
+// Holds one R object on the protection list for its lifetime.
+class ProtectedObject {
+ public:
+  ProtectedObject() = default;
+  ProtectedObject(const ProtectedObject&) = delete;
+  ProtectedObject& operator=(const ProtectedObject&) = delete;
+  ProtectedObject(ProtectedObject&& other) noexcept;
+  ProtectedObject& operator=(ProtectedObject&& other) noexcept;
+  ~ProtectedObject() { reset(); }
+
+  // Protects `object`; an R failure while inserting is returned.
+  static Result<ProtectedObject> hold(SEXP object);
+
+  SEXP get() const { return object_; }
+  // Unprotects and forgets the object.
+  void reset();
+  // Unprotects and returns the object (for a routine's final result, with no
+  // R allocation before it is returned).
+  SEXP release();
+
+ private:
+  SEXP object_ = nullptr;
+  SEXP token_ = nullptr;
+};
+
+// ---- constructors (each result comes back protected) ----------------------------
+// The largest R string in bytes.
+inline constexpr std::size_t kMaxRStringBytes = 2147483647;
+
+// A NativeString for the text, or the string size message when it is too long.
+Result<NativeString> to_native_string(std::string_view text);
+NativeString native_na_string();
+
+Result<ProtectedObject> make_logical(int value);  // R's coding: 0, 1 or NA_LOGICAL
+Result<ProtectedObject> make_integer(int value);
+Result<ProtectedObject> make_double(double value);
+Result<ProtectedObject> make_string(std::string_view text);
+// A character vector; fails with the vector length message past R_XLEN_T_MAX.
+Result<ProtectedObject> make_strings(const NativeString* values, std::size_t count);
+// A list from element records (see make_list in r_bridge.h). `list` may be
+// R_NilValue; when it is given and every element is KEEP_EXISTING it is
+// returned as it is. `names` may be null.
+Result<ProtectedObject> build_list(SEXP list, const ListElement* elements,
+                                   const NativeString* names, std::size_t count);
+Result<ProtectedObject> allocate_vector(SEXPTYPE type, std::size_t length);
+// function(argument), evaluated in the global environment.
+Result<ProtectedObject> call_function(SEXP function, SEXP argument);
+// Rf_setAttrib(object, symbol, value) with both kept safe during the call.
+Status set_attribute(SEXP object, SEXP symbol, SEXP value);
+// Prints UTF-8 text on the R console.
+Status print_to_console(std::string_view text);
+// RUnwind when the user has asked to interrupt.
+Status check_interrupt();
+
+}  // namespace quorvel
