@@ -1,0 +1,16 @@
+// YAML to R: node trees to the R value a parse or read routine returns.
+#pragma once
+
+#include "loading/load.hpp"
+#include "r_interface/r_values.hpp"
+#include "yaml_to_r/handlers.hpp"
+
+namespace quorvel {
+
+// The routine's result: with `multi`, a list of one value per document;
+// otherwise the first document's value, or NULL when there is none. Consumes
+// the trees. `handlers` may be null.
+Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi, bool simplify,
+                                          const HandlerTable* handlers);
+
+}  // namespace quorvel
