@@ -1,0 +1,108 @@
+// The conversion of node trees to R values, as seen from inside: the context
+// that travels down the recursion and the steps the files of this folder call
+// on each other.
+//
+// Every step returns a bool and writes its R value to an out parameter; the
+// first failure is kept in the context (a sticky error, as a parser keeps its
+// first problem) and every frame above returns false at once. A frame of the
+// recursion therefore holds no CallError of its own, which keeps the C stack
+// small at the loader's deepest nesting.
+//
+// Scratch storage (element records, string records) lives in the context and
+// is reused by every list: a list fills its records only after all of its
+// children are converted, so one set of buffers serves the whole recursion and
+// a call costs no heap allocation per scalar or per list.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loading/arena.hpp"
+#include "loading/node.hpp"
+#include "r_interface/call_error.hpp"
+#include "r_interface/r_values.hpp"
+#include "yaml_to_r/handlers.hpp"
+
+namespace quorvel {
+
+// The deepest the dispatch may recurse (convert_node frames). The loader caps
+// nesting at 1000 collections and a collection adds at most two frames (a
+// Tagged wrapper and the collection itself), so 2048 frames never bind on
+// loaded input; the limit is a guard for the invariant. A frame chain of
+// convert_node, the collection step and back costs a few hundred bytes, so the
+// deepest conversion stays well below 1 MB of C stack.
+inline constexpr int kMaxConversionDepth = 2048;
+
+struct ConversionContext {
+  ConversionContext(bool simplify_items, const HandlerTable* handler_table, Arena& node_arena)
+      : simplify(simplify_items), handlers(handler_table), arena(node_arena) {}
+
+  // Whether sequences of compatible scalars become atomic vectors.
+  bool simplify;
+  // The caller's tag handlers; null when there are none.
+  const HandlerTable* handlers;
+  // Where resolution places the inner node of a tagged scalar.
+  Arena& arena;
+  // The first failure; once set, every step returns false.
+  std::optional<CallError> error;
+  // Depth of the convert_node recursion.
+  int depth = 0;
+
+  // Scratch buffers, filled and consumed between two recursive calls.
+  std::vector<ListElement> elements;
+  std::vector<NativeString> strings;
+  std::string tag_text;
+
+  bool fail(CallError failure) {
+    error.emplace(std::move(failure));
+    return false;
+  }
+  // Moves a helper's result into `out`, or records its failure.
+  bool take(Result<ProtectedObject>&& result, ProtectedObject& out) {
+    if (!result) return fail(result.take_error());
+    out = std::move(result.value());
+    return true;
+  }
+};
+
+// ---- scalars (scalars.cpp) -------------------------------------------------------
+// Rewrites a Representation node into a Value, a Tagged around a Value, or a
+// BadValue; any other node is left as it is, so a second call does nothing.
+void resolve_scalar_node(ConversionContext& context, YamlNode& node);
+// The R value of a resolved scalar (a Value node).
+bool convert_scalar(ConversionContext& context, const YamlNode& node, ProtectedObject& out);
+// The list element record of a resolved scalar (a Value node).
+bool scalar_list_element(ConversionContext& context, const YamlNode& node, ListElement& out);
+// Whether an Integer fits R's integer range (-2147483647 to 2147483647; the
+// pattern of -2147483648 is R's integer NA).
+inline bool fits_r_integer(std::int64_t value) {
+  return value >= -2147483647 && value <= 2147483647;
+}
+
+// ---- dispatch (convert.cpp) ------------------------------------------------------
+// The R value of any node.
+bool convert_node(ConversionContext& context, YamlNode& node, ProtectedObject& out);
+
+// ---- sequences (sequences.cpp) ---------------------------------------------------
+// A list with one element per node, never simplified itself.
+bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t count,
+                       ProtectedObject& out);
+// An atomic vector when the items qualify, otherwise convert_node_list.
+bool simplify_sequence(ConversionContext& context, YamlNode* items, std::size_t count,
+                       ProtectedObject& out);
+
+// ---- mappings (mappings.cpp) -----------------------------------------------------
+bool convert_mapping(ConversionContext& context, YamlNode& node, ProtectedObject& out);
+
+// ---- tagged nodes (tagged.cpp) ---------------------------------------------------
+// Converts `inner` and passes its value to the handler `function`.
+bool apply_handler(ConversionContext& context, SEXP function, YamlNode& inner,
+                   ProtectedObject& out);
+// A Tagged node without a handler: the inner value, with `yaml_tag` unless the
+// tag is one of the core tags that carry no information in R.
+bool convert_tagged_without_handler(ConversionContext& context, YamlNode& node,
+                                    ProtectedObject& out);
+
+}  // namespace quorvel

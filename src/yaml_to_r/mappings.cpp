@@ -1,0 +1,162 @@
+// Mappings to R: a list named by the keys, and the `yaml_keys` attribute that
+// keeps every key when one of them is not a string.
+//
+// Three passes over the entries, in entry order:
+//   1. keys with a tag handler are converted and handed to it, and every value
+//      that is not a scalar is converted into the result list;
+//   2. the names and the scalar values go to R in one call;
+//   3. only when some key is not a string: the keys list, converted like values.
+// The order of the passes is the order in which tag handlers run, which is
+// visible to the caller. The common mapping, with string keys only, costs the
+// first two passes and one call into R when all its values are scalars.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "r_interface/decode.hpp"
+#include "yaml_to_r/context.hpp"
+
+namespace quorvel {
+namespace {
+
+// A key whose tag has a handler: the handler's result, and its text when the
+// result is a plain string (which then names the entry).
+struct HandledKey {
+  std::size_t entry = 0;
+  ProtectedObject result;
+  std::optional<std::string_view> name;
+};
+
+// Storage for the record arrays of an empty list: the C layer is given a real
+// pointer, so that an empty mapping still gets an (empty) names attribute.
+const NativeString empty_string_records[1] = {{"", 0, 0}};
+const ListElement empty_element_records[1] = {{LIST_ELEMENT_NULL, 0, 0.0, {"", 0, 0}}};
+
+bool convert_handled_key(ConversionContext& context, SEXP function, YamlNode& key,
+                         std::size_t entry, std::vector<HandledKey>& handled) {
+  HandledKey handled_key;
+  handled_key.entry = entry;
+  if (!apply_handler(context, function, *key.inner(), handled_key.result)) return false;
+  Result<std::optional<std::string_view>> text = decode_optional_string(handled_key.result.get());
+  if (!text) return context.fail(text.take_error());
+  if (text.value() && !has_attributes(handled_key.result.get())) handled_key.name = *text.value();
+  handled.push_back(std::move(handled_key));
+  return true;
+}
+
+// Pass 3: the keys list, element i describing key i.
+bool convert_keys(ConversionContext& context, MapEntry* entries, std::size_t count,
+                  std::vector<HandledKey>& handled, ProtectedObject& keys) {
+  ProtectedObject list;  // made when a key must be stored before the batch call
+  std::size_t next_handled = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    YamlNode& key = entries[i].key;
+    SEXP stored = nullptr;
+    ProtectedObject converted;
+    if (next_handled < handled.size() && handled[next_handled].entry == i) {
+      HandledKey& handled_key = handled[next_handled++];
+      if (handled_key.name) continue;
+      stored = handled_key.result.get();
+    } else if (key.kind() != NodeKind::Value) {
+      if (!convert_node(context, key, converted)) return false;
+      stored = converted.get();
+    } else {
+      continue;
+    }
+    if (list.get() == nullptr && !context.take(allocate_vector(VECSXP, count), list)) return false;
+    SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), stored);
+  }
+
+  context.elements.resize(count);
+  next_handled = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    ListElement& element = context.elements[i];
+    const YamlNode& key = entries[i].key;
+    if (next_handled < handled.size() && handled[next_handled].entry == i) {
+      const HandledKey& handled_key = handled[next_handled++];
+      if (!handled_key.name) {
+        element.kind = LIST_ELEMENT_KEEP_EXISTING;
+        continue;
+      }
+      Result<NativeString> string = to_native_string(*handled_key.name);
+      if (!string) return context.fail(string.take_error());
+      element = ListElement{LIST_ELEMENT_STRING, 0, 0.0, string.value()};
+    } else if (key.kind() == NodeKind::Value) {
+      if (!scalar_list_element(context, key, element)) return false;
+    } else {
+      element.kind = LIST_ELEMENT_KEEP_EXISTING;
+    }
+  }
+  SEXP existing = list.get() != nullptr ? list.get() : R_NilValue;
+  return context.take(build_list(existing, context.elements.data(), nullptr, count), keys);
+}
+
+}  // namespace
+
+bool convert_mapping(ConversionContext& context, YamlNode& node, ProtectedObject& out) {
+  const std::size_t count = node.size();
+  MapEntry* entries = node.entries();
+  ProtectedObject list;  // made at its final length when the first non-scalar value needs it
+  std::vector<HandledKey> handled;  // stays empty (and unallocated) without handlers
+
+  // Pass 1: handled keys and non-scalar values, entry by entry.
+  for (std::size_t i = 0; i < count; ++i) {
+    YamlNode& key = entries[i].key;
+    resolve_scalar_node(context, key);
+    if (context.handlers != nullptr && key.kind() == NodeKind::Tagged) {
+      if (SEXP function = find_handler(*context.handlers, *key.tag())) {
+        if (!convert_handled_key(context, function, key, i, handled)) return false;
+      }
+    }
+    YamlNode& value = entries[i].value;
+    resolve_scalar_node(context, value);
+    if (value.kind() == NodeKind::Value) continue;
+    if (list.get() == nullptr && !context.take(allocate_vector(VECSXP, count), list)) return false;
+    ProtectedObject item;
+    if (!convert_node(context, value, item)) return false;
+    SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), item.get());
+  }
+
+  // Pass 2: names and scalar values.
+  context.elements.resize(count);
+  context.strings.resize(count);
+  bool non_string_key = false;
+  std::size_t next_handled = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const YamlNode& key = entries[i].key;
+    std::optional<std::string_view> name;
+    if (next_handled < handled.size() && handled[next_handled].entry == i) {
+      name = handled[next_handled++].name;
+    } else if (key.kind() == NodeKind::Value && key.scalar_kind() == ScalarKind::String) {
+      name = key.text();
+    }
+    if (name) {
+      Result<NativeString> string = to_native_string(*name);
+      if (!string) return context.fail(string.take_error());
+      context.strings[i] = string.value();
+    } else {
+      context.strings[i] = NativeString{"", 0, 0};
+      non_string_key = true;
+    }
+    const YamlNode& value = entries[i].value;
+    if (value.kind() == NodeKind::Value) {
+      if (!scalar_list_element(context, value, context.elements[i])) return false;
+    } else {
+      context.elements[i].kind = LIST_ELEMENT_KEEP_EXISTING;
+    }
+  }
+  const ListElement* elements = count > 0 ? context.elements.data() : empty_element_records;
+  const NativeString* names = count > 0 ? context.strings.data() : empty_string_records;
+  SEXP existing = list.get() != nullptr ? list.get() : R_NilValue;
+  if (!context.take(build_list(existing, elements, names, count), out)) return false;
+  if (!non_string_key) return true;
+
+  // Pass 3: every key, kept in `yaml_keys`.
+  ProtectedObject keys;
+  if (!convert_keys(context, entries, count, handled, keys)) return false;
+  Status set = set_attribute(out.get(), quorvel_sym_yaml_keys, keys.get());
+  if (!set) return context.fail(set.take_error());
+  return true;
+}
+
+}  // namespace quorvel

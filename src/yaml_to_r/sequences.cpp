@@ -1,0 +1,149 @@
+// Sequences to R: the list conversion (also used for the list of documents)
+// and simplification into atomic vectors.
+//
+// The list conversion makes two passes. The first converts every item that is
+// not a scalar, in item order (so tag handlers run in document order), storing
+// it in the list; the second describes all scalar items as element records and
+// hands them to R in one protected call. A simplified vector is allocated once
+// and written directly through its data pointer; only character vectors need
+// the C layer per element (every element is a new R string), and they too are
+// made in one call from string records.
+#include "yaml_to_r/context.hpp"
+
+namespace quorvel {
+namespace {
+
+// The R type an item contributes to a simplified vector. Null items fit any
+// class; Unset means no class has been seen yet.
+enum class ItemClass { Unset, Null, Logical, Integer, Double, Character, NotScalar };
+
+ItemClass item_class(const YamlNode& node) {
+  if (node.kind() != NodeKind::Value) return ItemClass::NotScalar;
+  switch (node.scalar_kind()) {
+    case ScalarKind::Null: return ItemClass::Null;
+    case ScalarKind::Boolean: return ItemClass::Logical;
+    case ScalarKind::Integer:
+      return fits_r_integer(node.integer()) ? ItemClass::Integer : ItemClass::Double;
+    case ScalarKind::FloatingPoint: return ItemClass::Double;
+    case ScalarKind::String: return ItemClass::Character;
+  }
+  return ItemClass::NotScalar;
+}
+
+// The class of the whole sequence, or NotScalar when it does not simplify
+// (an item that is not a scalar, two incompatible classes, or only nulls).
+ItemClass sequence_class(ConversionContext& context, YamlNode* items, std::size_t count) {
+  ItemClass sequence = ItemClass::Unset;
+  for (std::size_t i = 0; i < count; ++i) {
+    resolve_scalar_node(context, items[i]);
+    ItemClass item = item_class(items[i]);
+    if (item == ItemClass::NotScalar) return ItemClass::NotScalar;
+    if (item == ItemClass::Null || item == sequence) continue;
+    if (sequence == ItemClass::Unset) {
+      sequence = item;
+    } else if ((sequence == ItemClass::Integer && item == ItemClass::Double) ||
+               (sequence == ItemClass::Double && item == ItemClass::Integer)) {
+      sequence = ItemClass::Double;
+    } else {
+      return ItemClass::NotScalar;
+    }
+  }
+  return sequence == ItemClass::Unset ? ItemClass::NotScalar : sequence;
+}
+
+bool fill_character_vector(ConversionContext& context, YamlNode* items, std::size_t count,
+                           ProtectedObject& out) {
+  context.strings.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const YamlNode& item = items[i];
+    if (item.scalar_kind() == ScalarKind::Null) {
+      context.strings[i] = native_na_string();
+      continue;
+    }
+    Result<NativeString> string = to_native_string(item.text());
+    if (!string) return context.fail(string.take_error());
+    context.strings[i] = string.value();
+  }
+  return context.take(make_strings(context.strings.data(), count), out);
+}
+
+}  // namespace
+
+bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t count,
+                       ProtectedObject& out) {
+  ProtectedObject list;  // made at its final length when the first non-scalar needs it
+  bool scalar_seen = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    YamlNode& node = nodes[i];
+    resolve_scalar_node(context, node);
+    if (node.kind() == NodeKind::Value) {
+      scalar_seen = true;
+      continue;
+    }
+    if (list.get() == nullptr && !context.take(allocate_vector(VECSXP, count), list)) return false;
+    ProtectedObject item;
+    if (!convert_node(context, node, item)) return false;
+    SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), item.get());
+  }
+  if (!scalar_seen && list.get() != nullptr) {
+    out = std::move(list);
+    return true;
+  }
+  context.elements.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (nodes[i].kind() == NodeKind::Value) {
+      if (!scalar_list_element(context, nodes[i], context.elements[i])) return false;
+    } else {
+      context.elements[i].kind = LIST_ELEMENT_KEEP_EXISTING;
+    }
+  }
+  SEXP existing = list.get() != nullptr ? list.get() : R_NilValue;
+  return context.take(build_list(existing, context.elements.data(), nullptr, count), out);
+}
+
+bool simplify_sequence(ConversionContext& context, YamlNode* items, std::size_t count,
+                       ProtectedObject& out) {
+  ItemClass sequence = sequence_class(context, items, count);
+  if (sequence == ItemClass::NotScalar) return convert_node_list(context, items, count, out);
+  if (sequence == ItemClass::Character) return fill_character_vector(context, items, count, out);
+
+  SEXPTYPE type = sequence == ItemClass::Logical ? LGLSXP
+                  : sequence == ItemClass::Integer ? INTSXP
+                                                   : REALSXP;
+  if (!context.take(allocate_vector(type, count), out)) return false;
+  SEXP vector = out.get();
+  switch (sequence) {
+    case ItemClass::Logical: {
+      int* data = LOGICAL(vector);
+      for (std::size_t i = 0; i < count; ++i) {
+        const YamlNode& item = items[i];
+        data[i] = item.scalar_kind() == ScalarKind::Null ? NA_LOGICAL : (item.boolean() ? 1 : 0);
+      }
+      break;
+    }
+    case ItemClass::Integer: {
+      int* data = INTEGER(vector);
+      for (std::size_t i = 0; i < count; ++i) {
+        const YamlNode& item = items[i];
+        data[i] = item.scalar_kind() == ScalarKind::Null ? NA_INTEGER
+                                                         : static_cast<int>(item.integer());
+      }
+      break;
+    }
+    default: {
+      double* data = REAL(vector);
+      for (std::size_t i = 0; i < count; ++i) {
+        const YamlNode& item = items[i];
+        switch (item.scalar_kind()) {
+          case ScalarKind::Integer: data[i] = static_cast<double>(item.integer()); break;
+          case ScalarKind::FloatingPoint: data[i] = item.real(); break;
+          default: data[i] = NA_REAL; break;
+        }
+      }
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace quorvel
