@@ -83,6 +83,20 @@ NativeResult print_to_console_c(const char* text);
 /* R_CheckUserInterrupt(); gives R_NilValue, or the token of the interrupt. */
 NativeResult check_user_interrupt(void);
 
+/* Links a new cell holding `object` in its TAG right after the protection
+ * list's anchor (CAR: the previous cell, CDR: the next one) and gives the cell.
+ * When *anchor is NULL the anchor, Rf_cons(R_NilValue, R_NilValue) registered
+ * with R_PreserveObject, is made first and stored there. */
+NativeResult protect_list_link(SEXP* anchor, SEXP object);
+/* Unlinks a cell made by protect_list_link; cannot jump. */
+void protect_list_unlink(SEXP cell);
+/* The UTF-8 CHARSXP of an error message (fails for a text holding NUL). */
+NativeResult make_message_char(NativeString message);
+/* Rf_install(name); gives the symbol. */
+NativeResult install_symbol(const char* name);
+/* REprintf("%s", text): the fault report. */
+void print_to_error_stream(const char* text);
+
 int has_attributes(SEXP object);
 EncodingClass classify_encoding(SEXP charsxp);
 

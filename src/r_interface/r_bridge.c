@@ -1,0 +1,377 @@
+/* The C layer's protected R operations.
+ *
+ * Every function here that can make R jump (allocation, evaluation,
+ * translation, attribute setting, printing, interrupt checks) runs its R work
+ * in a callback under run_unwind_protected, so a jump only ever crosses this
+ * file's frames and R's own, and comes back to the native layer as a
+ * NativeResult word with bit 0 set. This file is C, not C++, so no longjmp can
+ * skip a C++ destructor. */
+#include <Rversion.h>
+#include <setjmp.h>
+#include <string.h>
+
+#include "r_interface/r_bridge.h"
+
+SEXP quorvel_sym_yaml_keys = NULL;
+SEXP quorvel_sym_yaml_tag = NULL;
+
+/* ---- unwind protection --------------------------------------------------- */
+
+static void jump_back_on_unwind(void* data, Rboolean jump) {
+  if (jump) longjmp(*(jmp_buf*)data, 1);
+}
+
+NativeResult run_unwind_protected(SEXP (*callback)(void*), void* data) {
+  SEXP token = Rf_protect(R_MakeUnwindCont());
+  jmp_buf jump_buffer;
+  if (setjmp(jump_buffer)) {
+    /* R restores its protection stack while it unwinds, so the token's
+     * protection is not popped on this path. */
+    return native_failure_of(token);
+  }
+  SEXP result = R_UnwindProtect(callback, data, jump_back_on_unwind, &jump_buffer, token);
+  Rf_unprotect(1);
+  return native_result_of(result);
+}
+
+/* ---- scalars and strings ------------------------------------------------- */
+
+static SEXP make_char(NativeString value) {
+  if (value.is_na) return NA_STRING;
+  return Rf_mkCharLenCE(value.data, value.length, CE_UTF8);
+}
+
+static SEXP scalar_logical_callback(void* data) { return Rf_ScalarLogical(*(int32_t*)data); }
+static SEXP scalar_integer_callback(void* data) { return Rf_ScalarInteger(*(int32_t*)data); }
+static SEXP scalar_double_callback(void* data) { return Rf_ScalarReal(*(double*)data); }
+
+static SEXP scalar_string_callback(void* data) {
+  SEXP element = Rf_protect(make_char(*(NativeString*)data));
+  SEXP vector = Rf_ScalarString(element);
+  Rf_unprotect(1);
+  return vector;
+}
+
+NativeResult make_scalar_logical(int32_t value) {
+  return run_unwind_protected(scalar_logical_callback, &value);
+}
+
+NativeResult make_scalar_integer(int32_t value) {
+  return run_unwind_protected(scalar_integer_callback, &value);
+}
+
+NativeResult make_scalar_double(double value) {
+  return run_unwind_protected(scalar_double_callback, &value);
+}
+
+NativeResult make_scalar_string(NativeString value) {
+  return run_unwind_protected(scalar_string_callback, &value);
+}
+
+typedef struct {
+  const NativeString* values;
+  R_xlen_t count;
+} StringVectorRequest;
+
+/* Fills `vector` (protected by the caller) element by element. */
+static void fill_strings(SEXP vector, const NativeString* values, R_xlen_t count) {
+  for (R_xlen_t i = 0; i < count; ++i) SET_STRING_ELT(vector, i, make_char(values[i]));
+}
+
+static SEXP string_vector_callback(void* data) {
+  StringVectorRequest* request = (StringVectorRequest*)data;
+  SEXP vector = Rf_protect(Rf_allocVector(STRSXP, request->count));
+  fill_strings(vector, request->values, request->count);
+  Rf_unprotect(1);
+  return vector;
+}
+
+NativeResult make_string_vector(const NativeString* values, R_xlen_t count) {
+  StringVectorRequest request = {values, count};
+  return run_unwind_protected(string_vector_callback, &request);
+}
+
+/* ---- lists --------------------------------------------------------------- */
+
+typedef struct {
+  SEXP list;
+  const ListElement* elements;
+  const NativeString* names;
+  R_xlen_t count;
+} ListRequest;
+
+static SEXP list_callback(void* data) {
+  ListRequest* request = (ListRequest*)data;
+  int protected_count = 0;
+  SEXP list = request->list;
+  if (list == R_NilValue) {
+    list = Rf_protect(Rf_allocVector(VECSXP, request->count));
+    ++protected_count;
+  }
+  SEXP names = R_NilValue;
+  if (request->names != NULL) {
+    names = Rf_protect(Rf_allocVector(STRSXP, request->count));
+    ++protected_count;
+  }
+  for (R_xlen_t i = 0; i < request->count; ++i) {
+    const ListElement* element = &request->elements[i];
+    switch (element->kind) {
+      case LIST_ELEMENT_NULL:
+        SET_VECTOR_ELT(list, i, R_NilValue);
+        break;
+      case LIST_ELEMENT_LOGICAL:
+        SET_VECTOR_ELT(list, i, Rf_ScalarLogical(element->integer_value));
+        break;
+      case LIST_ELEMENT_INTEGER:
+        SET_VECTOR_ELT(list, i, Rf_ScalarInteger(element->integer_value));
+        break;
+      case LIST_ELEMENT_DOUBLE:
+        SET_VECTOR_ELT(list, i, Rf_ScalarReal(element->double_value));
+        break;
+      case LIST_ELEMENT_STRING: {
+        SEXP element_char = Rf_protect(make_char(element->string));
+        SET_VECTOR_ELT(list, i, Rf_ScalarString(element_char));
+        Rf_unprotect(1);
+        break;
+      }
+      case LIST_ELEMENT_KEEP_EXISTING:
+        break;
+      default:
+        Rf_error("%s", "Internal error: unknown YAML list element kind");
+    }
+  }
+  if (request->names != NULL) {
+    fill_strings(names, request->names, request->count);
+    Rf_setAttrib(list, R_NamesSymbol, names);
+  }
+  Rf_unprotect(protected_count);
+  return list;
+}
+
+NativeResult make_list(SEXP list, const ListElement* elements, const NativeString* names,
+                       R_xlen_t count) {
+  ListRequest request = {list, elements, names, count};
+  return run_unwind_protected(list_callback, &request);
+}
+
+/* ---- calls, allocation, attributes, cells -------------------------------- */
+
+typedef struct {
+  SEXP function;
+  SEXP argument;
+} FunctionCall;
+
+static SEXP function_call_callback(void* data) {
+  FunctionCall* request = (FunctionCall*)data;
+  SEXP call = Rf_protect(Rf_lang2(request->function, request->argument));
+  SEXP result = Rf_eval(call, R_GlobalEnv);
+  Rf_unprotect(1);
+  return result;
+}
+
+NativeResult call_r_function(SEXP function, SEXP argument) {
+  FunctionCall request = {function, argument};
+  /* On a jump the argument's protection is left to R's unwinding. */
+  Rf_protect(argument);
+  NativeResult result = run_unwind_protected(function_call_callback, &request);
+  if (!native_result_failed(result)) Rf_unprotect(1);
+  return result;
+}
+
+typedef struct {
+  SEXPTYPE type;
+  R_xlen_t length;
+} Allocation;
+
+static SEXP alloc_callback(void* data) {
+  Allocation* request = (Allocation*)data;
+  return Rf_allocVector(request->type, request->length);
+}
+
+NativeResult alloc_vector(SEXPTYPE type, R_xlen_t length) {
+  Allocation request = {type, length};
+  return run_unwind_protected(alloc_callback, &request);
+}
+
+typedef struct {
+  SEXP object;
+  SEXP symbol;
+  SEXP value;
+} AttributeRequest;
+
+static SEXP attribute_callback(void* data) {
+  AttributeRequest* request = (AttributeRequest*)data;
+  Rf_setAttrib(request->object, request->symbol, request->value);
+  return R_NilValue;
+}
+
+NativeResult set_attribute_unprotected(SEXP object, SEXP symbol, SEXP value) {
+  AttributeRequest request = {object, symbol, value};
+  return run_unwind_protected(attribute_callback, &request);
+}
+
+typedef struct {
+  SEXP car;
+  SEXP cdr;
+} ConsRequest;
+
+static SEXP cons_callback(void* data) {
+  ConsRequest* request = (ConsRequest*)data;
+  return Rf_cons(request->car, request->cdr);
+}
+
+NativeResult make_cons(SEXP car, SEXP cdr) {
+  ConsRequest request = {car, cdr};
+  return run_unwind_protected(cons_callback, &request);
+}
+
+typedef struct {
+  SEXP* anchor;
+  SEXP object;
+} InsertRequest;
+
+static SEXP insert_callback(void* data) {
+  InsertRequest* request = (InsertRequest*)data;
+  Rf_protect(request->object);
+  if (*request->anchor == NULL) {
+    SEXP anchor = Rf_protect(Rf_cons(R_NilValue, R_NilValue));
+    R_PreserveObject(anchor);
+    Rf_unprotect(1);
+    *request->anchor = anchor;
+  }
+  SEXP anchor = *request->anchor;
+  SEXP cell = Rf_protect(Rf_cons(anchor, CDR(anchor)));
+  SET_TAG(cell, request->object);
+  SETCDR(anchor, cell);
+  if (CDR(cell) != R_NilValue) SETCAR(CDR(cell), cell);
+  Rf_unprotect(2);
+  return cell;
+}
+
+NativeResult protect_list_link(SEXP* anchor, SEXP object) {
+  InsertRequest request = {anchor, object};
+  return run_unwind_protected(insert_callback, &request);
+}
+
+void protect_list_unlink(SEXP cell) {
+  SEXP previous = CAR(cell);
+  SEXP next = CDR(cell);
+  SETCDR(previous, next);
+  if (next != R_NilValue) SETCAR(next, previous);
+}
+
+/* ---- strings in and out -------------------------------------------------- */
+
+typedef struct {
+  SEXP charsxp;
+  const char* text;
+} TranslationRequest;
+
+static SEXP translate_callback(void* data) {
+  TranslationRequest* request = (TranslationRequest*)data;
+  request->text = Rf_translateCharUTF8(request->charsxp);
+  return R_NilValue;
+}
+
+NativeResult translate_to_utf8(SEXP charsxp, const char** text) {
+  TranslationRequest request = {charsxp, NULL};
+  NativeResult result = run_unwind_protected(translate_callback, &request);
+  *text = request.text;
+  return result;
+}
+
+static SEXP print_callback(void* data) {
+  Rprintf("%s", (const char*)data);
+  return R_NilValue;
+}
+
+NativeResult print_to_console_c(const char* text) {
+  return run_unwind_protected(print_callback, (void*)text);
+}
+
+static SEXP interrupt_callback(void* data) {
+  (void)data;
+  R_CheckUserInterrupt();
+  return R_NilValue;
+}
+
+NativeResult check_user_interrupt(void) { return run_unwind_protected(interrupt_callback, NULL); }
+
+static SEXP message_callback(void* data) {
+  const NativeString* message = (const NativeString*)data;
+  return Rf_mkCharLenCE(message->data, message->length, CE_UTF8);
+}
+
+NativeResult make_message_char(NativeString message) {
+  return run_unwind_protected(message_callback, &message);
+}
+
+static SEXP install_callback(void* data) { return Rf_install((const char*)data); }
+
+NativeResult install_symbol(const char* name) {
+  return run_unwind_protected(install_callback, (void*)name);
+}
+
+void print_to_error_stream(const char* text) { REprintf("%s", text); }
+
+/* ---- queries that cannot jump -------------------------------------------- */
+
+/* R 4.5 made the encoding flags of a CHARSXP public as Rf_charIsASCII and
+ * Rf_charIsUTF8 and the attribute test as ANY_ATTRIB. Older R exposes neither,
+ * so there the same answers are computed from public pieces: R marks a string
+ * ASCII exactly when every byte is below 0x80, and treats a native string as
+ * UTF-8 exactly when the session's locale is UTF-8. */
+#if R_VERSION >= R_Version(4, 5, 0)
+#define QUORVEL_HAVE_CHAR_FLAGS 1
+#else
+#define QUORVEL_HAVE_CHAR_FLAGS 0
+#ifdef _WIN32
+__declspec(dllimport) unsigned int __stdcall GetACP(void);
+#else
+#include <langinfo.h>
+#include <strings.h>
+#endif
+
+static int char_is_ascii(SEXP charsxp) {
+  const unsigned char* bytes = (const unsigned char*)CHAR(charsxp);
+  int length = LENGTH(charsxp);
+  for (int i = 0; i < length; ++i)
+    if (bytes[i] >= 0x80) return 0;
+  return 1;
+}
+
+static int native_locale_is_utf8(void) {
+#ifdef _WIN32
+  return GetACP() == 65001;
+#else
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != NULL &&
+         (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+#endif
+}
+#endif
+
+int has_attributes(SEXP object) {
+#if QUORVEL_HAVE_CHAR_FLAGS
+  return ANY_ATTRIB(object) ? 1 : 0;
+#else
+  return ATTRIB(object) != R_NilValue;
+#endif
+}
+
+EncodingClass classify_encoding(SEXP charsxp) {
+#if QUORVEL_HAVE_CHAR_FLAGS
+  if (Rf_charIsASCII(charsxp)) return ENCODING_ASCII;
+  cetype_t encoding = Rf_getCharCE(charsxp);
+  if (encoding == CE_UTF8) return ENCODING_UTF8;
+  if (encoding == CE_NATIVE)
+    return Rf_charIsUTF8(charsxp) ? ENCODING_UTF8 : ENCODING_NATIVE_NOT_UTF8;
+#else
+  if (char_is_ascii(charsxp)) return ENCODING_ASCII;
+  cetype_t encoding = Rf_getCharCE(charsxp);
+  if (encoding == CE_UTF8) return ENCODING_UTF8;
+  if (encoding == CE_NATIVE)
+    return native_locale_is_utf8() ? ENCODING_UTF8 : ENCODING_NATIVE_NOT_UTF8;
+#endif
+  return ENCODING_NEEDS_TRANSLATION;
+}

@@ -1,0 +1,26 @@
+/* The native bodies of the five routines and of the load-time initialisation,
+ * as the C wrappers in init.c see them. Each body runs inside the routine
+ * framing (routine_framing.hpp), never lets an R jump cross its frames, and
+ * returns one NativeResult word for its wrapper to return, raise or resume. */
+#ifndef QUORVEL_ROUTINES_H
+#define QUORVEL_ROUTINES_H
+
+#include "r_interface/r_bridge.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers);
+NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers);
+NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width);
+NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append);
+NativeResult dbg_yaml_body(SEXP text);
+/* Installs and caches the symbols yaml_keys and yaml_tag. */
+NativeResult initialise_body(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
