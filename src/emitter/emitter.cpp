@@ -1,6 +1,156 @@
-// Placeholder until the emitter lands.
+// Documents, block collections and tags.
+//
+// The emitter writes block style only: a non-empty collection is never written
+// in flow style, "[]" and "{}" stand for the empty ones. Each nesting level of
+// block collections indents by two spaces; a collection that follows "- ", "? "
+// or the ": " of a complex key starts on that same line (compact form), while
+// one that is the value of a simple key starts on the next line. Scalars are
+// written by scalar_presentation.cpp and block_scalars.cpp.
 #include "emitter/emitter.hpp"
 
+#include "emitter/yaml_emitter.hpp"
+#include "loading/internal_fault.hpp"
+#include "loading/utf8.hpp"
+
 namespace quorvel {
-std::string emit_documents(const YamlNode*, std::size_t, bool, EmitWidth) { return std::string(); }
+
+namespace {
+
+[[noreturn]] void refuse_node() {
+  raise_internal_fault("parser-only YAML node reached the private emitter");
+}
+
+bool is_nonempty_collection(const YamlNode& node) {
+  return (node.kind() == NodeKind::Sequence || node.kind() == NodeKind::Mapping) &&
+         node.size() > 0;
+}
+
+}  // namespace
+
+std::string emit_documents(const YamlNode* documents, std::size_t count, bool multi,
+                           EmitWidth width) {
+  YamlEmitter emitter(width);
+  return emitter.emit(documents, count, multi);
+}
+
+std::string YamlEmitter::emit(const YamlNode* documents, std::size_t count, bool multi) {
+  if (count == 0) return multi ? std::string("---\n") : std::string();
+  std::size_t documents_to_write = multi ? count : 1;
+  for (std::size_t i = 0; i < documents_to_write; ++i) {
+    write_inline("---");
+    write_newline();
+    level_ = 0;
+    key_mode_ = false;
+    emit_node(documents[i]);
+    if (multi) write_newline();
+  }
+  // A block scalar with "clip" chomping keeps its final line feed only when a
+  // line break follows its last line. A single document has no line break
+  // after its last line, so when it ends with such a block (a string ending in
+  // one line feed) that line feed would be lost on reading: write it.
+  if (!multi && clipped_block_end_ == sink_.size()) write_newline();
+  return std::move(sink_);
+}
+
+std::size_t YamlEmitter::column() const {
+  return utf8_length(std::string_view(sink_).substr(line_start_));
+}
+
+void YamlEmitter::emit_node(const YamlNode& node) {
+  switch (node.kind()) {
+    case NodeKind::Value: write_scalar(node); return;
+    case NodeKind::Sequence: emit_sequence(node); return;
+    case NodeKind::Mapping: emit_mapping(node); return;
+    case NodeKind::Tagged: emit_tagged(node); return;
+    case NodeKind::Representation:
+    case NodeKind::Alias:
+    case NodeKind::BadValue: break;
+  }
+  refuse_node();
+}
+
+// block_sequence ::= ( indentation "-" value )+
+void YamlEmitter::emit_sequence(const YamlNode& node) {
+  if (node.size() == 0) {
+    write_inline("[]");
+    return;
+  }
+  ++level_;
+  for (std::size_t i = 0; i < node.size(); ++i) {
+    if (i > 0) {
+      write_newline();
+      write_indent();
+    }
+    write_char('-');
+    emit_value(true, node.item(i));
+  }
+  --level_;
+}
+
+// block_mapping ::= ( indentation ( simple_key ":" value
+//                                 | "?" key newline indentation ":" value ) )+
+void YamlEmitter::emit_mapping(const YamlNode& node) {
+  if (node.size() == 0) {
+    write_inline("{}");
+    return;
+  }
+  ++level_;
+  for (std::size_t i = 0; i < node.size(); ++i) {
+    const MapEntry& entry = node.entry(i);
+    if (i > 0) {
+      write_newline();
+      write_indent();
+    }
+    std::size_t width = 0;
+    if (key_width(entry.key, width) && width <= kMaxSimpleKeyWidth) {
+      key_mode_ = true;
+      emit_node(entry.key);
+      key_mode_ = false;
+      write_char(':');
+      emit_value(false, entry.value);
+    } else {
+      write_char('?');
+      key_mode_ = true;
+      emit_value(true, entry.key);
+      key_mode_ = false;
+      write_newline();
+      write_indent();
+      write_char(':');
+      emit_value(true, entry.value);
+    }
+  }
+  --level_;
+}
+
+void YamlEmitter::emit_value(bool inline_value, const YamlNode& node) {
+  if (!inline_value && is_nonempty_collection(node)) {
+    write_newline();
+    write_spaces(2 * level_);
+  } else {
+    write_char(' ');
+  }
+  emit_node(node);
+}
+
+// A tag, one space, then the node; a non-empty collection starts on the next
+// line (the tag line keeps its trailing space).
+void YamlEmitter::emit_tagged(const YamlNode& node) {
+  const YamlTag& tag = *node.tag();
+  if (tag.handle == "!") {
+    write_char('!');
+    write(tag.suffix);
+  } else {
+    write(tag.handle);
+    write_char('!');
+    write(tag.suffix);
+  }
+  write_char(' ');
+  const YamlNode& inner = *node.inner();
+  if (is_nonempty_collection(inner)) {
+    write_newline();
+    write_spaces(2 * level_);
+  }
+  emit_node(inner);
+}
+
 }  // namespace quorvel

@@ -1,0 +1,207 @@
+// Literal and folded block scalars, and the breaking of long lines.
+//
+// A string is tried in the folded style (only with a width) and then in the
+// literal style before it falls back to double quotes or plain. Folding breaks
+// only at single spaces that stand between two characters other than spaces
+// and tabs, so no folded line starts or ends with white space and reading the
+// block joins the lines with single spaces into the very string it came from;
+// paragraphs (runs separated by two line feeds) are separated by two empty
+// lines, which read back as those two line feeds.
+//
+// Block-safe characters are those that may stand in a block scalar as they
+// are. U+FEFF is left out although its code lies in the block-safe range: a
+// byte order mark may only appear at the start of a document or inside quotes,
+// so text holding one is double-quoted instead.
+#include "emitter/yaml_emitter.hpp"
+#include "loading/utf8.hpp"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::uint32_t kByteOrderMark = 0xFEFF;
+
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+// Calls accept(code) for every character until it returns false; returns
+// whether all characters were accepted.
+template <class Accept>
+bool all_characters(std::string_view text, Accept accept) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    std::uint32_t code;
+    if (byte < 0x80) {
+      code = byte;
+      ++at;
+    } else {
+      code = utf8_decode(text, at);
+    }
+    if (!accept(code)) return false;
+  }
+  return true;
+}
+
+bool all_block_safe(std::string_view text) {
+  return all_characters(text, [](std::uint32_t code) { return is_block_safe(code); });
+}
+
+std::size_t saturating_difference(std::uint64_t total, std::size_t used) {
+  return total > used ? static_cast<std::size_t>(total - used) : 0;
+}
+
+}  // namespace
+
+bool is_block_safe(std::uint32_t code) {
+  if (code >= 0x20 && code <= 0x7E) return true;
+  if (code == '\t' || code == '\n' || code == 0x85) return true;
+  return code >= 0xA0 && code <= 0xD7FFF && code != kByteOrderMark;
+}
+
+bool is_block_line(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t at = 0;
+  if (is_unicode_white_space(utf8_decode(text, at))) return false;
+  std::size_t last = text.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
+  if (is_unicode_white_space(utf8_decode(text, last))) return false;
+  return all_characters(text, [](std::uint32_t code) { return code != '\n' && is_block_safe(code); });
+}
+
+bool break_line(std::string_view text, std::size_t available,
+                std::vector<std::string_view>& lines, std::vector<std::size_t>& candidates) {
+  const std::size_t total = utf8_length(text);
+  if (total == 0 || total <= available) return false;
+
+  // Candidates as pairs of (byte position, character position) of the space.
+  candidates.clear();
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
+    if (c == ' ' && i > 0 && i + 1 < text.size() && !is_space_or_tab(text[i - 1]) &&
+        !is_space_or_tab(text[i + 1])) {
+      candidates.push_back(i);
+      candidates.push_back(characters);
+    }
+    ++characters;
+  }
+  if (candidates.empty()) return false;
+
+  const std::size_t candidate_count = candidates.size() / 2;
+  auto byte_of = [&](std::size_t k) { return candidates[2 * k]; };
+  auto chars_of = [&](std::size_t k) { return candidates[2 * k + 1]; };
+
+  std::size_t start_byte = 0, start_chars = 0, next = 0;
+  for (;;) {
+    std::size_t chosen = next;
+    if (chars_of(next) - start_chars <= available) {
+      while (chosen + 1 < candidate_count && chars_of(chosen + 1) - start_chars <= available)
+        ++chosen;
+    }
+    lines.push_back(text.substr(start_byte, byte_of(chosen) - start_byte));
+    start_byte = byte_of(chosen) + 1;
+    start_chars = chars_of(chosen) + 1;
+    next = chosen + 1;
+    if (total - start_chars <= available || next == candidate_count) break;
+  }
+  lines.push_back(text.substr(start_byte));
+  return true;
+}
+
+bool YamlEmitter::try_folded(std::string_view text) {
+  const std::size_t available = saturating_difference(width_.width, block_indentation());
+  pieces_.clear();
+
+  if (text.find('\n') != std::string_view::npos) {
+    // The paragraph case.
+    if (text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n')
+      return false;
+    const bool final_line_feed = text.back() == '\n';
+    std::string_view content = final_line_feed ? text.substr(0, text.size() - 1) : text;
+    lines_.clear();
+    for (std::size_t start = 0;;) {
+      std::size_t separator = content.find("\n\n", start);
+      if (separator == std::string_view::npos) {
+        lines_.push_back(content.substr(start));
+        break;
+      }
+      lines_.push_back(content.substr(start, separator - start));
+      start = separator + 2;
+    }
+    for (std::string_view paragraph : lines_)
+      if (!is_block_line(paragraph)) return false;
+    bool any_broken = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (i > 0) {
+        pieces_.emplace_back();
+        pieces_.emplace_back();
+      }
+      if (break_line(lines_[i], available, pieces_, candidates_))
+        any_broken = true;
+      else
+        pieces_.push_back(lines_[i]);
+    }
+    if (!any_broken) return false;
+    write_block(final_line_feed ? ">" : ">-", pieces_, final_line_feed);
+    return true;
+  }
+
+  // The long line case.
+  if (text.size() < 3) return false;
+  const std::size_t room = saturating_difference(width_.width, column());
+  if (utf8_length(text) <= room && predicted_string_width(text) <= room) return false;
+  if (!is_block_line(text)) return false;
+  bool has_candidate = false;
+  for (std::size_t i = 1; i + 1 < text.size() && !has_candidate; ++i)
+    has_candidate = text[i] == ' ' && !is_space_or_tab(text[i - 1]) && !is_space_or_tab(text[i + 1]);
+  if (!has_candidate) return false;
+  if (!break_line(text, available, pieces_, candidates_)) pieces_.push_back(text);
+  write_block(">-", pieces_, false);
+  return true;
+}
+
+bool YamlEmitter::try_literal(std::string_view text) {
+  if (!all_block_safe(text)) return false;
+  if (text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n')
+    return false;
+  const std::size_t first_content = text.find_first_not_of('\n');
+  if (first_content == std::string_view::npos) return false;
+
+  const bool final_line_feed = text.back() == '\n';
+  write_char('|');
+  if (is_space_or_tab(text[first_content])) write_char('2');
+  if (!final_line_feed) write_char('-');
+
+  const std::size_t indentation = block_indentation();
+  std::string_view rest = final_line_feed ? text.substr(0, text.size() - 1) : text;
+  for (;;) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    write_newline();
+    if (!line.empty()) {
+      write_spaces(indentation);
+      write_inline(line);
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  if (final_line_feed) clipped_block_end_ = sink_.size();
+  return true;
+}
+
+void YamlEmitter::write_block(std::string_view header,
+                              const std::vector<std::string_view>& pieces, bool clipped) {
+  write_inline(header);
+  const std::size_t indentation = block_indentation();
+  for (std::string_view piece : pieces) {
+    write_newline();
+    if (!piece.empty()) {
+      write_spaces(indentation);
+      write_inline(piece);
+    }
+  }
+  if (clipped) clipped_block_end_ = sink_.size();
+}
+
+}  // namespace quorvel

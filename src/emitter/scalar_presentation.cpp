@@ -1,0 +1,250 @@
+// How one scalar is written: null, booleans and numbers, the choice of a
+// string's form (folded, literal, double-quoted, plain), the quoting test, the
+// escapes inside double quotes, and the one-line width of mapping keys.
+//
+// The quoting test is a single pass over the bytes plus a look at the first
+// and last characters; the core-schema resolution is asked only when the
+// first byte can start a null, boolean or number at all, so an ordinary word
+// costs one scan. Escapes work on bytes: no byte of 0x80 or above has one, so
+// every multi-byte character is copied as it is.
+#include <cstring>
+
+#include "emitter/yaml_emitter.hpp"
+#include "loading/internal_fault.hpp"
+#include "loading/utf8.hpp"
+
+namespace quorvel {
+
+namespace {
+
+// The replacement of each byte inside double quotes; empty for bytes copied
+// as they are. 35 bytes have one: the 32 control bytes, '"', '\\' and 0x7F.
+struct EscapeTable {
+  char text[256][7];
+  unsigned char length[256];
+
+  EscapeTable() {
+    static const char kHex[] = "0123456789abcdef";
+    for (int byte = 0; byte < 256; ++byte) {
+      length[byte] = 0;
+      text[byte][0] = '\0';
+      if (byte < 0x20 || byte == 0x7F) {
+        std::memcpy(text[byte], "\\u00", 4);
+        text[byte][4] = kHex[byte >> 4];
+        text[byte][5] = kHex[byte & 0xF];
+        length[byte] = 6;
+      }
+    }
+    set('\b', "\\b");
+    set('\t', "\\t");
+    set('\n', "\\n");
+    set('\f', "\\f");
+    set('\r', "\\r");
+    set('"', "\\\"");
+    set('\\', "\\\\");
+  }
+  void set(unsigned char byte, const char* replacement) {
+    length[byte] = static_cast<unsigned char>(std::strlen(replacement));
+    std::memcpy(text[byte], replacement, length[byte]);
+  }
+};
+
+const EscapeTable& escapes() {
+  static const EscapeTable table;
+  return table;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }
+bool is_hex_digit(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Bytes that can begin a text the core schema reads as null, a boolean or a
+// number: "~", null/Null/NULL, true/True/..., false/..., digits, signs, ".".
+bool may_resolve_to_non_string(unsigned char first) {
+  switch (first) {
+    case '~': case 'n': case 'N': case 't': case 'T': case 'f': case 'F':
+    case '+': case '-': case '.':
+      return true;
+    default:
+      return first >= '0' && first <= '9';
+  }
+}
+
+// Characters that may not begin a plain scalar.
+bool is_indicator_start(unsigned char first) {
+  switch (first) {
+    case '!': case '"': case '#': case '%': case '&': case '\'': case '*': case ',':
+    case '>': case '@': case '[': case ']': case '`': case '{': case '|': case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::uint32_t last_character(std::string_view text) {
+  std::size_t start = text.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return utf8_decode(text, start);
+}
+
+bool all_after_prefix(std::string_view text, bool (*accept)(char)) {
+  for (std::size_t i = 2; i < text.size(); ++i)
+    if (!accept(text[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool needs_quotes(std::string_view text) {
+  if (text.empty()) return true;
+  const unsigned char first = static_cast<unsigned char>(text[0]);
+
+  // Signed or unsigned digit strings, of any length.
+  {
+    std::size_t at = (first == '+' || first == '-') ? 1 : 0;
+    if (at < text.size()) {
+      std::size_t digits = at;
+      while (digits < text.size() && is_digit(text[digits])) ++digits;
+      if (digits == text.size()) return true;
+    }
+  }
+  // Octal and hexadecimal forms, whether or not they fit 64 bits.
+  if (text.size() > 2 && text[0] == '0') {
+    if (text[1] == 'o' && all_after_prefix(text, is_octal_digit)) return true;
+    if (text[1] == 'x' && all_after_prefix(text, is_hex_digit)) return true;
+  }
+  // Whatever the core schema reads as something other than a string.
+  if (may_resolve_to_non_string(first) && resolve_plain_scalar(text).kind != ScalarKind::String)
+    return true;
+  // White space at either end.
+  {
+    std::size_t at = 0;
+    if (is_unicode_white_space(utf8_decode(text, at))) return true;
+    if (is_unicode_white_space(last_character(text))) return true;
+  }
+  if (is_indicator_start(first)) return true;
+  if ((first == '-' || first == ':' || first == '?') && (text.size() == 1 || text[1] == ' '))
+    return true;
+  if (text.size() >= 3 && (text.compare(0, 3, "---") == 0 || text.compare(0, 3, "...") == 0))
+    return true;
+
+  // One pass over the bytes: control characters, C1 controls (not U+0085),
+  // U+FEFF, " #", ": " and a final ":".
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    unsigned char byte = bytes[i];
+    if (byte >= 0x80) {
+      if (byte == 0xC2 && i + 1 < size && bytes[i + 1] <= 0x9F && bytes[i + 1] != 0x85)
+        return true;
+      if (byte == 0xEF && i + 2 < size && bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF)
+        return true;
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == '#' && i > 0 && bytes[i - 1] == ' ') return true;
+    if (byte == ':' && (i + 1 == size || bytes[i + 1] == ' ')) return true;
+  }
+  return false;
+}
+
+std::size_t predicted_string_width(std::string_view text) {
+  std::size_t width = utf8_length(text);
+  if (!needs_quotes(text)) return width;
+  width += 2;
+  const EscapeTable& table = escapes();
+  for (char c : text) {
+    unsigned char length = table.length[static_cast<unsigned char>(c)];
+    if (length > 0) width += length - 1;
+  }
+  return width;
+}
+
+std::string tag_text(const YamlTag& tag) {
+  std::string text;
+  if (tag.handle != "!") text.append(tag.handle);
+  text.push_back('!');
+  text.append(tag.suffix);
+  return text;
+}
+
+bool key_width(const YamlNode& node, std::size_t& width) {
+  switch (node.kind()) {
+    case NodeKind::Value: {
+      char buffer[kDoubleTextCapacity];
+      switch (node.scalar_kind()) {
+        case ScalarKind::Null: width = 1; return true;
+        case ScalarKind::Boolean: width = node.boolean() ? 4 : 5; return true;
+        case ScalarKind::Integer: width = format_integer(node.integer(), buffer); return true;
+        case ScalarKind::FloatingPoint: width = format_double(node.real(), buffer); return true;
+        case ScalarKind::String: width = predicted_string_width(node.text()); return true;
+      }
+      return false;
+    }
+    case NodeKind::Sequence:
+    case NodeKind::Mapping:
+      return false;
+    case NodeKind::Tagged: {
+      std::size_t inner = 0;
+      if (!key_width(*node.inner(), inner)) return false;
+      const YamlTag& tag = *node.tag();
+      std::size_t tag_width =
+          (tag.handle == "!" ? 0 : utf8_length(tag.handle)) + 1 + utf8_length(tag.suffix);
+      width = inner;
+      for (std::size_t part : {tag_width, std::size_t{1}})
+        width = width > SIZE_MAX - part ? SIZE_MAX : width + part;
+      return true;
+    }
+    case NodeKind::Representation:
+    case NodeKind::Alias:
+    case NodeKind::BadValue:
+      break;
+  }
+  raise_internal_fault("parser-only YAML node reached the private emitter");
+}
+
+void YamlEmitter::write_scalar(const YamlNode& node) {
+  char buffer[kDoubleTextCapacity];
+  switch (node.scalar_kind()) {
+    case ScalarKind::Null: write_char('~'); return;
+    case ScalarKind::Boolean: write_inline(node.boolean() ? "true" : "false"); return;
+    case ScalarKind::Integer:
+      write_inline(std::string_view(buffer, format_integer(node.integer(), buffer)));
+      return;
+    case ScalarKind::FloatingPoint:
+      write_inline(std::string_view(buffer, format_double(node.real(), buffer)));
+      return;
+    case ScalarKind::String: write_string(node.text()); return;
+  }
+}
+
+void YamlEmitter::write_string(std::string_view text) {
+  if (!key_mode_) {
+    if (width_.limited && try_folded(text)) return;
+    if (text.find('\n') != std::string_view::npos && try_literal(text)) return;
+  }
+  if (needs_quotes(text))
+    write_double_quoted(text);
+  else
+    write_inline(text);
+}
+
+void YamlEmitter::write_double_quoted(std::string_view text) {
+  const EscapeTable& table = escapes();
+  write_char('"');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    unsigned char length = table.length[byte];
+    if (length == 0) continue;
+    write_inline(text.substr(run, i - run));
+    write_inline(std::string_view(table.text[byte], length));
+    run = i + 1;
+  }
+  write_inline(text.substr(run));
+  write_char('"');
+}
+
+}  // namespace quorvel

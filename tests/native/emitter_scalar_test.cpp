@@ -1,0 +1,215 @@
+// Scalar presentation: number texts, the quoting test, escapes and key widths.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "emitter/yaml_emitter.hpp"
+#include "emitter_test_support.hpp"
+
+namespace quorvel {
+namespace {
+
+using testing_support::format_single;
+using testing_support::Trees;
+
+std::string double_text(double value) {
+  char buffer[kDoubleTextCapacity];
+  return std::string(buffer, format_double(value, buffer));
+}
+
+TEST(EmitterScalar, NonStringScalars) {
+  Trees t;
+  struct ScalarCase {
+    YamlNode node;
+    std::string expected;
+  };
+  const std::vector<ScalarCase> cases = {
+      {t.null(), "~"},
+      {t.boolean(true), "true"},
+      {t.boolean(false), "false"},
+      {t.integer(0), "0"},
+      {t.integer(-7), "-7"},
+      {t.integer(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+      {t.integer(std::numeric_limits<std::int64_t>::max()), "9223372036854775807"},
+      {t.real(1.0), "1.0"},
+      {t.real(0.5), "0.5"},
+      {t.real(-0.0), "-0.0"},
+      {t.real(0.0), "0.0"},
+      {t.real(1e20), "100000000000000000000.0"},
+      {t.real(2.5e-7), "0.00000025"},
+      {t.real(0.1 + 0.2), "0.30000000000000004"},
+      {t.real(1e16), "10000000000000000.0"},
+      {t.real(123.456), "123.456"},
+      {t.real(-1.5e-5), "-0.000015"},
+      {t.real(std::nan("")), ".NaN"},
+      {t.real(INFINITY), ".Inf"},
+      {t.real(-INFINITY), "-.Inf"},
+      {t.real(5e-324), "0." + std::string(323, '0') + "5"},
+      {t.real(9007199254740993.0), "9007199254740992.0"},
+  };
+  for (const ScalarCase& c : cases) EXPECT_EQ(format_single(c.node), c.expected) << c.expected;
+}
+
+TEST(EmitterScalar, LargestDoubleIsPositional) {
+  std::string text = double_text(DBL_MAX);
+  ASSERT_EQ(text.size(), 311u);
+  EXPECT_EQ(text.substr(0, 17), "17976931348623157");
+  EXPECT_EQ(text.substr(309), ".0");
+  EXPECT_EQ(text.find_first_not_of("0123456789"), 309u);
+}
+
+// Every finite double reads back as itself, has no exponent, and has a point.
+TEST(EmitterScalar, DoublesReadBackExactly) {
+  std::mt19937_64 random(20240611);
+  std::vector<double> values = {DBL_MIN, -DBL_MAX, DBL_EPSILON, 1.0 / 3, 1e-4, 1e15, 1e17,
+                                4.35, 0.1, 1e23, 2.2250738585072009e-308};
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) values.push_back(value);
+    values.push_back(std::ldexp(static_cast<double>(random() % 100000), static_cast<int>(random() % 120) - 60));
+  }
+  for (double value : values) {
+    std::string text = double_text(value);
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    ASSERT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+    ASSERT_NE(text.find('.'), std::string::npos) << text;
+    ASSERT_EQ(std::signbit(value), text[0] == '-') << text;
+  }
+}
+
+struct QuoteCase {
+  std::string text;
+  bool quoted;
+};
+
+TEST(EmitterScalar, QuotingTest) {
+  const std::vector<QuoteCase> cases = {
+      // digits, octal and hexadecimal forms
+      {"", true}, {"123", true}, {"-7", true}, {"+5", true}, {"007", true}, {"-0", true},
+      {"0o17", true}, {"0x1F", true}, {"0x1g0", false}, {"0x" + std::string(18, 'f'), true},
+      {std::string(23, '9'), true}, {"0x", false}, {"0o8", false}, {"1_000", false},
+      // core-schema words and numbers
+      {"true", true}, {"False", true}, {"NULL", true}, {"~", true}, {".inf", true},
+      {"+.INF", true}, {".NaN", true}, {"1e3", true}, {"1.", true}, {".5", true},
+      {"-.Inf", true}, {"null", true},
+      {"yes", false}, {"no", false}, {"on", false}, {"tRUE", false}, {"nan", false},
+      {"inf", false}, {"-inf", false}, {".infinity", false}, {"2001-12-14", false},
+      // indicators
+      {"a: b", true}, {"a:", true}, {"a #b", true}, {"- x", true}, {"? x", true}, {": x", true},
+      {"-", true}, {"?", true}, {":", true}, {"---", true}, {"...", true}, {"--- x", true},
+      {"...x", true}, {"#x", true}, {"&a", true}, {"*a", true}, {"!a", true}, {"%a", true},
+      {"`a", true}, {"|a", true}, {">a", true}, {"[a", true}, {"{a", true}, {",a", true},
+      {"'a", true}, {"@a", true}, {"\"a", true}, {"]a", true}, {"}a", true},
+      {"a:b", false}, {"a#b", false}, {"-x", false}, {"?x", false}, {":x", false}, {"--", false},
+      {"..", false}, {"x - y", false}, {"a,b", false}, {"a[b]", false}, {"a'b", false},
+      // white space at the ends
+      {" a", true}, {"a ", true}, {"\xC2\xA0" "a", true}, {"a\xE3\x80\x80", true},
+      {"a\xE2\x80\xA8", true}, {"\xC2\x85" "a", true}, {"a b", false}, {"a\xC2\xA0" "b", false},
+      // control characters, C1 controls, byte order mark
+      {"a\tb", true}, {"a\nb", true}, {"a\x7F" "b", true}, {"a\x1B", true}, {"a\xC2\x80", true},
+      {"a\xC2\x9F" "b", true}, {"a\xC2\x85" "b", false}, {"a\xE2\x80\xA8" "b", false},
+      {"a\xEF\xBB\xBF" "b", true}, {"\xEF\xBB\xBF", true}, {"\xC3\xA9t\xC3\xA9", false},
+      {"\xF0\x9F\x98\x80", false},
+  };
+  for (const QuoteCase& c : cases) EXPECT_EQ(needs_quotes(c.text), c.quoted) << "[" << c.text << "]";
+}
+
+TEST(EmitterScalar, DoubleQuotedEscapes) {
+  Trees t;
+  struct EscapeCase {
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<EscapeCase> cases = {
+      {"", "\"\""},
+      {"a\tb", "\"a\\tb\""},
+      {"a\x1B", "\"a\\u001b\""},
+      {"a\x7F", "\"a\\u007f\""},
+      {"\x01\x0B\x1F", "\"\\u0001\\u000b\\u001f\""},
+      {"\b\f\r\n", "\"\\b\\f\\r\\n\""},
+      {"say \"hi\" \\ bye:", "\"say \\\"hi\\\" \\\\ bye:\""},
+      {"a\xC2\x80" "b", "\"a\xC2\x80" "b\""},
+      {"\xC2\xA0" "x", "\"\xC2\xA0" "x\""},
+      {"a\nb\n\n", "\"a\\nb\\n\\n\""},
+      {"\n\n", "\"\\n\\n\""},
+      {"a\r\nb", "\"a\\r\\nb\""},
+  };
+  for (const EscapeCase& c : cases) EXPECT_EQ(format_single(t.str(c.text)), c.expected) << c.expected;
+
+  // Exactly 35 byte values change inside quotes: the 32 control bytes, '"',
+  // '\\' and 0x7F. A leading '"' forces the quotes and key mode keeps a line
+  // feed out of the block styles.
+  int escaped = 0;
+  for (int byte = 0; byte < 0x80; ++byte) {
+    Trees one;
+    std::string text = std::string("\"") + static_cast<char>(byte);
+    std::string written = format_single(one.map({{one.str(text), one.integer(1)}}));
+    std::string unescaped = "\"\\\"" + std::string(1, static_cast<char>(byte)) + "\": 1";
+    escaped += written != unescaped;
+  }
+  EXPECT_EQ(escaped, 35);
+}
+
+TEST(EmitterScalar, KeyWidths) {
+  Trees t;
+  struct WidthCase {
+    const char* name;
+    YamlNode node;
+    bool has_width;
+    std::size_t width;
+  };
+  const std::vector<WidthCase> cases = {
+      {"a b", t.str("a b"), true, 3},
+      {"a: b", t.str("a: b"), true, 6},
+      {"empty", t.str(""), true, 2},
+      {"tagged x", t.local("t", t.str("x")), true, 4},
+      {"escaped tab", t.str("a\tb"), true, 6},
+      {"escaped 0x1b", t.str("\x1B"), true, 8},
+      {"multi-byte", t.str("\xC3\xA9t\xC3\xA9"), true, 3},
+      {"null", t.null(), true, 1},
+      {"true", t.boolean(true), true, 4},
+      {"false", t.boolean(false), true, 5},
+      {"integer", t.integer(-12), true, 3},
+      {"double", t.real(1.0), true, 3},
+      {"NaN", t.real(std::nan("")), true, 4},
+      {"Inf", t.real(INFINITY), true, 4},
+      {"-Inf", t.real(-INFINITY), true, 5},
+      {"sequence", t.seq({t.integer(1)}), false, 0},
+      {"empty mapping", t.map({}), false, 0},
+      {"tagged sequence", t.local("t", t.seq({})), false, 0},
+      {"other handle", t.tagged("tag:x:", "y", t.str("v")), true, 1 + 1 + 7 + 1},
+  };
+  for (const WidthCase& c : cases) {
+    std::size_t width = 0;
+    ASSERT_EQ(key_width(c.node, width), c.has_width) << c.name;
+    if (c.has_width) EXPECT_EQ(width, c.width) << c.name;
+  }
+}
+
+TEST(EmitterScalar, StringFormsInContext) {
+  Trees t;
+  struct FormCase {
+    const char* name;
+    YamlNode node;
+    std::string expected;
+  };
+  const std::vector<FormCase> cases = {
+      {"plain value", t.map({{t.str("k"), t.str("x - y")}}), "k: x - y"},
+      {"quoted number-like value", t.map({{t.str("k"), t.str("1e3")}}), "k: \"1e3\""},
+      {"quoted key", t.map({{t.str("true"), t.str("v")}}), "\"true\": v"},
+      {"U+0085 alone in the middle stays plain", t.str("a\xC2\x85" "b"), "a\xC2\x85" "b"},
+      {"tagged string", t.local("!str", t.str("abc")), "!!str abc"},
+  };
+  for (const FormCase& c : cases) EXPECT_EQ(format_single(c.node), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace quorvel
