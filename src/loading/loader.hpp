@@ -1,0 +1,98 @@
+// The DocumentLoader: builds one node tree per document from parser events.
+//
+// The loader keeps its own stacks instead of recursing, so nesting costs heap,
+// not C stack. Children of the open sequences accumulate on one shared scratch
+// vector and move into an exact-size arena array when their sequence ends;
+// open mappings collect entries in a MappingBuilder per mapping depth, reused
+// from one mapping to the next. Anchored nodes are kept by value: a finished
+// subtree is never changed again, so the anchor table needs no copy of its own,
+// and every alias makes a real deep copy in the arena.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "loading/arena.hpp"
+#include "loading/events.hpp"
+#include "loading/node.hpp"
+
+namespace quorvel {
+
+class DocumentLoader {
+ public:
+  // Nodes, text and tags go to `arena`, which must outlive the documents.
+  // With `early_resolution` scalars are typed as they arrive (resolve_scalar);
+  // otherwise they stay Representation nodes. Alias copies may create at most
+  // `alias_node_budget` nodes in all.
+  DocumentLoader(Arena& arena, bool early_resolution, std::size_t alias_node_budget);
+
+  // Takes the next event, in the order the parser reports them. Returns false,
+  // taking nothing, when the event is an alias whose copy would exceed the
+  // alias node budget; the caller reports the excessive aliasing.
+  bool take(const ParseEvent& event);
+
+  // Whether the current document's root node is complete and waits for its
+  // DocumentEnd.
+  bool root_complete() const { return has_root_ && frames_.empty(); }
+
+  // Nodes created by alias copies so far.
+  std::size_t alias_nodes() const { return alias_nodes_; }
+
+  // Hands over the finished documents, in order.
+  std::vector<YamlNode> take_documents() { return std::move(documents_); }
+
+ private:
+  // An open collection: its kind, properties, where its children are kept and
+  // the number of nodes below it so far (counted for the alias budget).
+  struct Frame {
+    NodeKind kind;
+    const YamlTag* tag;
+    std::uint64_t anchor_id;
+    std::size_t first_item;   // Sequence: its first child on scratch_
+    std::size_t builder;      // Mapping: its MappingBuilder in builders_
+    std::size_t nodes;        // nodes in the subtree, itself included
+    bool key_pending;         // Mapping: pending_key holds a key waiting for its value
+    YamlNode pending_key;
+  };
+
+  // An anchored node and the size of its subtree in nodes.
+  struct Anchored {
+    YamlNode node;
+    std::size_t nodes = 0;
+    bool defined = false;
+  };
+
+  struct TagHash {
+    std::size_t operator()(const YamlTag& tag) const {
+      std::hash<std::string_view> hash;
+      return hash(tag.handle) * 31 + hash(tag.suffix);
+    }
+  };
+
+  const YamlTag* intern_tag(const YamlTag& tag);
+  void insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes);
+  void push_collection(const ParseEvent& event, NodeKind kind);
+  void finish_collection();
+  bool insert_alias(std::uint64_t anchor_id);
+
+  Arena& arena_;
+  bool early_resolution_;
+  std::size_t alias_node_budget_;
+  std::size_t alias_nodes_ = 0;
+
+  std::vector<YamlNode> documents_;
+  std::vector<Frame> frames_;              // the open collections, innermost last
+  bool has_root_ = false;                  // the document's root is complete
+  YamlNode root_;
+  std::vector<YamlNode> scratch_;          // children of the open sequences
+  std::vector<MappingBuilder> builders_;   // one per open mapping depth
+  std::size_t open_mappings_ = 0;
+  std::vector<Anchored> anchors_;          // by anchor id
+  std::unordered_map<YamlTag, const YamlTag*, TagHash> tags_;
+  const YamlTag* last_tag_ = nullptr;
+};
+
+}  // namespace quorvel
