@@ -71,11 +71,11 @@ static SEXP write_yaml_native(SEXP value, SEXP path, SEXP multi, SEXP width, SEX
 static SEXP dbg_yaml_native(SEXP text) { return finish_call(dbg_yaml_body(text)); }
 
 static const R_CallMethodDef call_routines[] = {
-    {"parse_yaml_native", (DL_FUNC)&parse_yaml_native, 4},
-    {"read_yaml_native", (DL_FUNC)&read_yaml_native, 4},
-    {"format_yaml_native", (DL_FUNC)&format_yaml_native, 3},
-    {"write_yaml_native", (DL_FUNC)&write_yaml_native, 5},
-    {"dbg_yaml_native", (DL_FUNC)&dbg_yaml_native, 1},
+    {"parse_yaml_native", (DL_FUNC)(void (*)(void))&parse_yaml_native, 4},
+    {"read_yaml_native", (DL_FUNC)(void (*)(void))&read_yaml_native, 4},
+    {"format_yaml_native", (DL_FUNC)(void (*)(void))&format_yaml_native, 3},
+    {"write_yaml_native", (DL_FUNC)(void (*)(void))&write_yaml_native, 5},
+    {"dbg_yaml_native", (DL_FUNC)(void (*)(void))&dbg_yaml_native, 1},
     {NULL, NULL, 0}};
 
 attribute_visible void R_init_quorvel(DllInfo* dll) {
