@@ -1,0 +1,38 @@
+# The conversion under gctorture: R collects garbage at every allocation, so an
+# object that is not protected while the conversion makes the next one is
+# caught at once. Slow, so it runs only when QUORVEL_GCTORTURE=1.
+
+test_that("every conversion path keeps its objects alive under gctorture", {
+  skip_if_not(identical(Sys.getenv("QUORVEL_GCTORTURE"), "1"), "set QUORVEL_GCTORTURE=1 to run")
+  handlers <- list("!up" = toupper, "!k" = function(v) paste0(v, "!"),
+                   "!null" = function(v) NULL)
+  text <- paste(
+    "ints: [1, ~, 3]", "dbls: [1, 2.5, 3000000000]", "lgls: [true, ~]",
+    "chrs: [a, ~, caf\u00e9]", "mixed: [1, a, [2], {b: ~}]", "empty: {}",
+    "tagged: !t [x, y]", "handled: !up abc", "{1: x, ~: y}: nested keys",
+    "!k key: !null v", "? [p, q]\n: seq key", "bin: !!binary aGk=",
+    sep = "\n")
+  expected <- list(
+    ints = c(1L, NA, 3L), dbls = c(1, 2.5, 3e9), lgls = c(TRUE, NA),
+    chrs = c("a", NA, "caf\u00e9"), mixed = list(1L, "a", 2L, list(b = NULL)),
+    empty = structure(list(), names = character(0)),
+    tagged = structure(c("x", "y"), yaml_tag = "!t"), handled = "ABC",
+    "nested keys", "key!" = NULL, "seq key",
+    bin = structure("aGk=", yaml_tag = "tag:yaml.org,2002:binary"))
+  names(expected)[c(9, 11)] <- ""
+  attr(expected, "yaml_keys") <- c(
+    as.list(names(expected)[1:8]),
+    list(structure(list("x", "y"), names = c("", ""), yaml_keys = list(1L, NULL))),
+    list("key!", c("p", "q"), "bin"))
+  boom <- list("!boom" = function(v) stop("boom"))
+
+  gctorture(TRUE)
+  value <- parse_yaml(text, handlers = handlers)
+  multi <- parse_yaml(c("--- [1, 2]", "--- {a: b}"), multi = TRUE)
+  failed <- tryCatch(parse_yaml("- [1, 2]\n- !boom x", handlers = boom), error = conditionMessage)
+  gctorture(FALSE)
+
+  expect_identical(value, expected)
+  expect_identical(multi, list(1:2, list(a = "b")))
+  expect_identical(failed, "boom")
+})

@@ -1,0 +1,77 @@
+# Mappings: names from string keys, yaml_keys for the rest, duplicate keys.
+
+named_empty <- structure(list(), names = character(0))
+
+test_that("mappings become named lists, with yaml_keys only for non-string keys", {
+  cases <- list(
+    list("{a: 1, b: x}", list(a = 1L, b = "x")),
+    list("{}", named_empty),
+    list("{a: ~}", list(a = NULL)),
+    list("{a: [], b: {}}", list(a = list(), b = named_empty)),
+    list("{1: a, true: b, c: d}",
+         structure(list("a", "b", "d"), names = c("", "", "c"),
+                   yaml_keys = list(1L, TRUE, "c"))),
+    list("{~: a}", structure(list("a"), names = "", yaml_keys = list(NULL))),
+    list("{'': a}", structure(list("a"), names = "")),
+    list("{'1': a}", list("1" = "a")),
+    list("{1.5: a}", structure(list("a"), names = "", yaml_keys = list(1.5))),
+    list("{3000000000: a}", structure(list("a"), names = "", yaml_keys = list(3e9))),
+    list("{.nan: a}", structure(list("a"), names = "", yaml_keys = list(NaN))),
+    list("{!x k: v}",
+         structure(list("v"), names = "", yaml_keys = list(structure("k", yaml_tag = "!x")))),
+    list("{!!str 1: v}", list("1" = "v")),
+    list("{!!int 1: v}", structure(list("v"), names = "", yaml_keys = list(1L))),
+    list("? {a: 1}\n: v", structure(list("v"), names = "", yaml_keys = list(list(a = 1L)))),
+    list("<<: {a: 1}", list("<<" = list(a = 1L))),
+    list("base: &b {x: 1}\nderived:\n  <<: *b\n  y: 2",
+         list(base = list(x = 1L), derived = list("<<" = list(x = 1L), y = 2L))),
+    list("caf\u00e9: 1", list("caf\u00e9" = 1L))
+  )
+  for (case in cases) {
+    expect_identical(parse_yaml(case[[1]]), case[[2]], info = case[[1]])
+  }
+})
+
+test_that("sequence keys follow simplify", {
+  text <- "? [1, 2]\n: v"
+  expect_identical(parse_yaml(text, simplify = TRUE),
+                   structure(list("v"), names = "", yaml_keys = list(1:2)))
+  expect_identical(parse_yaml(text, simplify = FALSE),
+                   structure(list("v"), names = "", yaml_keys = list(list(1L, 2L))))
+})
+
+test_that("duplicate keys: the last value wins at the last position; keys compare as written", {
+  cases <- list(
+    list("a: 1\nb: 2\na: 3", list(b = 2L, a = 3L)),
+    list("{a: 1, 'a': 2}", list(a = 1L, a = 2L)),
+    list("{1: x, 01: y}", structure(list("x", "y"), names = c("", ""),
+                                    yaml_keys = list(1L, 1L))),
+    list("{1: x, 1: y}", structure(list("y"), names = "", yaml_keys = list(1L))),
+    list("? [1]\n: a\n? [1]\n: b", structure(list("b"), names = "", yaml_keys = list(1L)))
+  )
+  for (case in cases) {
+    expect_identical(parse_yaml(case[[1]]), case[[2]], info = case[[1]])
+  }
+})
+
+test_that("an empty mapping has an empty names attribute, an empty sequence none", {
+  expect_identical(names(parse_yaml("{}")), character(0))
+  expect_null(names(parse_yaml("[]")))
+})
+
+test_that("mixed mappings keep values and keys in entry order", {
+  text <- "z: [1, 2]\n1: {n: ~}\nx: !t 5\n[k]: end"
+  expected <- structure(
+    list(1:2, list(n = NULL), structure("5", yaml_tag = "!t"), "end"),
+    names = c("z", "", "x", ""),
+    yaml_keys = list("z", 1L, "x", "k")
+  )
+  expect_identical(parse_yaml(text), expected)
+})
+
+test_that("a failing key or value fails the mapping", {
+  for (text in c("{!!int x: 1}", "{a: !!bool maybe}", "? [!!null nil]\n: 1")) {
+    expect_error(parse_yaml(text), "^Unsupported YAML: Encountered an invalid YAML scalar value$",
+                 info = text)
+  }
+})

@@ -1,0 +1,81 @@
+# Scalars: YAML 1.2 core schema resolution and the R types scalars become.
+
+test_that("plain, quoted and core-tagged scalars resolve to the R value of their type", {
+  cases <- list(
+    # null forms; only these four spellings and blank text are null
+    list("~", NULL), list("null", NULL), list("Null", NULL), list("NULL", NULL),
+    list("nULL", "nULL"), list("'null'", "null"), list('"~"', "~"),
+    # booleans: three spellings each, nothing else
+    list("true", TRUE), list("True", TRUE), list("TRUE", TRUE),
+    list("false", FALSE), list("False", FALSE), list("FALSE", FALSE),
+    list("tRUE", "tRUE"), list("yes", "yes"), list("on", "on"), list("'true'", "true"),
+    # integers at the edges of R's integer range (-2^31 is R's NA pattern)
+    list("2147483647", 2147483647L), list("-2147483647", -2147483647L),
+    list("2147483648", 2147483648), list("-2147483648", -2147483648),
+    list("-2147483649", -2147483649),
+    list("9223372036854775807", 9223372036854775807),
+    list("99999999999999999999", 1e20),
+    list("+12", 12L), list("-0", 0L), list("007", 7L),
+    # octal and hexadecimal
+    list("0x1F", 31L), list("0xff", 255L), list("0o17", 15L), list("0x7FFFFFFF", 2147483647L),
+    list("0x80000000", 2147483648), list("0X1F", "0X1F"), list("0x", "0x"), list("0o8", "0o8"),
+    list("0x1FFFFFFFFFFFFFFFF", "0x1FFFFFFFFFFFFFFFF"),
+    # floating point, infinities and NaN
+    list("1e3", 1000), list("1.", 1), list(".5", 0.5), list("12.0", 12), list("-1.5e-3", -0.0015),
+    list("+.5", 0.5), list("1E+2", 100),
+    list(".inf", Inf), list(".Inf", Inf), list(".INF", Inf), list("+.inf", Inf),
+    list("-.inf", -Inf), list("-.INF", -Inf),
+    list(".nan", NaN), list(".NaN", NaN), list(".NAN", NaN),
+    list("nan", "nan"), list("inf", "inf"), list(".Nan", ".Nan"), list("1e", "1e"),
+    # quoting and block styles always give strings
+    list("'123'", "123"), list('"1.5"', "1.5"), list("|\n  12\n", "12\n"), list(">-\n  7\n", "7"),
+    # core tags: resolved and dropped
+    list("!!str 123", "123"), list("!!int 42", 42L), list("!!int -2147483648", -2147483648),
+    list("!!float 12", 12), list("!!float .inf", Inf), list("!!bool true", TRUE),
+    list("!!null ~", NULL), list("!!null null", NULL), list("!!null ''", ""),
+    list("!!int '12'", "12"), list("!!bool 'yes'", "yes"), list("!!seq abc", "abc"),
+    list("!!map abc", "abc")
+  )
+  for (case in cases) {
+    expect_identical(parse_yaml(case[[1]]), case[[2]], info = case[[1]])
+  }
+})
+
+test_that("blank plain values and empty core-tagged values", {
+  cases <- list(
+    list("a:", list(a = NULL)),
+    list("a: \u00a0", list(a = NULL)),          # a no-break space alone is blank
+    list("a: \u3000", list(a = NULL)),          # so is an ideographic space
+    list("a: x\u00a0", list(a = "x\u00a0")),    # but it is kept inside text
+    list("key: !!str", list(key = "")),
+    list("key: !!null", list(key = NULL)),
+    list("key: !x", structure(list(key = structure("", yaml_tag = "!x"))))
+  )
+  for (case in cases) {
+    expect_identical(parse_yaml(case[[1]]), case[[2]], info = case[[1]])
+  }
+})
+
+test_that("scalars that do not fit their core tag are refused with one message", {
+  texts <- c("!!int abc", "!!bool yes", "!!null x", "!!float one", "!!bool True",
+             "!!int 0x1F", "!!null Null", "key: !!int", "key: !!bool", "key: !!float",
+             "- 1\n- !!int 1.5")
+  for (text in texts) {
+    expect_error(parse_yaml(text), "^Unsupported YAML: Encountered an invalid YAML scalar value$",
+                 info = text)
+  }
+})
+
+test_that("strings reach R as UTF-8", {
+  value <- parse_yaml("- caf\u00e9\n- \"\\u263A\"\n- plain")
+  expect_identical(value, c("caf\u00e9", "\u263a", "plain"))
+  expect_identical(Encoding(value), c("UTF-8", "UTF-8", "unknown"))
+  expect_identical(Encoding(parse_yaml("caf\u00e9")), "UTF-8")
+})
+
+test_that("a string R refuses fails with R's own error, not a conversion message", {
+  error <- tryCatch(parse_yaml('"a\\0b"'), error = identity)
+  expect_s3_class(error, "error")
+  expect_match(conditionMessage(error), "nul", ignore.case = TRUE)
+  expect_false(grepl("Unsupported YAML", conditionMessage(error), fixed = TRUE))
+})
