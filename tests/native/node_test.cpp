@@ -1,0 +1,221 @@
+// The node tree: equality and hashing as mapping keys, the insertion rule of
+// mappings (small and hash-indexed), lookup and deep copies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "loading/node.hpp"
+
+namespace quorvel {
+namespace {
+
+const YamlTag kLocal{"!", "x"};
+const YamlTag kLocalCopy{std::string_view("!"), std::string_view("x")};
+const YamlTag kOther{"!", "y"};
+
+struct EqualityCase {
+  const char* name;
+  YamlNode a;
+  YamlNode b;
+  bool equal;
+};
+
+std::vector<EqualityCase> equality_cases(Arena& arena) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  YamlNode* inner_one = arena.allocate_array<YamlNode>(1);
+  *inner_one = YamlNode::integer_value(1);
+  YamlNode* inner_two = arena.allocate_array<YamlNode>(1);
+  *inner_two = YamlNode::integer_value(2);
+  YamlNode* sequence_12 = arena.allocate_array<YamlNode>(2);
+  sequence_12[0] = YamlNode::integer_value(1);
+  sequence_12[1] = YamlNode::integer_value(2);
+  YamlNode* sequence_21 = arena.allocate_array<YamlNode>(2);
+  sequence_21[0] = YamlNode::integer_value(2);
+  sequence_21[1] = YamlNode::integer_value(1);
+  YamlNode* sequence_12_copy = arena.copy_array(sequence_12, 2);
+  MappingBuilder builder;
+  builder.insert(YamlNode::string_value("a"), YamlNode::integer_value(1));
+  builder.insert(YamlNode::string_value("b"), YamlNode::integer_value(2));
+  YamlNode map_ab = builder.finish(arena);
+  builder.insert(YamlNode::string_value("b"), YamlNode::integer_value(2));
+  builder.insert(YamlNode::string_value("a"), YamlNode::integer_value(1));
+  YamlNode map_ba = builder.finish(arena);
+  builder.insert(YamlNode::string_value("a"), YamlNode::integer_value(1));
+  builder.insert(YamlNode::string_value("b"), YamlNode::integer_value(2));
+  YamlNode map_ab_again = builder.finish(arena);
+  return {
+      {"NaN equals NaN", YamlNode::double_value(nan), YamlNode::double_value(-nan), true},
+      {"0.0 equals -0.0", YamlNode::double_value(0.0), YamlNode::double_value(-0.0), true},
+      {"inf equals inf", YamlNode::double_value(inf), YamlNode::double_value(inf), true},
+      {"inf differs from -inf", YamlNode::double_value(inf), YamlNode::double_value(-inf), false},
+      {"NaN differs from 0", YamlNode::double_value(nan), YamlNode::double_value(0.0), false},
+      {"integer 1 differs from double 1", YamlNode::integer_value(1), YamlNode::double_value(1.0),
+       false},
+      {"integer 1 differs from string 1", YamlNode::integer_value(1), YamlNode::string_value("1"),
+       false},
+      {"true differs from false", YamlNode::bool_value(true), YamlNode::bool_value(false), false},
+      {"null equals null", YamlNode::null_value(), YamlNode::null_value(), true},
+      {"null differs from BadValue", YamlNode::null_value(), YamlNode::bad_value(), false},
+      {"BadValue equals BadValue", YamlNode::bad_value(), YamlNode::bad_value(), true},
+      {"strings compare bytes", YamlNode::string_value(std::string_view("a\0b", 3)),
+       YamlNode::string_value(std::string_view("a\0c", 3)), false},
+      {"representation equal", YamlNode::representation("1", ScalarStyle::Plain, &kLocal),
+       YamlNode::representation("1", ScalarStyle::Plain, &kLocalCopy), true},
+      {"representation style differs", YamlNode::representation("1", ScalarStyle::Plain, nullptr),
+       YamlNode::representation("1", ScalarStyle::SingleQuoted, nullptr), false},
+      {"representation tag absent vs present",
+       YamlNode::representation("1", ScalarStyle::Plain, nullptr),
+       YamlNode::representation("1", ScalarStyle::Plain, &kLocal), false},
+      {"representation differs from its value",
+       YamlNode::representation("a", ScalarStyle::Plain, nullptr), YamlNode::string_value("a"),
+       false},
+      {"sequences equal", YamlNode::sequence(sequence_12, 2),
+       YamlNode::sequence(sequence_12_copy, 2), true},
+      {"sequence order matters", YamlNode::sequence(sequence_12, 2),
+       YamlNode::sequence(sequence_21, 2), false},
+      {"sequence length matters", YamlNode::sequence(sequence_12, 2),
+       YamlNode::sequence(sequence_12, 1), false},
+      {"empty sequence differs from empty mapping", YamlNode::sequence(nullptr, 0),
+       YamlNode::mapping(nullptr, 0), false},
+      {"mappings equal in the same order", map_ab, map_ab_again, true},
+      {"mapping order matters", map_ab, map_ba, false},
+      {"tagged equal", YamlNode::tagged(&kLocal, inner_one), YamlNode::tagged(&kLocalCopy, inner_one),
+       true},
+      {"tagged tag differs", YamlNode::tagged(&kLocal, inner_one),
+       YamlNode::tagged(&kOther, inner_one), false},
+      {"tagged inner differs", YamlNode::tagged(&kLocal, inner_one),
+       YamlNode::tagged(&kLocal, inner_two), false},
+      {"alias ids", YamlNode::alias(3), YamlNode::alias(3), true},
+      {"alias ids differ", YamlNode::alias(3), YamlNode::alias(4), false},
+  };
+}
+
+TEST(NodeEquality, TableOfPairsAndHashAgreement) {
+  Arena arena;
+  for (const EqualityCase& c : equality_cases(arena)) {
+    EXPECT_EQ(nodes_equal(c.a, c.b), c.equal) << c.name;
+    EXPECT_EQ(nodes_equal(c.b, c.a), c.equal) << c.name << " (reversed)";
+    if (c.equal) EXPECT_EQ(node_hash(c.a), node_hash(c.b)) << c.name;
+    else EXPECT_NE(node_hash(c.a), node_hash(c.b)) << c.name;  // no collision among these
+  }
+}
+
+std::vector<std::string> key_texts(const YamlNode& mapping) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < mapping.size(); ++i)
+    keys.emplace_back(mapping.entry(i).key.text());
+  return keys;
+}
+
+TEST(MappingInsertion, LaterDuplicateWinsAndMovesToTheEnd) {
+  Arena arena;
+  MappingBuilder builder;
+  EXPECT_FALSE(builder.insert(YamlNode::string_value("a"), YamlNode::integer_value(1)));
+  EXPECT_FALSE(builder.insert(YamlNode::string_value("b"), YamlNode::integer_value(2)));
+  EXPECT_TRUE(builder.insert(YamlNode::string_value("a"), YamlNode::integer_value(3)));
+  EXPECT_EQ(builder.size(), 2u);
+  YamlNode mapping = builder.finish(arena);
+  EXPECT_EQ(key_texts(mapping), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(mapping.entry(1).value.integer(), 3);
+  EXPECT_EQ(builder.size(), 0u);  // finish clears the builder for reuse
+}
+
+TEST(MappingInsertion, ExistingKeyObjectIsKept) {
+  Arena arena;
+  MappingBuilder builder;
+  builder.insert(YamlNode::double_value(0.0), YamlNode::string_value("first"));
+  builder.insert(YamlNode::double_value(-0.0), YamlNode::string_value("second"));
+  builder.insert(YamlNode::double_value(std::nan("")), YamlNode::string_value("nan 1"));
+  builder.insert(YamlNode::double_value(-std::nan("")), YamlNode::string_value("nan 2"));
+  YamlNode mapping = builder.finish(arena);
+  ASSERT_EQ(mapping.size(), 2u);
+  EXPECT_FALSE(std::signbit(mapping.entry(0).key.real()));  // the 0.0 key stays
+  EXPECT_EQ(mapping.entry(0).value.text(), "second");
+  EXPECT_EQ(mapping.entry(1).value.text(), "nan 2");
+}
+
+TEST(MappingInsertion, LargeMappingsUseTheIndexWithTheSameRule) {
+  // 20000 distinct keys, then every third key again: the repeated keys move
+  // to the end in the order of their repetition, with their new values.
+  Arena arena;
+  MappingBuilder builder;
+  const int count = 20000;
+  std::vector<std::string> texts;
+  texts.reserve(count);
+  for (int i = 0; i < count; ++i) texts.push_back("key" + std::to_string(i));
+  for (int i = 0; i < count; ++i)
+    EXPECT_FALSE(builder.insert(YamlNode::string_value(texts[i]), YamlNode::integer_value(i)));
+  for (int i = 0; i < count; i += 3)
+    EXPECT_TRUE(builder.insert(YamlNode::string_value(texts[i]), YamlNode::integer_value(-i)));
+  YamlNode mapping = builder.finish(arena);
+  ASSERT_EQ(mapping.size(), static_cast<std::size_t>(count));
+  std::vector<int> expected_order;
+  for (int i = 0; i < count; ++i)
+    if (i % 3 != 0) expected_order.push_back(i);
+  for (int i = 0; i < count; i += 3) expected_order.push_back(i);
+  for (std::size_t position = 0; position < mapping.size(); ++position) {
+    int i = expected_order[position];
+    ASSERT_EQ(mapping.entry(position).key.text(), texts[i]) << position;
+    ASSERT_EQ(mapping.entry(position).value.integer(), i % 3 == 0 ? -i : i) << position;
+  }
+  // Lookup by an equal key made elsewhere.
+  std::string probe = "key12346";  // not repeated
+  const MapEntry* found = find_entry(mapping, YamlNode::string_value(probe));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->value.integer(), 12346);
+  const MapEntry* repeated = find_entry(mapping, YamlNode::string_value("key12345"));
+  ASSERT_NE(repeated, nullptr);
+  EXPECT_EQ(repeated->value.integer(), -12345);
+  EXPECT_EQ(find_entry(mapping, YamlNode::string_value("key20000")), nullptr);
+}
+
+TEST(MappingInsertion, CollectionKeysInTheIndex) {
+  // Sequence keys [i, i] past the linear-search size; the same contents in
+  // other storage find the entry.
+  Arena arena;
+  MappingBuilder builder;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 100; ++i) {
+      YamlNode* items = arena.allocate_array<YamlNode>(2);
+      items[0] = YamlNode::integer_value(i);
+      items[1] = YamlNode::integer_value(i);
+      builder.insert(YamlNode::sequence(items, 2), YamlNode::integer_value(round));
+    }
+  }
+  YamlNode mapping = builder.finish(arena);
+  ASSERT_EQ(mapping.size(), 100u);
+  for (std::size_t i = 0; i < mapping.size(); ++i) EXPECT_EQ(mapping.entry(i).value.integer(), 1);
+}
+
+TEST(DeepCopy, CopyIsEqualAndSharesNoCollectionStorage) {
+  Arena arena;
+  YamlNode* leaf_items = arena.allocate_array<YamlNode>(2);
+  leaf_items[0] = YamlNode::string_value("x");
+  leaf_items[1] = YamlNode::double_value(std::nan(""));
+  YamlNode* tagged_inner = arena.allocate_array<YamlNode>(1);
+  *tagged_inner = YamlNode::sequence(leaf_items, 2);
+  MappingBuilder builder;
+  builder.insert(YamlNode::string_value("k"), YamlNode::tagged(&kLocal, tagged_inner));
+  builder.insert(YamlNode::null_value(), YamlNode::bad_value());
+  YamlNode original = builder.finish(arena);
+
+  Arena other;
+  YamlNode copy = deep_copy(original, other);
+  EXPECT_TRUE(nodes_equal(original, copy));
+  EXPECT_EQ(node_hash(original), node_hash(copy));
+  EXPECT_NE(copy.entries(), original.entries());
+  const YamlNode& copied_tagged = copy.entry(0).value;
+  EXPECT_NE(copied_tagged.inner(), tagged_inner);
+  EXPECT_NE(copied_tagged.inner()->items(), leaf_items);
+  // Changing the original's storage leaves the copy as it was.
+  leaf_items[0] = YamlNode::string_value("changed");
+  EXPECT_EQ(copied_tagged.inner()->item(0).text(), "x");
+  EXPECT_FALSE(nodes_equal(original, copy));
+}
+
+}  // namespace
+}  // namespace quorvel
