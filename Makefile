@@ -1,9 +1,18 @@
 # Developer commands. `make demo` and `make test` work on a fresh Debian 12
-# machine: run as root, they install what is missing first.
+# machine: run as root, they install what is missing first (tools/install-deps.sh).
+#
+#   make demo         read inst/extdata/config.yaml, show it, write it back
+#   make test         native tests (GoogleTest) and the testthat suite
+#   make check        R CMD build + R CMD check --no-manual; fails on ERROR or WARNING
+#   make gctorture    the argument tests under gctorture(TRUE)
+#   make format       clang-format every C and C++ file
+#   make makevars     regenerate src/Makevars after adding native files
 R ?= R
+RSCRIPT ?= Rscript
 BUILD ?= build
+JOBS ?= 2
 
-.PHONY: deps install demo test r-test native-test yaml-events format check makevars
+.PHONY: deps install demo test r-test native-test yaml-events format check makevars gctorture
 
 deps:
 	sh tools/install-deps.sh
@@ -12,29 +21,41 @@ makevars:
 	sh tools/update-makevars.sh
 
 install: deps makevars
-	$(R) CMD INSTALL --no-test-load . >/dev/null 2>&1 || $(R) CMD INSTALL .
+	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch .
 
 $(BUILD)/Makefile: CMakeLists.txt
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 yaml-events: $(BUILD)/Makefile
-	cmake --build $(BUILD) --target yaml-events -j2
+	cmake --build $(BUILD) --target yaml-events -j$(JOBS)
 
 native-test: deps $(BUILD)/Makefile
-	cmake --build $(BUILD) -j2
+	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ./native_tests
 
+# The tests run against the installed package (no pkgload needed).
+TESTTHAT = testthat::test_dir("tests/testthat", package = "quorvel", \
+  load_package = "installed", reporter = "summary", stop_on_failure = TRUE)
+
 r-test: install
-	$(R) --vanilla -q -e 'testthat::test_local(".", reporter = "summary", stop_on_failure = TRUE)'
+	$(RSCRIPT) --vanilla -e '$(TESTTHAT)'
+
+gctorture: install
+	QUORVEL_GCTORTURE=1 $(RSCRIPT) --vanilla -e 'testthat::test_file("tests/testthat/test-arguments.R", package = "quorvel", load_package = "installed", reporter = "summary", stop_on_failure = TRUE)'
 
 test: native-test r-test
 
 demo: install
-	Rscript --vanilla tools/demo.R
+	$(RSCRIPT) --vanilla tools/demo.R
 
 format:
-	find src tests/native tools bench -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' | xargs clang-format -i
+	find src tests/native tools $(wildcard bench fuzz) \
+	  \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) -print \
+	  | xargs clang-format -i
 
 check: deps makevars
 	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check
-	cd $(BUILD)/check && $(R) CMD build --no-manual ../.. && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quorvel_*.tar.gz
+	cd $(BUILD)/check && $(R) CMD build --no-manual ../.. && \
+	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quorvel_*.tar.gz
+	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check/quorvel.Rcheck/00check.log; then \
+	  echo "R CMD check reported an ERROR or WARNING" >&2; exit 1; fi
