@@ -1,0 +1,257 @@
+// The walk from R values to node trees (see convert.hpp).
+//
+// Errors travel as a CallError kept in the converter: each step returns false
+// after storing it, and every caller returns false at once, so the first
+// failure met in the walk (keys before values, elements in order, the node
+// before its tag) is the one reported and nothing partial is kept.
+#include "r_to_yaml/convert.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "loading/internal_fault.hpp"
+#include "loading/utf8.hpp"
+#include "r_interface/decode.hpp"
+#include "r_interface/r_values.hpp"
+
+namespace quorvel {
+
+namespace {
+
+// The attribute `symbol` of `value`, or R_NilValue; reads the attribute
+// pairlist directly, which allocates nothing (Rf_getAttrib may, for names of
+// pairlists and row names).
+SEXP find_attribute(SEXP value, SEXP symbol) {
+  for (SEXP cell = ATTRIB(value); cell != R_NilValue; cell = CDR(cell))
+    if (TAG(cell) == symbol) return CAR(cell);
+  return R_NilValue;
+}
+
+// R's NA_real_ is the NaN whose low word is 1954 (R_IsNA, without the call).
+bool is_r_na(double value) {
+  if (value == value) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return static_cast<std::uint32_t>(bits) == 1954;
+}
+
+std::string nesting_message() {
+  return "R value nests deeper than " + std::to_string(kMaxNestingDepth) +
+         " levels; YAML conversion stops there";
+}
+
+}  // namespace
+
+Result<YamlNode> RValueConverter::convert_r_value(SEXP value) {
+  YamlNode root;
+  error_.reset();
+  if (!convert(value, 0, root)) return std::move(*error_);
+  return root;
+}
+
+bool RValueConverter::fail(CallError error) {
+  error_.emplace(std::move(error));
+  return false;
+}
+
+bool RValueConverter::enter_collection(std::size_t depth) {
+  if (depth >= kMaxNestingDepth) return fail(CallError::message(nesting_message()));
+  if (builders_.size() <= depth) builders_.resize(depth + 1);
+  return true;
+}
+
+bool RValueConverter::count_elements(std::size_t count) {
+  elements_since_check_ += count;
+  if (elements_since_check_ < kInterruptInterval) return true;
+  elements_since_check_ = 0;
+  Status interrupt = check_interrupt();
+  if (!interrupt) return fail(interrupt.take_error());
+  return true;
+}
+
+bool RValueConverter::convert(SEXP value, std::size_t depth, YamlNode& out) {
+  if (!convert_untagged(value, depth, out)) return false;
+  if (ATTRIB(value) == R_NilValue) return true;
+  SEXP tag = find_attribute(value, quorvel_sym_yaml_tag);
+  if (tag == R_NilValue) return true;
+  return apply_tag(tag, out);
+}
+
+bool RValueConverter::convert_untagged(SEXP value, std::size_t depth, YamlNode& out) {
+  switch (TYPEOF(value)) {
+    case NILSXP:
+      out = YamlNode::null_value();
+      return true;
+    case LGLSXP:
+    case INTSXP:
+    case REALSXP:
+    case STRSXP:
+      if (XLENGTH(value) == 1) return convert_atomic_element(value, 0, out);
+      return convert_atomic(value, depth, out);
+    case VECSXP:
+      return convert_list(value, depth, out);
+    case CLOSXP:
+    case BUILTINSXP:
+    case SPECIALSXP:
+      return fail(CallError::message("Unsupported R type Function for YAML conversion"));
+    default:
+      return fail(CallError::message("Unsupported R type Other for YAML conversion"));
+  }
+}
+
+bool RValueConverter::convert_atomic_element(SEXP value, R_xlen_t index, YamlNode& out) {
+  switch (TYPEOF(value)) {
+    case LGLSXP: {
+      int element = LOGICAL_ELT(value, index);
+      out = element == NA_LOGICAL ? YamlNode::null_value() : YamlNode::bool_value(element != 0);
+      return true;
+    }
+    case INTSXP: {
+      int element = INTEGER_ELT(value, index);
+      out = element == NA_INTEGER ? YamlNode::null_value() : YamlNode::integer_value(element);
+      return true;
+    }
+    case REALSXP: {
+      double element = REAL_ELT(value, index);
+      out = is_r_na(element) ? YamlNode::null_value() : YamlNode::double_value(element);
+      return true;
+    }
+    case STRSXP: {
+      Result<DecodedString> element = decode_string_element(value, index);
+      if (!element) return fail(element.take_error());
+      out = element.value().is_na ? YamlNode::null_value()
+                                  : YamlNode::string_value(element.value().text);
+      return true;
+    }
+    default:
+      raise_internal_fault("not an atomic vector");
+  }
+}
+
+// An atomic vector of any length but 1: a sequence of its elements. Vectors
+// with a data pointer are read through it; ALTREP vectors without one (such
+// as compact sequences) element by element, which never materialises them.
+bool RValueConverter::convert_atomic(SEXP value, std::size_t depth, YamlNode& out) {
+  if (!enter_collection(depth)) return false;
+  const R_xlen_t count = XLENGTH(value);
+  YamlNode* items = arena_.allocate_array<YamlNode>(static_cast<std::size_t>(count));
+  R_xlen_t done = 0;
+  while (done < count) {
+    // Work in slices so that the interrupt check runs inside long vectors.
+    R_xlen_t end = count - done > static_cast<R_xlen_t>(kInterruptInterval)
+                       ? done + static_cast<R_xlen_t>(kInterruptInterval)
+                       : count;
+    switch (TYPEOF(value)) {
+      case LGLSXP:
+        if (const int* data = LOGICAL_OR_NULL(value)) {
+          for (R_xlen_t i = done; i < end; ++i)
+            items[i] = data[i] == NA_LOGICAL ? YamlNode::null_value() : YamlNode::bool_value(data[i] != 0);
+          break;
+        }
+        for (R_xlen_t i = done; i < end; ++i) convert_atomic_element(value, i, items[i]);
+        break;
+      case INTSXP:
+        if (const int* data = INTEGER_OR_NULL(value)) {
+          for (R_xlen_t i = done; i < end; ++i)
+            items[i] = data[i] == NA_INTEGER ? YamlNode::null_value() : YamlNode::integer_value(data[i]);
+          break;
+        }
+        for (R_xlen_t i = done; i < end; ++i) convert_atomic_element(value, i, items[i]);
+        break;
+      case REALSXP:
+        if (const double* data = REAL_OR_NULL(value)) {
+          for (R_xlen_t i = done; i < end; ++i)
+            items[i] = is_r_na(data[i]) ? YamlNode::null_value() : YamlNode::double_value(data[i]);
+          break;
+        }
+        for (R_xlen_t i = done; i < end; ++i) convert_atomic_element(value, i, items[i]);
+        break;
+      default:  // STRSXP
+        for (R_xlen_t i = done; i < end; ++i)
+          if (!convert_atomic_element(value, i, items[i])) return false;
+        break;
+    }
+    if (!count_elements(static_cast<std::size_t>(end - done))) return false;
+    done = end;
+  }
+  out = YamlNode::sequence(items, static_cast<std::size_t>(count));
+  return true;
+}
+
+bool RValueConverter::convert_list(SEXP value, std::size_t depth, YamlNode& out) {
+  if (!enter_collection(depth)) return false;
+  if (ATTRIB(value) != R_NilValue) {
+    SEXP keys = find_attribute(value, quorvel_sym_yaml_keys);
+    if (keys != R_NilValue) return convert_with_keys(value, keys, depth, out);
+    SEXP names = find_attribute(value, R_NamesSymbol);
+    if (names != R_NilValue) return convert_with_names(value, names, depth, out);
+  }
+  const R_xlen_t count = XLENGTH(value);
+  YamlNode* items = arena_.allocate_array<YamlNode>(static_cast<std::size_t>(count));
+  for (R_xlen_t i = 0; i < count; ++i)
+    if (!convert(VECTOR_ELT(value, i), depth + 1, items[i])) return false;
+  if (!count_elements(static_cast<std::size_t>(count))) return false;
+  out = YamlNode::sequence(items, static_cast<std::size_t>(count));
+  return true;
+}
+
+bool RValueConverter::convert_with_keys(SEXP value, SEXP keys, std::size_t depth, YamlNode& out) {
+  if (TYPEOF(keys) != VECSXP) return fail(CallError::message("`yaml_keys` attribute must be a list"));
+  const R_xlen_t count = XLENGTH(value);
+  if (XLENGTH(keys) != count)
+    return fail(CallError::message("`yaml_keys` attribute must have the same length as the list"));
+  builders_[depth].clear();
+  builders_[depth].reserve(static_cast<std::size_t>(count));
+  for (R_xlen_t i = 0; i < count; ++i) {
+    YamlNode key, item;
+    if (!convert(VECTOR_ELT(keys, i), depth + 1, key)) return false;
+    if (!convert(VECTOR_ELT(value, i), depth + 1, item)) return false;
+    // A key equal to an earlier one replaces its value, as in YAML.
+    builders_[depth].insert(key, item);
+  }
+  if (!count_elements(static_cast<std::size_t>(count))) return false;
+  out = builders_[depth].finish(arena_);
+  return true;
+}
+
+bool RValueConverter::convert_with_names(SEXP value, SEXP names, std::size_t depth, YamlNode& out) {
+  const R_xlen_t count = XLENGTH(value);
+  if (TYPEOF(names) != STRSXP || XLENGTH(names) != count)
+    raise_internal_fault("list names are not a character vector of the list's length");
+  builders_[depth].clear();
+  builders_[depth].reserve(static_cast<std::size_t>(count));
+  for (R_xlen_t i = 0; i < count; ++i) {
+    Result<DecodedString> name = decode_string_element(names, i);
+    if (!name) return fail(name.take_error());
+    YamlNode key = name.value().is_na ? YamlNode::null_value()
+                                      : YamlNode::string_value(name.value().text);
+    YamlNode item;
+    if (!convert(VECTOR_ELT(value, i), depth + 1, item)) return false;
+    if (builders_[depth].insert(key, item)) {
+      std::string shown = name.value().is_na          ? std::string("null")
+                          : name.value().text.empty() ? std::string("(empty string)")
+                                                      : std::string(name.value().text);
+      return fail(CallError::message("Duplicate mapping key `" + shown +
+                                     "`; list names must be unique"));
+    }
+  }
+  if (!count_elements(static_cast<std::size_t>(count))) return false;
+  out = builders_[depth].finish(arena_);
+  return true;
+}
+
+bool RValueConverter::apply_tag(SEXP tag_attribute, YamlNode& node) {
+  Result<std::optional<std::string_view>> text = decode_optional_string(tag_attribute);
+  if (!text) return fail(text.take_error());
+  if (!text.value())
+    return fail(CallError::message(
+        "Invalid `yaml_tag` attribute: expected a single, non-missing string. Must not be NA"));
+  const YamlTag* tag = nullptr;
+  if (!tag_from_text(*text.value(), arena_, tag, error_)) return false;
+  if (tag == nullptr) return true;
+  node = YamlNode::tagged(tag, arena_.copy_array(&node, 1));
+  return true;
+}
+
+}  // namespace quorvel

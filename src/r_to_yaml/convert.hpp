@@ -1,0 +1,71 @@
+// R values to node trees.
+//
+// RValueConverter walks an R value and builds its YamlNode tree in an Arena:
+// atomic vectors become scalars or sequences, lists become sequences or
+// mappings (by their names, or by their `yaml_keys` attribute), and the
+// `yaml_tag` attribute wraps any node in a Tagged node. It only reads R
+// storage: vectors through their data pointers (or per element for ALTREP
+// vectors that have none), attributes by walking the attribute pairlist, and
+// strings through decode_string_element as views into R's string storage, so
+// no R call that can jump is made, except the interrupt check now and then.
+//
+// The walk recurses once per nested collection, under kMaxNestingDepth.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "loading/arena.hpp"
+#include "loading/node.hpp"
+#include "r_interface/call_error.hpp"
+#include "r_interface/r_bridge.h"
+
+namespace quorvel {
+
+// The deepest nesting of collections (lists, and atomic vectors whose length is
+// not 1) that an R value may have. It matches the loader's nesting limit, so
+// every text we write can be read back, and it keeps the recursion of this
+// walk and of the emitter (a few hundred bytes of C stack per level) far from
+// the end of the stack however deeply an R value nests.
+inline constexpr std::size_t kMaxNestingDepth = 1000;
+
+// The interrupt check runs once per this many R elements visited, so that a
+// long format can be stopped (Ctrl-C, setTimeLimit) at little cost.
+inline constexpr std::size_t kInterruptInterval = 1 << 16;
+
+class RValueConverter {
+ public:
+  explicit RValueConverter(Arena& arena) : arena_(arena) {}
+
+  // The tree of `value`, its nodes and tags in the arena; strings refer to R's
+  // storage, which outlives the tree.
+  Result<YamlNode> convert_r_value(SEXP value);
+
+ private:
+  bool convert(SEXP value, std::size_t depth, YamlNode& out);
+  bool convert_untagged(SEXP value, std::size_t depth, YamlNode& out);
+  bool convert_atomic_element(SEXP value, R_xlen_t index, YamlNode& out);
+  bool convert_atomic(SEXP value, std::size_t depth, YamlNode& out);
+  bool convert_list(SEXP value, std::size_t depth, YamlNode& out);
+  bool convert_with_keys(SEXP value, SEXP keys, std::size_t depth, YamlNode& out);
+  bool convert_with_names(SEXP value, SEXP names, std::size_t depth, YamlNode& out);
+  bool apply_tag(SEXP tag_attribute, YamlNode& node);
+  bool enter_collection(std::size_t depth);
+  bool count_elements(std::size_t count);
+  bool fail(CallError error);
+
+  Arena& arena_;
+  std::optional<CallError> error_;
+  std::vector<MappingBuilder> builders_;  // one per nesting depth, reused
+  std::size_t elements_since_check_ = 0;
+};
+
+// The text of the `yaml_tag` attribute turned into a tag (handle "!"), or no
+// tag for a blank text; `error` is set for the invalid tags "!!" and
+// "tag:yaml.org,2002:". Suffixes that are not part of the text are made in
+// `arena`.
+bool tag_from_text(std::string_view text, Arena& arena, const YamlTag*& tag,
+                   std::optional<CallError>& error);
+
+}  // namespace quorvel
