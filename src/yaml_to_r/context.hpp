@@ -59,8 +59,9 @@ struct ConversionContext {
     error.emplace(std::move(failure));
     return false;
   }
-  // Moves a helper's result into `out`, or records its failure.
-  bool take(Result<ProtectedObject>&& result, ProtectedObject& out) {
+  // Moves a helper's result into `out`, or records its failure. Out of line:
+  // the Result temporaries would otherwise sit in every recursive frame.
+  [[gnu::noinline]] bool take(Result<ProtectedObject>&& result, ProtectedObject& out) {
     if (!result) return fail(result.take_error());
     out = std::move(result.value());
     return true;
@@ -86,6 +87,8 @@ inline bool fits_r_integer(std::int64_t value) {
 bool convert_node(ConversionContext& context, YamlNode& node, ProtectedObject& out);
 
 // ---- sequences (sequences.cpp) ---------------------------------------------------
+// Makes `list` a list of `count` elements unless it exists already.
+bool ensure_list(ConversionContext& context, std::size_t count, ProtectedObject& list);
 // A list with one element per node, never simplified itself.
 bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t count,
                        ProtectedObject& out);

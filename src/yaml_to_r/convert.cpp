@@ -14,13 +14,15 @@
 namespace quorvel {
 namespace {
 
+[[noreturn, gnu::noinline, gnu::cold]] void raise_too_deep() {
+  raise_internal_fault("YAML to R conversion nested deeper than the loader allows");
+}
+
 // Counts one level of the recursion for as long as it lives.
 class DepthGuard {
  public:
   explicit DepthGuard(ConversionContext& context) : context_(context) {
-    if (++context_.depth > kMaxConversionDepth) {
-      raise_internal_fault("YAML to R conversion nested deeper than the loader allows");
-    }
+    if (++context_.depth > kMaxConversionDepth) raise_too_deep();
   }
   ~DepthGuard() { --context_.depth; }
   DepthGuard(const DepthGuard&) = delete;
@@ -29,6 +31,20 @@ class DepthGuard {
  private:
   ConversionContext& context_;
 };
+
+// The failure of a node that has no R value.
+[[gnu::noinline, gnu::cold]] bool fail_on_node(ConversionContext& context, const YamlNode& node) {
+  switch (node.kind()) {
+    case NodeKind::Alias:
+      // Loading replaces every alias by a copy: this is a broken tree.
+      return context.fail(
+          CallError::message("Internal error: encountered unresolved YAML alias node"));
+    case NodeKind::BadValue:
+      return context.fail(CallError::message("Encountered an invalid YAML scalar value"));
+    default:
+      raise_internal_fault("a scalar node was left unresolved");
+  }
+}
 
 CallError with_unsupported_prefix(CallError error) {
   if (error.is_unwind()) return error;
@@ -56,14 +72,11 @@ bool convert_node(ConversionContext& context, YamlNode& node, ProtectedObject& o
       }
       return convert_tagged_without_handler(context, node, out);
     case NodeKind::Alias:
-      return context.fail(
-          CallError::message("Internal error: encountered unresolved YAML alias node"));
     case NodeKind::BadValue:
-      return context.fail(CallError::message("Encountered an invalid YAML scalar value"));
     case NodeKind::Representation:
       break;
   }
-  raise_internal_fault("a scalar node was left unresolved");
+  return fail_on_node(context, node);
 }
 
 Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi, bool simplify,

@@ -32,95 +32,30 @@ struct HandledKey {
 const NativeString empty_string_records[1] = {{"", 0, 0}};
 const ListElement empty_element_records[1] = {{LIST_ELEMENT_NULL, 0, 0.0, {"", 0, 0}}};
 
-bool convert_handled_key(ConversionContext& context, SEXP function, YamlNode& key,
-                         std::size_t entry, std::vector<HandledKey>& handled) {
+// Records the handler's result for the key of entry `entry`; a plain string
+// (one element, not NA, no attribute at all) names the entry.
+[[gnu::noinline]] bool record_handled_key(ConversionContext& context, std::size_t entry,
+                                          ProtectedObject& result,
+                                          std::vector<HandledKey>& handled) {
+  Result<std::optional<std::string_view>> text = decode_optional_string(result.get());
+  if (!text) return context.fail(text.take_error());
   HandledKey handled_key;
   handled_key.entry = entry;
-  if (!apply_handler(context, function, *key.inner(), handled_key.result)) return false;
-  Result<std::optional<std::string_view>> text = decode_optional_string(handled_key.result.get());
-  if (!text) return context.fail(text.take_error());
-  if (text.value() && !has_attributes(handled_key.result.get())) handled_key.name = *text.value();
+  if (text.value() && !has_attributes(result.get())) handled_key.name = *text.value();
+  handled_key.result = std::move(result);
   handled.push_back(std::move(handled_key));
   return true;
 }
 
-// Pass 3: the keys list, element i describing key i.
-bool convert_keys(ConversionContext& context, MapEntry* entries, std::size_t count,
-                  std::vector<HandledKey>& handled, ProtectedObject& keys) {
-  ProtectedObject list;  // made when a key must be stored before the batch call
-  std::size_t next_handled = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    YamlNode& key = entries[i].key;
-    SEXP stored = nullptr;
-    ProtectedObject converted;
-    if (next_handled < handled.size() && handled[next_handled].entry == i) {
-      HandledKey& handled_key = handled[next_handled++];
-      if (handled_key.name) continue;
-      stored = handled_key.result.get();
-    } else if (key.kind() != NodeKind::Value) {
-      if (!convert_node(context, key, converted)) return false;
-      stored = converted.get();
-    } else {
-      continue;
-    }
-    if (list.get() == nullptr && !context.take(allocate_vector(VECSXP, count), list)) return false;
-    SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), stored);
-  }
-
-  context.elements.resize(count);
-  next_handled = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    ListElement& element = context.elements[i];
-    const YamlNode& key = entries[i].key;
-    if (next_handled < handled.size() && handled[next_handled].entry == i) {
-      const HandledKey& handled_key = handled[next_handled++];
-      if (!handled_key.name) {
-        element.kind = LIST_ELEMENT_KEEP_EXISTING;
-        continue;
-      }
-      Result<NativeString> string = to_native_string(*handled_key.name);
-      if (!string) return context.fail(string.take_error());
-      element = ListElement{LIST_ELEMENT_STRING, 0, 0.0, string.value()};
-    } else if (key.kind() == NodeKind::Value) {
-      if (!scalar_list_element(context, key, element)) return false;
-    } else {
-      element.kind = LIST_ELEMENT_KEEP_EXISTING;
-    }
-  }
-  SEXP existing = list.get() != nullptr ? list.get() : R_NilValue;
-  return context.take(build_list(existing, context.elements.data(), nullptr, count), keys);
-}
-
-}  // namespace
-
-bool convert_mapping(ConversionContext& context, YamlNode& node, ProtectedObject& out) {
-  const std::size_t count = node.size();
-  MapEntry* entries = node.entries();
-  ProtectedObject list;  // made at its final length when the first non-scalar value needs it
-  std::vector<HandledKey> handled;  // stays empty (and unallocated) without handlers
-
-  // Pass 1: handled keys and non-scalar values, entry by entry.
-  for (std::size_t i = 0; i < count; ++i) {
-    YamlNode& key = entries[i].key;
-    resolve_scalar_node(context, key);
-    if (context.handlers != nullptr && key.kind() == NodeKind::Tagged) {
-      if (SEXP function = find_handler(*context.handlers, *key.tag())) {
-        if (!convert_handled_key(context, function, key, i, handled)) return false;
-      }
-    }
-    YamlNode& value = entries[i].value;
-    resolve_scalar_node(context, value);
-    if (value.kind() == NodeKind::Value) continue;
-    if (list.get() == nullptr && !context.take(allocate_vector(VECSXP, count), list)) return false;
-    ProtectedObject item;
-    if (!convert_node(context, value, item)) return false;
-    SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), item.get());
-  }
-
-  // Pass 2: names and scalar values.
+// Pass 2: the names and the scalar values, in one call into R that makes (or
+// fills) the result list.
+[[gnu::noinline]] bool name_entries(ConversionContext& context, const MapEntry* entries,
+                                    std::size_t count, const std::vector<HandledKey>& handled,
+                                    ProtectedObject& list, ProtectedObject& out,
+                                    bool& non_string_key) {
   context.elements.resize(count);
   context.strings.resize(count);
-  bool non_string_key = false;
+  non_string_key = false;
   std::size_t next_handled = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const YamlNode& key = entries[i].key;
@@ -148,15 +83,100 @@ bool convert_mapping(ConversionContext& context, YamlNode& node, ProtectedObject
   const ListElement* elements = count > 0 ? context.elements.data() : empty_element_records;
   const NativeString* names = count > 0 ? context.strings.data() : empty_string_records;
   SEXP existing = list.get() != nullptr ? list.get() : R_NilValue;
-  if (!context.take(build_list(existing, elements, names, count), out)) return false;
-  if (!non_string_key) return true;
+  return context.take(build_list(existing, elements, names, count), out);
+}
 
-  // Pass 3: every key, kept in `yaml_keys`.
-  ProtectedObject keys;
-  if (!convert_keys(context, entries, count, handled, keys)) return false;
-  Status set = set_attribute(out.get(), quorvel_sym_yaml_keys, keys.get());
+// The end of pass 3: the scalar keys and the handlers' strings go into the keys
+// list in one call, and the list becomes the result's `yaml_keys`.
+[[gnu::noinline]] bool attach_keys(ConversionContext& context, const MapEntry* entries,
+                                   std::size_t count, const std::vector<HandledKey>& handled,
+                                   ProtectedObject& keys, ProtectedObject& result) {
+  context.elements.resize(count);
+  std::size_t next_handled = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    ListElement& element = context.elements[i];
+    const YamlNode& key = entries[i].key;
+    if (next_handled < handled.size() && handled[next_handled].entry == i) {
+      const HandledKey& handled_key = handled[next_handled++];
+      if (!handled_key.name) {
+        element.kind = LIST_ELEMENT_KEEP_EXISTING;
+        continue;
+      }
+      Result<NativeString> string = to_native_string(*handled_key.name);
+      if (!string) return context.fail(string.take_error());
+      element = ListElement{LIST_ELEMENT_STRING, 0, 0.0, string.value()};
+    } else if (key.kind() == NodeKind::Value) {
+      if (!scalar_list_element(context, key, element)) return false;
+    } else {
+      element.kind = LIST_ELEMENT_KEEP_EXISTING;
+    }
+  }
+  SEXP existing = keys.get() != nullptr ? keys.get() : R_NilValue;
+  ProtectedObject filled;
+  if (!context.take(build_list(existing, context.elements.data(), nullptr, count), filled)) {
+    return false;
+  }
+  Status set = set_attribute(result.get(), quorvel_sym_yaml_keys, filled.get());
   if (!set) return context.fail(set.take_error());
   return true;
+}
+
+// Pass 3: every key, converted like a value, kept in `yaml_keys`. The keys that
+// need R objects of their own are stored first, in entry order (their handlers
+// run in that order); the scalars follow in one batch.
+bool convert_keys(ConversionContext& context, MapEntry* entries, std::size_t count,
+                  std::vector<HandledKey>& handled, ProtectedObject& result) {
+  ProtectedObject keys;  // made when a key must be stored before the batch call
+  std::size_t next_handled = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    YamlNode& key = entries[i].key;
+    if (next_handled < handled.size() && handled[next_handled].entry == i) {
+      HandledKey& handled_key = handled[next_handled++];
+      if (handled_key.name) continue;
+      if (!ensure_list(context, count, keys)) return false;
+      SET_VECTOR_ELT(keys.get(), static_cast<R_xlen_t>(i), handled_key.result.get());
+    } else if (key.kind() != NodeKind::Value) {
+      ProtectedObject converted;
+      if (!convert_node(context, key, converted)) return false;
+      if (!ensure_list(context, count, keys)) return false;
+      SET_VECTOR_ELT(keys.get(), static_cast<R_xlen_t>(i), converted.get());
+    }
+  }
+  return attach_keys(context, entries, count, handled, keys, result);
+}
+
+}  // namespace
+
+bool convert_mapping(ConversionContext& context, YamlNode& node, ProtectedObject& out) {
+  const std::size_t count = node.size();
+  MapEntry* entries = node.entries();
+  ProtectedObject list;  // made at its final length when the first non-scalar value needs it
+  std::vector<HandledKey> handled;  // stays empty (and unallocated) without handlers
+
+  // Pass 1: handled keys and non-scalar values, entry by entry.
+  for (std::size_t i = 0; i < count; ++i) {
+    YamlNode& key = entries[i].key;
+    resolve_scalar_node(context, key);
+    if (context.handlers != nullptr && key.kind() == NodeKind::Tagged) {
+      if (SEXP function = find_handler(*context.handlers, *key.tag())) {
+        ProtectedObject result;
+        if (!apply_handler(context, function, *key.inner(), result)) return false;
+        if (!record_handled_key(context, i, result, handled)) return false;
+      }
+    }
+    YamlNode& value = entries[i].value;
+    resolve_scalar_node(context, value);
+    if (value.kind() == NodeKind::Value) continue;
+    if (!ensure_list(context, count, list)) return false;
+    ProtectedObject item;
+    if (!convert_node(context, value, item)) return false;
+    SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), item.get());
+  }
+
+  bool non_string_key = false;
+  if (!name_entries(context, entries, count, handled, list, out, non_string_key)) return false;
+  if (!non_string_key) return true;
+  return convert_keys(context, entries, count, handled, out);
 }
 
 }  // namespace quorvel

@@ -67,28 +67,11 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
   return context.take(make_strings(context.strings.data(), count), out);
 }
 
-}  // namespace
-
-bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t count,
-                       ProtectedObject& out) {
-  ProtectedObject list;  // made at its final length when the first non-scalar needs it
-  bool scalar_seen = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    YamlNode& node = nodes[i];
-    resolve_scalar_node(context, node);
-    if (node.kind() == NodeKind::Value) {
-      scalar_seen = true;
-      continue;
-    }
-    if (list.get() == nullptr && !context.take(allocate_vector(VECSXP, count), list)) return false;
-    ProtectedObject item;
-    if (!convert_node(context, node, item)) return false;
-    SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), item.get());
-  }
-  if (!scalar_seen && list.get() != nullptr) {
-    out = std::move(list);
-    return true;
-  }
+// The second pass of the list conversion: the scalars, in one call into R.
+// Kept out of the recursive frame, like every step that does not recurse.
+[[gnu::noinline]] bool finish_node_list(ConversionContext& context, YamlNode* nodes,
+                                        std::size_t count, ProtectedObject& list,
+                                        ProtectedObject& out) {
   context.elements.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (nodes[i].kind() == NodeKind::Value) {
@@ -101,12 +84,12 @@ bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t 
   return context.take(build_list(existing, context.elements.data(), nullptr, count), out);
 }
 
-bool simplify_sequence(ConversionContext& context, YamlNode* items, std::size_t count,
-                       ProtectedObject& out) {
-  ItemClass sequence = sequence_class(context, items, count);
-  if (sequence == ItemClass::NotScalar) return convert_node_list(context, items, count, out);
+// The atomic vector of a sequence whose items all are scalars of `sequence`'s
+// class or null.
+[[gnu::noinline]] bool make_atomic_vector(ConversionContext& context, ItemClass sequence,
+                                          YamlNode* items, std::size_t count,
+                                          ProtectedObject& out) {
   if (sequence == ItemClass::Character) return fill_character_vector(context, items, count, out);
-
   SEXPTYPE type = sequence == ItemClass::Logical ? LGLSXP
                   : sequence == ItemClass::Integer ? INTSXP
                                                    : REALSXP;
@@ -144,6 +127,44 @@ bool simplify_sequence(ConversionContext& context, YamlNode* items, std::size_t 
     }
   }
   return true;
+}
+
+}  // namespace
+
+[[gnu::noinline]] bool ensure_list(ConversionContext& context, std::size_t count,
+                                   ProtectedObject& list) {
+  if (list.get() != nullptr) return true;
+  return context.take(allocate_vector(VECSXP, count), list);
+}
+
+bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t count,
+                       ProtectedObject& out) {
+  ProtectedObject list;  // made at its final length when the first non-scalar needs it
+  bool scalar_seen = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    YamlNode& node = nodes[i];
+    resolve_scalar_node(context, node);
+    if (node.kind() == NodeKind::Value) {
+      scalar_seen = true;
+      continue;
+    }
+    if (!ensure_list(context, count, list)) return false;
+    ProtectedObject item;
+    if (!convert_node(context, node, item)) return false;
+    SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), item.get());
+  }
+  if (!scalar_seen && list.get() != nullptr) {
+    out = std::move(list);
+    return true;
+  }
+  return finish_node_list(context, nodes, count, list, out);
+}
+
+bool simplify_sequence(ConversionContext& context, YamlNode* items, std::size_t count,
+                       ProtectedObject& out) {
+  ItemClass sequence = sequence_class(context, items, count);
+  if (sequence == ItemClass::NotScalar) return convert_node_list(context, items, count, out);
+  return make_atomic_vector(context, sequence, items, count, out);
 }
 
 }  // namespace quorvel
