@@ -55,7 +55,7 @@ format:
 
 check: deps makevars
 	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check
-	cd $(BUILD)/check && $(R) CMD build --no-manual ../.. && \
+	cd $(BUILD)/check && $(R) CMD build --no-manual "$(CURDIR)" && \
 	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quorvel_*.tar.gz
 	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check/quorvel.Rcheck/00check.log; then \
 	  echo "R CMD check reported an ERROR or WARNING" >&2; exit 1; fi

@@ -1,18 +1,19 @@
 #!/bin/sh
-# Writes src/Makevars from the source files present under src/, so that R's
-# build compiles every subsystem folder with portable make syntax (an explicit
-# object list, no GNU make functions).
+# Writes src/Makevars from the source files present under src/ (the entry
+# point at the top and the subsystem folders), so that R's build compiles them
+# all, with portable make syntax (an explicit object list, no GNU make
+# functions).
 #
-#   sh tools/update-makevars.sh            every .c/.cpp file in the subfolders
+#   sh tools/update-makevars.sh            every .c/.cpp file under src/
 #   sh tools/update-makevars.sh --tracked  only the files git tracks (for a
 #                                          commit that builds on its own while
 #                                          others have files in progress)
 set -e
 cd "$(dirname "$0")/../src"
 if [ "${1:-}" = "--tracked" ]; then
-  sources=$(git ls-files -- '*/*.c' '*/*.cpp')
+  sources=$(git ls-files -- '*.c' '*.cpp')
 else
-  sources=$(find . -mindepth 2 -name '*.c' -o -mindepth 2 -name '*.cpp')
+  sources=$(find . -name '*.c' -o -name '*.cpp')
 fi
 objects=$(printf '%s\n' $sources | sed 's|^\./||; s|\.cpp$|.o|; s|\.c$|.o|' | LC_ALL=C sort)
 {

@@ -1,5 +1,6 @@
-/* What R sees of the library: R_init_quorvel, the registration table and the
- * five .Call wrappers.
+/* What R sees of the library: the registration table, the load-time steps and
+ * the five .Call wrappers (R_init_quorvel itself, in src/quorvel.c, calls
+ * initialise_quorvel).
  *
  * A wrapper passes its arguments to the native body unchanged (after the "~"
  * expansion of a path, which needs R's path.expand and so lives here, in C)
@@ -8,7 +9,6 @@
  * R_ContinueUnwind. By then the body has returned normally and released
  * everything it owned, so these jumps cross no native frame. */
 #include <R_ext/Rdynload.h>
-#include <R_ext/Visibility.h>
 
 #include "r_interface/r_bridge.h"
 #include "r_interface/routines.h"
@@ -78,7 +78,7 @@ static const R_CallMethodDef call_routines[] = {
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void))&dbg_yaml_native, 1},
     {NULL, NULL, 0}};
 
-attribute_visible void R_init_quorvel(DllInfo* dll) {
+void initialise_quorvel(DllInfo* dll) {
   path_expand_symbol = Rf_install("path.expand");
   R_registerRoutines(dll, NULL, call_routines, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);

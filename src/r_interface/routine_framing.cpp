@@ -2,7 +2,6 @@
 // printing and the terminate-handler swap.
 #include "r_interface/routine_framing.hpp"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -47,17 +46,25 @@ void report_foreign_exception(const char* what, const char* file, int line, int 
 
 namespace {
 
+// The handler that was installed before the first framing: a nested framing (a
+// tag handler that calls a routine again) finds ours in place and must not
+// chain to itself.
+std::terminate_handler outer_terminate_handler = nullptr;
+
 // Reached only when an exception cannot be caught by the framing (one thrown
-// through a noexcept frame): report it, then end as terminate must.
-[[noreturn]] void report_fault_and_abort() {
+// through a noexcept frame): report it, then hand over to the handler we
+// displaced, which ends the process as terminate must.
+void report_fault_and_terminate() {
   report_fault(describe_fault(__builtin_FILE(), __builtin_LINE(), QUORVEL_FAULT_COLUMN,
                               "std::terminate called"));
-  std::abort();
+  if (outer_terminate_handler != nullptr) outer_terminate_handler();
 }
 
 }  // namespace
 
-FaultReportScope::FaultReportScope() : previous_(std::set_terminate(report_fault_and_abort)) {}
+FaultReportScope::FaultReportScope() : previous_(std::set_terminate(report_fault_and_terminate)) {
+  if (previous_ != report_fault_and_terminate) outer_terminate_handler = previous_;
+}
 
 FaultReportScope::~FaultReportScope() { std::set_terminate(previous_); }
 

@@ -5,6 +5,8 @@
 #ifndef QUORVEL_ROUTINES_H
 #define QUORVEL_ROUTINES_H
 
+#include <R_ext/Rdynload.h>
+
 #include "r_interface/r_bridge.h"
 
 #ifdef __cplusplus
@@ -16,6 +18,9 @@ NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers)
 NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width);
 NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append);
 NativeResult dbg_yaml_body(SEXP text);
+/* The steps of R_init_quorvel, in their order: cache path.expand, register the
+ * routines, switch dynamic lookup off, force symbols, then initialise_body. */
+void initialise_quorvel(DllInfo* dll);
 /* Installs and caches the symbols yaml_keys and yaml_tag. */
 NativeResult initialise_body(void);
 

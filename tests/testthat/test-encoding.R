@@ -64,11 +64,12 @@ test_that("a decoding error comes before a later NA element", {
 
 test_that("R's own error about a non-ASCII bytes string reaches the caller unchanged", {
   bytes <- string_of_bytes(c(0x61, 0xe9), "bytes")
-  expected <- tryCatch(enc2utf8(bytes), error = identity)
-  expect_s3_class(expected, "error")
-  for (call in list(function() parse_yaml(bytes), function() read_yaml(bytes),
-                    function() dbg_yaml(bytes), function() write_yaml(1, bytes))) {
-    condition <- tryCatch(call(), error = identity)
-    expect_identical(conditionMessage(condition), conditionMessage(expected))
+  calls <- list(parse = function() parse_yaml(bytes), read = function() read_yaml(bytes),
+                dbg = function() dbg_yaml(c("a", bytes)), write = function() write_yaml(1, bytes))
+  for (label in names(calls)) {
+    condition <- tryCatch(calls[[label]](), error = identity)
+    expect_s3_class(condition, "simpleError")
+    expect_identical(conditionMessage(condition),
+                     "translating strings with \"bytes\" encoding is not allowed", label = label)
   }
 })
