@@ -1,0 +1,652 @@
+// The event parser: an LL(1) state machine over the scanner's tokens.
+//
+// Nesting lives in an explicit stack of states (one per open collection), never
+// in the C stack, so deep input costs heap and meets the nesting limit below
+// instead of overflowing. Each call to next() runs states until one of them
+// produces an event. Tags are resolved against the document's %TAG directives
+// here; anchor names are numbered here.
+#include "parser.hpp"
+
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "scanner.hpp"
+
+namespace quorvel {
+
+namespace {
+
+// Collections (block and flow together) nest at most this deep. The loader and
+// the conversion to R walk the same depth, the conversion recursively; the
+// limit keeps every such walk, and the parser's state stack, small.
+constexpr std::size_t kMaxNestingDepth = 1000;
+
+enum class State : std::uint8_t {
+  StreamStart,
+  ImplicitDocumentStart,
+  DocumentStart,
+  DocumentContent,
+  DocumentEnd,
+  BlockNode,
+  BlockSequenceFirstEntry,
+  BlockSequenceEntry,
+  IndentlessSequenceEntry,
+  BlockMappingFirstKey,
+  BlockMappingKey,
+  BlockMappingValue,
+  FlowSequenceFirstEntry,
+  FlowSequenceEntry,
+  FlowSequenceEntryMappingKey,
+  FlowSequenceEntryMappingValue,
+  FlowSequenceEntryMappingEnd,
+  FlowMappingFirstKey,
+  FlowMappingKey,
+  FlowMappingValue,
+  FlowMappingEmptyValue,
+  End,
+};
+
+struct TagDirective {
+  std::string handle;
+  std::string prefix;
+};
+
+// Core types whose verbatim tag is delivered split like "!!x".
+bool is_core_type_name(std::string_view name) {
+  return name == "str" || name == "int" || name == "float" || name == "bool" || name == "null" ||
+         name == "seq" || name == "map";
+}
+
+}  // namespace
+
+class Parser::Impl {
+ public:
+  explicit Impl(std::string_view input) : scanner_(input) {}
+
+  bool next(ParseEvent& event) {
+    if (failed_ || state_ == State::End) return false;
+    try {
+      scanner_.begin_event();
+      event = ParseEvent();
+      produce(event);
+      return true;
+    } catch (const SyntaxFailure& failure) {
+      error_ = failure.error;
+      failed_ = true;
+      state_ = State::End;
+      return false;
+    }
+  }
+
+  const ParseError& error() const { return error_; }
+
+ private:
+  [[noreturn]] static void fail(const char* message, const Mark& mark) {
+    throw SyntaxFailure{ParseError{message, mark}};
+  }
+
+  void produce(ParseEvent& event) {
+    switch (state_) {
+      case State::StreamStart: return parse_stream_start(event);
+      case State::ImplicitDocumentStart: return parse_document_start(event, true);
+      case State::DocumentStart: return parse_document_start(event, false);
+      case State::DocumentContent: return parse_document_content(event);
+      case State::DocumentEnd: return parse_document_end(event);
+      case State::BlockNode: return parse_node(event, true, false);
+      case State::BlockSequenceFirstEntry:
+      case State::BlockSequenceEntry: return parse_block_sequence_entry(event);
+      case State::IndentlessSequenceEntry: return parse_indentless_sequence_entry(event);
+      case State::BlockMappingFirstKey:
+      case State::BlockMappingKey: return parse_block_mapping_key(event);
+      case State::BlockMappingValue: return parse_block_mapping_value(event);
+      case State::FlowSequenceFirstEntry: return parse_flow_sequence_entry(event, true);
+      case State::FlowSequenceEntry: return parse_flow_sequence_entry(event, false);
+      case State::FlowSequenceEntryMappingKey: return parse_flow_pair_key(event);
+      case State::FlowSequenceEntryMappingValue: return parse_flow_pair_value(event);
+      case State::FlowSequenceEntryMappingEnd: return parse_flow_pair_end(event);
+      case State::FlowMappingFirstKey: return parse_flow_mapping_key(event, true);
+      case State::FlowMappingKey: return parse_flow_mapping_key(event, false);
+      case State::FlowMappingValue: return parse_flow_mapping_value(event, false);
+      case State::FlowMappingEmptyValue: return parse_flow_mapping_value(event, true);
+      case State::End: break;
+    }
+  }
+
+  void pop_state() {
+    state_ = states_.back();
+    states_.pop_back();
+  }
+
+  void end_collection(ParseEvent& event, EventKind kind, const Token& token) {
+    event.kind = kind;
+    event.span.start = token.start;
+    event.span.end = token.end;
+    --depth_;
+  }
+
+  // ---- stream and documents ------------------------------------------------------
+
+  // stream ::= STREAM-START implicit_document? explicit_document* STREAM-END
+  //            ************
+  void parse_stream_start(ParseEvent& event) {
+    const Token& token = scanner_.peek();
+    event.kind = EventKind::StreamStart;
+    event.span.start = token.start;
+    event.span.end = token.end;
+    scanner_.skip();
+    state_ = State::ImplicitDocumentStart;
+  }
+
+  // implicit_document ::= block_node DOCUMENT-END*
+  //                       *
+  // explicit_document ::= DIRECTIVE* DOCUMENT-START block_node? DOCUMENT-END*
+  //                       *************************
+  void parse_document_start(ParseEvent& event, bool implicit) {
+    const Token* token = &scanner_.peek();
+    if (!implicit) {
+      while (token->kind == TokenKind::DocumentEnd) {
+        scanner_.skip();
+        token = &scanner_.peek();
+        previous_explicit_end_ = true;
+      }
+    }
+    bool bare_allowed = implicit || previous_explicit_end_;
+    if (token->kind == TokenKind::StreamEnd) {
+      event.kind = EventKind::StreamEnd;
+      event.span.start = token->start;
+      event.span.end = token->end;
+      scanner_.skip();
+      state_ = State::End;
+      return;
+    }
+    anchors_.clear();
+    tag_directives_.clear();
+    if (bare_allowed && token->kind != TokenKind::VersionDirective &&
+        token->kind != TokenKind::TagDirective && token->kind != TokenKind::DocumentStart) {
+      event.kind = EventKind::DocumentStart;
+      event.span.start = token->start;
+      event.span.end = token->start;
+      states_.push_back(State::DocumentEnd);
+      state_ = State::BlockNode;
+      return;
+    }
+    Mark start = token->start;
+    bool version_seen = false;
+    while (token->kind == TokenKind::VersionDirective || token->kind == TokenKind::TagDirective) {
+      if (token->kind == TokenKind::VersionDirective) {
+        if (version_seen) fail("duplicate version directive", token->start);
+        version_seen = true;
+      } else {
+        std::string_view handle = scanner_.text(token->handle);
+        for (const TagDirective& directive : tag_directives_)
+          if (directive.handle == handle)
+            fail("the TAG directive must only be given at most once per handle in the same document",
+                 token->start);
+        tag_directives_.push_back(TagDirective{std::string(handle), std::string(scanner_.text(token->value))});
+      }
+      scanner_.skip();
+      token = &scanner_.peek();
+    }
+    if (token->kind != TokenKind::DocumentStart) fail("did not find expected <document start>", token->start);
+    event.kind = EventKind::DocumentStart;
+    event.explicit_marker = true;
+    event.span.start = start;
+    event.span.end = token->end;
+    scanner_.skip();
+    states_.push_back(State::DocumentEnd);
+    state_ = State::DocumentContent;
+  }
+
+  // explicit_document ::= DIRECTIVE* DOCUMENT-START block_node? DOCUMENT-END*
+  //                                                 ***********
+  void parse_document_content(ParseEvent& event) {
+    const Token& token = scanner_.peek();
+    switch (token.kind) {
+      case TokenKind::VersionDirective:
+      case TokenKind::TagDirective:
+      case TokenKind::DocumentStart:
+      case TokenKind::DocumentEnd:
+      case TokenKind::StreamEnd:
+        pop_state();
+        empty_scalar(event, token.start);
+        return;
+      default: parse_node(event, true, false);
+    }
+  }
+
+  // implicit_document ::= block_node DOCUMENT-END*
+  //                                  *************
+  void parse_document_end(ParseEvent& event) {
+    const Token& token = scanner_.peek();
+    event.kind = EventKind::DocumentEnd;
+    event.span.start = token.start;
+    event.span.end = token.start;
+    if (token.kind == TokenKind::DocumentEnd) {
+      event.explicit_marker = true;
+      event.span.end = token.end;
+      scanner_.skip();
+    } else if (token.kind != TokenKind::DocumentStart && token.kind != TokenKind::StreamEnd) {
+      fail("did not find expected <document start>", token.start);
+    }
+    previous_explicit_end_ = event.explicit_marker;
+    state_ = State::DocumentStart;
+  }
+
+  // ---- nodes -------------------------------------------------------------------------
+
+  void empty_scalar(ParseEvent& event, const Mark& mark) {
+    event.kind = EventKind::Scalar;
+    event.style = ScalarStyle::Plain;
+    event.empty = true;
+    event.text = "~";
+    event.text_borrowed = true;
+    event.span.start = mark;
+    event.span.end = mark;
+  }
+
+  void open_collection(const Token& token) {
+    if (++depth_ > kMaxNestingDepth) fail("recursion limit exceeded", token.start);
+  }
+
+  void resolve_tag(ParseEvent& event, const Token& token) {
+    std::string_view handle = scanner_.text(token.handle);
+    std::string_view suffix = scanner_.text(token.value);
+    event.has_tag = true;
+    if (token.handle.size == 0) {  // verbatim
+      if (suffix.size() > kCoreTagPrefix.size() && suffix.substr(0, kCoreTagPrefix.size()) == kCoreTagPrefix &&
+          is_core_type_name(suffix.substr(kCoreTagPrefix.size()))) {
+        event.tag.handle = kCoreTagPrefix;
+        event.tag.suffix = suffix.substr(kCoreTagPrefix.size());
+      } else {
+        event.tag.handle = std::string_view();
+        event.tag.suffix = suffix;
+      }
+      return;
+    }
+    for (const TagDirective& directive : tag_directives_) {
+      if (directive.handle == handle) {
+        event.tag.handle = directive.prefix;
+        event.tag.suffix = suffix;
+        return;
+      }
+    }
+    if (handle == "!!") {
+      event.tag.handle = kCoreTagPrefix;
+    } else if (handle == "!") {
+      event.tag.handle = "!";
+    } else {
+      fail("the handle wasn't declared", token.start);
+    }
+    event.tag.suffix = suffix;
+  }
+
+  // block_node ::= ALIAS | properties block_content? | block_content
+  // flow_node  ::= ALIAS | properties flow_content? | flow_content
+  // properties ::= TAG ANCHOR? | ANCHOR TAG?
+  void parse_node(ParseEvent& event, bool block, bool indentless_sequence) {
+    const Token* token = &scanner_.peek();
+    if (token->kind == TokenKind::Alias) {
+      std::string_view name = scanner_.text(token->value);
+      auto found = anchors_.find(name);
+      if (found == anchors_.end()) fail("while parsing node, found unknown anchor", token->start);
+      event.kind = EventKind::Alias;
+      event.anchor_id = found->second;
+      event.anchor_name = name;
+      event.span.start = token->start;
+      event.span.end = token->end;
+      scanner_.skip();
+      pop_state();
+      return;
+    }
+    Mark start = token->start;
+    Mark end = token->start;
+    bool has_anchor = false;
+    std::string_view anchor_name;
+    const Token* tag = nullptr;
+    Token tag_copy;
+    for (;;) {
+      if (token->kind == TokenKind::Anchor && !has_anchor) {
+        has_anchor = true;
+        anchor_name = scanner_.text(token->value);
+      } else if (token->kind == TokenKind::Tag && tag == nullptr) {
+        tag_copy = *token;
+        tag = &tag_copy;
+      } else {
+        break;
+      }
+      end = token->end;
+      scanner_.skip();
+      token = &scanner_.peek();
+    }
+    if (tag != nullptr) resolve_tag(event, *tag);
+    if (has_anchor) {
+      event.anchor_id = ++anchor_count_;
+      event.anchor_name = anchor_name;
+      anchors_[anchor_name] = event.anchor_id;
+    }
+    event.span.start = start;
+    switch (token->kind) {
+      case TokenKind::Scalar:
+        event.kind = EventKind::Scalar;
+        event.style = token->style;
+        event.text = scanner_.text(token->value);
+        event.text_borrowed = token->value.pointer != nullptr;
+        event.span.end = token->end;
+        scanner_.skip();
+        pop_state();
+        return;
+      case TokenKind::FlowSequenceStart:
+        open_collection(*token);
+        event.kind = EventKind::SequenceStart;
+        event.flow = true;
+        event.span.end = token->end;
+        scanner_.skip();
+        state_ = State::FlowSequenceFirstEntry;
+        return;
+      case TokenKind::FlowMappingStart:
+        open_collection(*token);
+        event.kind = EventKind::MappingStart;
+        event.flow = true;
+        event.span.end = token->end;
+        scanner_.skip();
+        state_ = State::FlowMappingFirstKey;
+        return;
+      case TokenKind::BlockSequenceStart:
+        if (!block) break;
+        open_collection(*token);
+        event.kind = EventKind::SequenceStart;
+        event.span.end = token->end;
+        scanner_.skip();
+        state_ = State::BlockSequenceFirstEntry;
+        return;
+      case TokenKind::BlockMappingStart:
+        if (!block) break;
+        open_collection(*token);
+        event.kind = EventKind::MappingStart;
+        event.span.end = token->end;
+        scanner_.skip();
+        state_ = State::BlockMappingFirstKey;
+        return;
+      case TokenKind::BlockEntry:
+        if (!indentless_sequence) break;
+        open_collection(*token);
+        event.kind = EventKind::SequenceStart;
+        event.span.end = token->start;
+        state_ = State::IndentlessSequenceEntry;
+        return;
+      default: break;
+    }
+    if (has_anchor || tag != nullptr) {
+      event.kind = EventKind::Scalar;
+      event.style = ScalarStyle::Plain;
+      event.empty = true;
+      event.text = std::string_view();
+      event.text_borrowed = true;
+      event.span.end = end;
+      pop_state();
+      return;
+    }
+    fail("while parsing a node, did not find expected node content", token->start);
+  }
+
+  // ---- block collections ----------------------------------------------------------
+
+  // block_sequence ::= BLOCK-SEQUENCE-START (BLOCK-ENTRY block_node?)* BLOCK-END
+  //                                          *************************
+  void parse_block_sequence_entry(ParseEvent& event) {
+    const Token& token = scanner_.peek();
+    if (token.kind == TokenKind::BlockEntry) {
+      Mark mark = token.end;
+      scanner_.skip();
+      const Token& next = scanner_.peek();
+      if (next.kind != TokenKind::BlockEntry && next.kind != TokenKind::BlockEnd) {
+        states_.push_back(State::BlockSequenceEntry);
+        parse_node(event, true, false);
+      } else {
+        state_ = State::BlockSequenceEntry;
+        empty_scalar(event, mark);
+      }
+      return;
+    }
+    if (token.kind == TokenKind::BlockEnd) {
+      end_collection(event, EventKind::SequenceEnd, token);
+      scanner_.skip();
+      pop_state();
+      return;
+    }
+    fail("while parsing a block collection, did not find expected '-' indicator", token.start);
+  }
+
+  // indentless_sequence ::= (BLOCK-ENTRY block_node?)+
+  void parse_indentless_sequence_entry(ParseEvent& event) {
+    const Token& token = scanner_.peek();
+    if (token.kind == TokenKind::BlockEntry) {
+      Mark mark = token.end;
+      scanner_.skip();
+      const Token& next = scanner_.peek();
+      if (next.kind != TokenKind::BlockEntry && next.kind != TokenKind::Key &&
+          next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
+        states_.push_back(State::IndentlessSequenceEntry);
+        parse_node(event, true, false);
+      } else {
+        state_ = State::IndentlessSequenceEntry;
+        empty_scalar(event, mark);
+      }
+      return;
+    }
+    event.kind = EventKind::SequenceEnd;
+    event.span.start = token.start;
+    event.span.end = token.start;
+    --depth_;
+    pop_state();
+  }
+
+  // block_mapping ::= BLOCK-MAPPING-START
+  //                   ((KEY block_node_or_indentless_sequence?)?
+  //                    (VALUE block_node_or_indentless_sequence?)?)* BLOCK-END
+  void parse_block_mapping_key(ParseEvent& event) {
+    const Token& token = scanner_.peek();
+    if (token.kind == TokenKind::Key) {
+      Mark mark = token.end;
+      scanner_.skip();
+      const Token& next = scanner_.peek();
+      if (next.kind != TokenKind::Key && next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
+        states_.push_back(State::BlockMappingValue);
+        parse_node(event, true, true);
+      } else {
+        state_ = State::BlockMappingValue;
+        empty_scalar(event, mark);
+      }
+      return;
+    }
+    if (token.kind == TokenKind::Value) {
+      state_ = State::BlockMappingValue;
+      empty_scalar(event, token.start);
+      return;
+    }
+    if (token.kind == TokenKind::BlockEnd) {
+      end_collection(event, EventKind::MappingEnd, token);
+      scanner_.skip();
+      pop_state();
+      return;
+    }
+    fail("while parsing a block mapping, did not find expected key", token.start);
+  }
+
+  void parse_block_mapping_value(ParseEvent& event) {
+    const Token& token = scanner_.peek();
+    if (token.kind == TokenKind::Value) {
+      Mark mark = token.end;
+      scanner_.skip();
+      const Token& next = scanner_.peek();
+      if (next.kind != TokenKind::Key && next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
+        states_.push_back(State::BlockMappingKey);
+        parse_node(event, true, true);
+      } else {
+        state_ = State::BlockMappingKey;
+        empty_scalar(event, mark);
+      }
+      return;
+    }
+    state_ = State::BlockMappingKey;
+    empty_scalar(event, token.start);
+  }
+
+  // ---- flow collections -------------------------------------------------------------
+
+  // flow_sequence ::= FLOW-SEQUENCE-START (flow_sequence_entry FLOW-ENTRY)*
+  //                   flow_sequence_entry? FLOW-SEQUENCE-END
+  // flow_sequence_entry ::= flow_node | KEY flow_node? (VALUE flow_node?)?
+  void parse_flow_sequence_entry(ParseEvent& event, bool first) {
+    const Token* token = &scanner_.peek();
+    if (token->kind != TokenKind::FlowSequenceEnd) {
+      if (!first) {
+        if (token->kind != TokenKind::FlowEntry)
+          fail("while parsing a flow sequence, expected ',' or ']'", token->start);
+        scanner_.skip();
+        token = &scanner_.peek();
+      }
+      if (token->kind == TokenKind::Key || token->kind == TokenKind::Value) {
+        // A single pair: a mapping of one entry.
+        open_collection(*token);
+        event.kind = EventKind::MappingStart;
+        event.flow = true;
+        event.span.start = token->start;
+        event.span.end = token->end;
+        if (token->kind == TokenKind::Key) scanner_.skip();
+        state_ = State::FlowSequenceEntryMappingKey;
+        return;
+      }
+      if (token->kind != TokenKind::FlowSequenceEnd) {
+        states_.push_back(State::FlowSequenceEntry);
+        parse_node(event, false, false);
+        return;
+      }
+    }
+    end_collection(event, EventKind::SequenceEnd, *token);
+    scanner_.skip();
+    pop_state();
+  }
+
+  void parse_flow_pair_key(ParseEvent& event) {
+    const Token& token = scanner_.peek();
+    if (token.kind != TokenKind::Value && token.kind != TokenKind::FlowEntry &&
+        token.kind != TokenKind::FlowSequenceEnd) {
+      states_.push_back(State::FlowSequenceEntryMappingValue);
+      parse_node(event, false, false);
+      return;
+    }
+    state_ = State::FlowSequenceEntryMappingValue;
+    empty_scalar(event, token.start);
+  }
+
+  void parse_flow_pair_value(ParseEvent& event) {
+    const Token* token = &scanner_.peek();
+    if (token->kind == TokenKind::Value) {
+      scanner_.skip();
+      token = &scanner_.peek();
+      if (token->kind != TokenKind::FlowEntry && token->kind != TokenKind::FlowSequenceEnd) {
+        states_.push_back(State::FlowSequenceEntryMappingEnd);
+        parse_node(event, false, false);
+        return;
+      }
+    }
+    state_ = State::FlowSequenceEntryMappingEnd;
+    empty_scalar(event, token->start);
+  }
+
+  void parse_flow_pair_end(ParseEvent& event) {
+    const Token& token = scanner_.peek();
+    event.kind = EventKind::MappingEnd;
+    event.flow = true;
+    event.span.start = token.start;
+    event.span.end = token.start;
+    --depth_;
+    state_ = State::FlowSequenceEntry;
+  }
+
+  // flow_mapping ::= FLOW-MAPPING-START (flow_mapping_entry FLOW-ENTRY)*
+  //                  flow_mapping_entry? FLOW-MAPPING-END
+  // flow_mapping_entry ::= flow_node | KEY flow_node? (VALUE flow_node?)?
+  void parse_flow_mapping_key(ParseEvent& event, bool first) {
+    const Token* token = &scanner_.peek();
+    if (token->kind != TokenKind::FlowMappingEnd) {
+      if (!first) {
+        if (token->kind != TokenKind::FlowEntry)
+          fail("while parsing a flow mapping, did not find expected ',' or '}'", token->start);
+        scanner_.skip();
+        token = &scanner_.peek();
+      }
+      if (token->kind == TokenKind::Key) {
+        Mark mark = token->end;
+        scanner_.skip();
+        token = &scanner_.peek();
+        if (token->kind != TokenKind::Value && token->kind != TokenKind::FlowEntry &&
+            token->kind != TokenKind::FlowMappingEnd) {
+          states_.push_back(State::FlowMappingValue);
+          parse_node(event, false, false);
+        } else {
+          state_ = State::FlowMappingValue;
+          empty_scalar(event, mark);
+        }
+        return;
+      }
+      if (token->kind == TokenKind::Value) {
+        state_ = State::FlowMappingValue;
+        empty_scalar(event, token->start);
+        return;
+      }
+      if (token->kind != TokenKind::FlowMappingEnd) {
+        states_.push_back(State::FlowMappingEmptyValue);
+        parse_node(event, false, false);
+        return;
+      }
+    }
+    end_collection(event, EventKind::MappingEnd, *token);
+    scanner_.skip();
+    pop_state();
+  }
+
+  void parse_flow_mapping_value(ParseEvent& event, bool empty) {
+    const Token* token = &scanner_.peek();
+    if (empty) {
+      state_ = State::FlowMappingKey;
+      empty_scalar(event, token->start);
+      return;
+    }
+    if (token->kind == TokenKind::Value) {
+      scanner_.skip();
+      token = &scanner_.peek();
+      if (token->kind != TokenKind::FlowEntry && token->kind != TokenKind::FlowMappingEnd) {
+        states_.push_back(State::FlowMappingKey);
+        parse_node(event, false, false);
+        return;
+      }
+    }
+    state_ = State::FlowMappingKey;
+    empty_scalar(event, token->start);
+  }
+
+  Scanner scanner_;
+  State state_ = State::StreamStart;
+  std::vector<State> states_;
+  std::size_t depth_ = 0;
+  bool previous_explicit_end_ = false;
+  bool failed_ = false;
+  ParseError error_;
+  std::uint64_t anchor_count_ = 0;
+  // Names point into the input; emptied at each document start.
+  std::unordered_map<std::string_view, std::uint64_t> anchors_;
+  // The %TAG directives of the current document. A deque keeps the strings in
+  // place while events point at them.
+  std::deque<TagDirective> tag_directives_;
+};
+
+Parser::Parser(std::string_view input) : impl_(std::make_unique<Impl>(input)) {}
+Parser::~Parser() = default;
+bool Parser::next(ParseEvent& event) { return impl_->next(event); }
+const ParseError& Parser::error() const { return impl_->error(); }
+
+}  // namespace quorvel

@@ -1,0 +1,408 @@
+// The scanner's scalars: plain, single- and double-quoted, literal and folded.
+//
+// A scalar that needs no decoding (one line, no escapes) is handed out as a
+// view into the input; any other is decoded once, in one pass, into the
+// scanner's scratch buffer. Plain scalars stop before trailing white space so
+// that the next token sees its own line layout.
+#include <cstring>
+
+#include "scanner.hpp"
+#include "utf8.hpp"
+
+namespace quorvel {
+
+namespace {
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+inline bool is_break(char c) { return c == '\n' || c == '\r'; }
+inline bool is_blankz(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; }
+inline bool is_flow_indicator(char c) {
+  return c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
+}
+inline int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+// ---- plain scalars ---------------------------------------------------------------
+//
+// ns-plain-multi-line: runs of ns-plain-char separated by white space; a line
+// break folds (one break gives a space, n breaks give n-1 line feeds). The
+// scalar ends before ": ", " #", a flow indicator inside a flow collection, a
+// document marker, or a line indented no further than its block.
+
+void Scanner::scan_plain(Token& token) {
+  const bool flow = !flows_.empty();
+  token.start = mark_at(cur_);
+  const char* text_start = cur_;
+  const char* content_end = cur_;
+  std::size_t content_line = line_;
+  const char* content_line_start = line_start_;
+  bool multi = false;
+  std::size_t offset = 0;
+
+  auto stops = [&](const char* q) {
+    char c = *q;
+    if (c == ':') {
+      char n = q + 1 < end_ ? q[1] : '\0';
+      return is_blankz(n) || (flow && is_flow_indicator(n));
+    }
+    if (flow && is_flow_indicator(c)) return true;
+    return c == '\0' || c == '#';
+  };
+
+  const char* p = cur_;
+  for (;;) {
+    // One run of non-blank characters.
+    const char* run = p;
+    while (p < end_) {
+      char c = *p;
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0') break;
+      if (c == ':') {
+        char n = p + 1 < end_ ? p[1] : '\0';
+        if (is_blankz(n) || (flow && is_flow_indicator(n))) break;
+      } else if (flow && is_flow_indicator(c)) {
+        break;
+      }
+      ++p;
+    }
+    if (p == run) break;
+    if (multi) scratch_.append(run, p);
+    content_end = p;
+    content_line = line_;
+    content_line_start = line_start_;
+
+    // White space after it, on this line.
+    const char* q = p;
+    while (q < end_ && is_blank(*q)) ++q;
+    if (q >= end_) break;
+    if (!is_break(*q)) {
+      if (q == p || stops(q)) break;
+      if (multi) scratch_.append(p, q);
+      p = q;
+      continue;
+    }
+    // Line breaks: the scalar goes on if a suitably indented line follows.
+    cur_ = q;
+    skip_break();
+    std::size_t breaks = 1;
+    const char* next = nullptr;
+    for (;;) {
+      if (at_document_indicator()) break;
+      const char* s = cur_;
+      while (s < end_ && *s == ' ') ++s;
+      const char* t = s;
+      while (t < end_ && is_blank(*t)) ++t;
+      if (t < end_ && is_break(*t)) {
+        cur_ = t;
+        skip_break();
+        ++breaks;
+        continue;
+      }
+      if (t >= end_) break;
+      std::ptrdiff_t spaces = s - cur_;
+      if (spaces <= indent_) break;  // in a flow collection too: its lines are indented
+      if (stops(t)) break;
+      next = t;
+      break;
+    }
+    if (next == nullptr) break;
+    if (!multi) {
+      multi = true;
+      offset = scratch_.size();
+      scratch_.append(text_start, content_end);
+    }
+    if (breaks == 1) {
+      scratch_.push_back(' ');
+    } else {
+      scratch_.append(breaks - 1, '\n');
+    }
+    p = next;
+  }
+  // Back to the end of the content; what follows belongs to the next token.
+  if (line_ != content_line) {
+    line_ = content_line;
+    line_start_ = content_line_start;
+    column_ptr_ = line_start_;
+    column_ = 0;
+  }
+  cur_ = content_end;
+  token.end = mark_at(cur_);
+  if (multi) {
+    token.value = TextRef{nullptr, offset, scratch_.size() - offset};
+  } else {
+    token.value = TextRef{text_start, 0, static_cast<std::size_t>(content_end - text_start)};
+  }
+}
+
+// ---- quoted scalars --------------------------------------------------------------
+
+void Scanner::scan_quoted(Token& token, bool single) {
+  token.start = mark_at(cur_);
+  const char quote = single ? '\'' : '"';
+  ++cur_;
+  // One line without escapes: a view into the input.
+  {
+    const char* p = cur_;
+    if (single) {
+      while (p < end_ && *p != '\'' && *p != '\n' && *p != '\r') ++p;
+    } else {
+      while (p < end_ && *p != '"' && *p != '\\' && *p != '\n' && *p != '\r') ++p;
+    }
+    if (p < end_ && *p == quote && !(single && p + 1 < end_ && p[1] == '\'')) {
+      token.value = TextRef{cur_, 0, static_cast<std::size_t>(p - cur_)};
+      cur_ = p + 1;
+      token.end = mark_at(cur_);
+      return;
+    }
+  }
+  const bool block = flows_.empty();
+  std::size_t offset = scratch_.size();
+
+  // After a line break: skips empty lines (counting them into `breaks`) and
+  // the indentation of the next content line.
+  auto skip_to_content = [&](std::size_t& breaks) {
+    for (;;) {
+      if (at_document_indicator())
+        fail_here("while scanning a quoted scalar, found unexpected document indicator");
+      const char* s = cur_;
+      while (s < end_ && *s == ' ') ++s;
+      const char* t = s;
+      while (t < end_ && is_blank(*t)) ++t;
+      if (t < end_ && is_break(*t)) {
+        cur_ = t;
+        skip_break();
+        ++breaks;
+        continue;
+      }
+      if (t < end_ && block && s - cur_ <= indent_) fail("invalid indentation in quoted scalar", mark_at(t));
+      cur_ = t;
+      return;
+    }
+  };
+
+  for (;;) {
+    if (cur_ >= end_) fail_here("while scanning a quoted scalar, found unexpected end of stream");
+    char c = *cur_;
+    if (c == quote) {
+      if (single && cur_ + 1 < end_ && cur_[1] == '\'') {
+        scratch_.push_back('\'');
+        cur_ += 2;
+        continue;
+      }
+      break;
+    }
+    if (!single && c == '\\') {
+      char e = cur_ + 1 < end_ ? cur_[1] : '\0';
+      if (cur_ + 1 < end_ && is_break(e)) {  // an escaped line break joins the lines
+        ++cur_;
+        skip_break();
+        std::size_t breaks = 0;
+        skip_to_content(breaks);
+        scratch_.append(breaks, '\n');
+        continue;
+      }
+      int digits = 0;
+      switch (e) {
+        case '0': scratch_.push_back('\0'); break;
+        case 'a': scratch_.push_back('\a'); break;
+        case 'b': scratch_.push_back('\b'); break;
+        case 't':
+        case '\t': scratch_.push_back('\t'); break;
+        case 'n': scratch_.push_back('\n'); break;
+        case 'v': scratch_.push_back('\v'); break;
+        case 'f': scratch_.push_back('\f'); break;
+        case 'r': scratch_.push_back('\r'); break;
+        case 'e': scratch_.push_back('\x1B'); break;
+        case ' ': scratch_.push_back(' '); break;
+        case '"': scratch_.push_back('"'); break;
+        case '/': scratch_.push_back('/'); break;
+        case '\\': scratch_.push_back('\\'); break;
+        case 'N': utf8_append(scratch_, 0x85); break;
+        case '_': utf8_append(scratch_, 0xA0); break;
+        case 'L': utf8_append(scratch_, 0x2028); break;
+        case 'P': utf8_append(scratch_, 0x2029); break;
+        case 'x': digits = 2; break;
+        case 'u': digits = 4; break;
+        case 'U': digits = 8; break;
+        default: fail_here("while parsing a quoted scalar, found unknown escape character");
+      }
+      if (digits == 0) {
+        cur_ += 2;
+        continue;
+      }
+      std::uint32_t code = 0;
+      for (int i = 0; i < digits; ++i) {
+        int value = cur_ + 2 + i < end_ ? hex_digit(cur_[2 + i]) : -1;
+        if (value < 0) fail("while parsing a quoted scalar, did not find expected hexadecimal number", mark_at(cur_));
+        code = code * 16 + static_cast<std::uint32_t>(value);
+      }
+      if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        fail("while parsing a quoted scalar, found invalid Unicode character escape code", mark_at(cur_));
+      utf8_append(scratch_, code);
+      cur_ += 2 + digits;
+      continue;
+    }
+    if (is_blank(c) || is_break(c)) {
+      const char* w = cur_;
+      while (w < end_ && is_blank(*w)) ++w;
+      if (w >= end_) {
+        cur_ = w;
+        continue;
+      }
+      if (!is_break(*w)) {  // inner white space is kept
+        scratch_.append(cur_, w);
+        cur_ = w;
+        continue;
+      }
+      // Folding: trailing white space goes, one break gives a space, n
+      // breaks give n-1 line feeds, the next line's indentation goes.
+      cur_ = w;
+      skip_break();
+      std::size_t breaks = 1;
+      skip_to_content(breaks);
+      if (breaks == 1) {
+        scratch_.push_back(' ');
+      } else {
+        scratch_.append(breaks - 1, '\n');
+      }
+      continue;
+    }
+    const char* r = cur_ + 1;
+    while (r < end_ && *r != quote && *r != '\\' && !is_blank(*r) && !is_break(*r)) ++r;
+    scratch_.append(cur_, r);
+    cur_ = r;
+  }
+  ++cur_;
+  token.end = mark_at(cur_);
+  token.value = TextRef{nullptr, offset, scratch_.size() - offset};
+}
+
+// ---- block scalars ---------------------------------------------------------------
+//
+// c-l+literal / c-l+folded: a header (chomping and indentation indicators,
+// then a comment), then the lines indented at least as far as the content
+// indentation, given by the indicator or by the first non-empty line.
+
+void Scanner::scan_block(Token& token, bool literal) {
+  token.start = mark_at(cur_);
+  ++cur_;
+  int chomping = 0;  // -1 strip, 0 clip, +1 keep
+  std::ptrdiff_t increment = 0;
+  for (int i = 0; i < 2; ++i) {
+    char c = at(0);
+    if ((c == '+' || c == '-') && chomping == 0) {
+      chomping = c == '+' ? 1 : -1;
+      ++cur_;
+    } else if (c >= '0' && c <= '9' && increment == 0) {
+      if (c == '0') fail_here("while scanning a block scalar, found an indentation indicator equal to 0");
+      increment = c - '0';
+      ++cur_;
+    }
+  }
+  if (cur_ < end_ && !is_blankz(*cur_) && *cur_ != '#')
+    fail_here("while scanning a block scalar, did not find expected comment or line break");
+  skip_line_end("while scanning a block scalar, did not find expected comment or line break");
+  if (cur_ < end_) skip_break();
+
+  std::ptrdiff_t content_indent;
+  if (increment > 0) {
+    content_indent = (indent_ < 0 ? 0 : indent_) + increment;
+  } else {
+    // The first non-empty line sets the indentation; empty lines before it
+    // may not be indented further.
+    std::ptrdiff_t max_blank = 0;
+    const char* blank_line = nullptr;
+    content_indent = indent_ + 1;
+    const char* p = cur_;
+    for (;;) {
+      const char* s = p;
+      while (s < end_ && *s == ' ') ++s;
+      std::ptrdiff_t spaces = s - p;
+      if (s < end_ && is_break(*s)) {
+        if (spaces > max_blank) {
+          max_blank = spaces;
+          blank_line = p;
+        }
+        p = s + 1;
+        if (*s == '\r' && p < end_ && *p == '\n') ++p;
+        continue;
+      }
+      if (s >= end_) {
+        if (max_blank > content_indent) content_indent = max_blank;
+        break;
+      }
+      if (spaces > indent_) {
+        content_indent = spaces;
+        if (max_blank > spaces) {
+          (void)blank_line;
+          fail("wrongly indented line in block scalar", token.start);
+        }
+      } else if (*s == '\t') {
+        fail("a block scalar content cannot start with a tab", token.start);
+      }
+      break;
+    }
+    if (content_indent < 0) content_indent = 0;
+  }
+
+  std::size_t offset = scratch_.size();
+  std::size_t pending = 0;  // line breaks since the last content
+  bool have_content = false;
+  bool previous_more_indented = false;
+  for (;;) {
+    if (cur_ >= end_) break;
+    if (content_indent == 0 && at_document_indicator()) break;
+    const char* line = cur_;
+    const char* limit = cur_ + content_indent;
+    const char* s = cur_;
+    while (s < end_ && s < limit && *s == ' ') ++s;
+    if (s >= end_) {
+      cur_ = s;
+      break;
+    }
+    if (is_break(*s)) {
+      ++pending;
+      cur_ = s;
+      skip_break();
+      continue;
+    }
+    if (s - line < content_indent) {
+      cur_ = line;
+      break;
+    }
+    const char* e = s;
+    while (e < end_ && !is_break(*e)) ++e;
+    bool more_indented = *s == ' ' || *s == '\t';
+    if (have_content && !literal && !previous_more_indented && !more_indented) {
+      if (pending == 1) {
+        scratch_.push_back(' ');
+      } else {
+        scratch_.append(pending - 1, '\n');
+      }
+    } else {
+      scratch_.append(pending, '\n');
+    }
+    scratch_.append(s, e);
+    have_content = true;
+    previous_more_indented = more_indented;
+    pending = 0;
+    cur_ = e;
+    if (cur_ >= end_) break;
+    skip_break();
+    pending = 1;
+  }
+  if (chomping > 0) {
+    scratch_.append(pending, '\n');
+  } else if (chomping == 0 && have_content && pending > 0) {
+    scratch_.push_back('\n');
+  }
+  token.end = mark_at(cur_);
+  token.value = TextRef{nullptr, offset, scratch_.size() - offset};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,679 @@
+// The scanner's structure: the token queue, indentation, simple keys,
+// indicators, directives, anchors and tags. Scalars are in scalar_scan.cpp.
+//
+// The rules that the YAML 1.2 grammar states as productions appear here as
+// checks at the token that breaks them: a block collection opens only at the
+// start of a line or right after "-", "?" or an explicit ":"; tabs never count
+// as indentation; an implicit key of a block mapping or a flow sequence stays
+// on one line and within 1024 characters, while a key inside a flow mapping may
+// span lines; lines of a flow collection inside a block are indented further
+// than the block.
+#include "scanner.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "utf8.hpp"
+
+namespace quorvel {
+
+namespace {
+
+// Flow collections nest at most this deep. A flow collection costs a simple key
+// slot and a parser state per level; the limit keeps hostile input such as a
+// million "[" from growing them and bounds the look-ahead cost per token.
+constexpr std::size_t kMaxFlowDepth = 255;
+
+// An implicit key of a block mapping or a flow pair spans at most this many
+// characters (YAML 1.2), which also bounds how far the scanner looks ahead for
+// the ':' of a key.
+constexpr std::size_t kMaxSimpleKeyLength = 1024;
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+inline bool is_break(char c) { return c == '\n' || c == '\r'; }
+inline bool is_blankz(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; }
+inline bool is_flow_indicator(char c) {
+  return c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
+}
+inline bool is_word_char(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+inline bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+inline int hex_value(char c) {
+  if (c <= '9') return c - '0';
+  if (c <= 'F') return c - 'A' + 10;
+  return c - 'a' + 10;
+}
+
+}  // namespace
+
+Scanner::Scanner(std::string_view input)
+    : begin_(input.data()),
+      end_(input.data() + input.size()),
+      cur_(input.data()),
+      line_start_(input.data()),
+      column_ptr_(input.data()) {
+  simple_keys_.emplace_back();
+  tokens_.reserve(16);
+}
+
+Mark Scanner::mark_at(const char* at) {
+  if (at < column_ptr_) {  // an earlier spot on this line: count from its start
+    column_ptr_ = line_start_;
+    column_ = 0;
+  }
+  for (const char* p = column_ptr_; p < at; ++p) column_ += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+  column_ptr_ = at;
+  Mark mark;
+  mark.offset = static_cast<std::size_t>(at - begin_);
+  mark.line = line_;
+  mark.column = column_;
+  return mark;
+}
+
+void Scanner::fail(const char* message, const Mark& mark) const {
+  throw SyntaxFailure{ParseError{message, mark}};
+}
+
+bool Scanner::at_document_indicator() const {
+  if (cur_ != line_start_ || end_ - cur_ < 3) return false;
+  if (!((cur_[0] == '-' && cur_[1] == '-' && cur_[2] == '-') ||
+        (cur_[0] == '.' && cur_[1] == '.' && cur_[2] == '.')))
+    return false;
+  return is_blankz(at(3));
+}
+
+// ---- the token queue -------------------------------------------------------
+
+void Scanner::fetch_more_tokens() {
+  for (;;) {
+    if (head_ < tokens_.size()) {
+      stale_simple_keys();
+      if (!must_look_ahead()) return;
+    }
+    if (stream_end_produced_) return;
+    fetch_next_token();
+  }
+}
+
+Token& Scanner::append(TokenKind kind, const Mark& start, const Mark& end) {
+  tokens_.emplace_back();
+  Token& token = tokens_.back();
+  token.kind = kind;
+  token.start = start;
+  token.end = end;
+  last_kind_ = kind;
+  last_line_ = line_;
+  compact_allowed_ = false;
+  json_like_ = false;
+  if (kind != TokenKind::DocumentEnd && kind != TokenKind::VersionDirective &&
+      kind != TokenKind::TagDirective && kind != TokenKind::StreamStart)
+    in_document_ = true;
+  return token;
+}
+
+void Scanner::insert(std::size_t number, TokenKind kind, const Mark& mark) {
+  Token token;
+  token.kind = kind;
+  token.start = mark;
+  token.end = mark;
+  tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(head_ + (number - tokens_taken_)),
+                 token);
+}
+
+void Scanner::fetch_next_token() {
+  if (!stream_start_produced_) {
+    stream_start_produced_ = true;
+    // A byte order mark may open the stream.
+    if (end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
+      cur_ += 3;
+      line_start_ = column_ptr_ = cur_;
+    }
+    Mark mark = mark_at(cur_);
+    append(TokenKind::StreamStart, mark, mark);
+    simple_key_allowed_ = true;
+    last_line_ = 0;
+    return;
+  }
+  scan_to_next_token();
+  stale_simple_keys();
+  if (flows_.empty()) unroll_indent(static_cast<std::ptrdiff_t>(current_column()));
+  if (at_end()) {
+    fetch_stream_end();
+    return;
+  }
+  char c = *cur_;
+  if (cur_ == line_start_) {
+    if (c == '%') {
+      if (in_document_) fail_here("missing explicit document end marker before directive");
+      fetch_directive();
+      return;
+    }
+    if (at_document_indicator()) {
+      fetch_document_indicator(c == '-' ? TokenKind::DocumentStart : TokenKind::DocumentEnd);
+      return;
+    }
+  }
+  if (first_on_line_) check_line_layout(c);
+  char next = at(1);
+  switch (c) {
+    case '[': fetch_flow_collection_start(false); return;
+    case '{': fetch_flow_collection_start(true); return;
+    case ']': fetch_flow_collection_end(false); return;
+    case '}': fetch_flow_collection_end(true); return;
+    case ',':
+      if (!flows_.empty()) {
+        fetch_flow_entry();
+        return;
+      }
+      break;
+    case '-':
+      if (is_blankz(next)) {
+        fetch_block_entry();
+        return;
+      }
+      if (!flows_.empty() && is_flow_indicator(next))
+        fail_here("plain scalar cannot start with '-' followed by ,[]{}");
+      break;
+    case '?':
+      if (is_blankz(next) || (!flows_.empty() && is_flow_indicator(next))) {
+        fetch_key();
+        return;
+      }
+      break;
+    case ':':
+      if (is_blankz(next) || (!flows_.empty() && (is_flow_indicator(next) || json_like_))) {
+        fetch_value();
+        return;
+      }
+      break;
+    case '*': fetch_anchor(true); return;
+    case '&': fetch_anchor(false); return;
+    case '!': fetch_tag(); return;
+    case '|':
+    case '>':
+      if (flows_.empty()) {
+        fetch_block_scalar(c == '|');
+        return;
+      }
+      break;
+    case '\'': fetch_quoted_scalar(true); return;
+    case '"': fetch_quoted_scalar(false); return;
+    default: break;
+  }
+  // ns-plain-first: any non-space character but the indicators; "-", "?" and
+  // ":" when a safe character follows.
+  bool plain = true;
+  switch (c) {
+    case '-':
+    case '?':
+    case ':': plain = !is_blankz(next) && !(!flows_.empty() && is_flow_indicator(next)); break;
+    case ',': case '[': case ']': case '{': case '}': case '#': case '&': case '*': case '!':
+    case '|': case '>': case '\'': case '"': case '%': case '@': case '`': case '\0':
+      plain = false;
+      break;
+    default: plain = !is_blankz(c); break;
+  }
+  if (plain) {
+    fetch_plain_scalar();
+    return;
+  }
+  if (c == '\t') fail_here("tabs disallowed in this context");
+  if (c == '-' && !flows_.empty()) fail_here("\"-\" is only valid inside a block");
+  if (c == ']' || c == '}') fail_here("misplaced bracket");
+  std::string message = "unexpected character: `";
+  int length = utf8_sequence_length(static_cast<unsigned char>(c));
+  if (length == 0) length = 1;
+  message.append(cur_, static_cast<std::size_t>(std::min<std::ptrdiff_t>(length, end_ - cur_)));
+  message += "'";
+  throw SyntaxFailure{ParseError{message, mark_at(cur_)}};
+}
+
+// ---- white space, comments and layout ---------------------------------------
+
+// Skips white space, comments and line breaks up to the next token and notes
+// how that token sits on its line.
+void Scanner::scan_to_next_token() {
+  for (;;) {
+    if (cur_ == line_start_ && end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
+      cur_ += 3;  // a byte order mark may open a document
+      line_start_ = column_ptr_ = cur_;
+      column_ = 0;
+    }
+    while (cur_ < end_ && is_blank(*cur_)) ++cur_;
+    if (cur_ < end_ && *cur_ == '#') {
+      if (cur_ != line_start_ && !is_blank(cur_[-1]) && last_line_ == line_)
+        fail_here("comments must be separated from other tokens by whitespace");
+      while (cur_ < end_ && !is_break(*cur_)) ++cur_;
+    }
+    if (cur_ < end_ && is_break(*cur_)) {
+      skip_break();
+      if (flows_.empty()) simple_key_allowed_ = true;
+      continue;
+    }
+    break;
+  }
+  first_on_line_ = line_ != last_line_;
+  tab_before_ = false;
+  for (const char* p = cur_; p > line_start_ && is_blank(p[-1]); --p)
+    if (p[-1] == '\t') {
+      tab_before_ = true;
+      break;
+    }
+}
+
+// The first token of a line: indentation is made of spaces only, and the lines
+// of a flow collection inside a block are indented further than the block.
+void Scanner::check_line_layout(char first) {
+  (void)first;
+  const char* p = line_start_;
+  while (p < cur_ && *p == ' ') ++p;
+  std::ptrdiff_t spaces = p - line_start_;
+  if (!flows_.empty()) {
+    if (spaces <= indent_) fail_here("invalid indentation in flow construct");
+  } else if (p < cur_ && spaces <= indent_) {
+    fail("tab cannot be used as indentation", mark_at(p));
+  }
+}
+
+void Scanner::stale_simple_keys() {
+  std::size_t offset = static_cast<std::size_t>(cur_ - begin_);
+  for (std::size_t level = 0; level < simple_keys_.size(); ++level) {
+    SimpleKey& key = simple_keys_[level];
+    if (!key.possible) continue;
+    if (level > 0 && flows_[level - 1].mapping) continue;  // keys of flow mappings may span lines
+    if (key.mark.line < line_ || key.mark.offset + kMaxSimpleKeyLength < offset) {
+      if (key.required) fail("simple key expect ':'", key.mark);
+      key.possible = false;
+    }
+  }
+}
+
+void Scanner::save_simple_key() {
+  if (!simple_key_allowed_) return;
+  Mark mark = mark_at(cur_);
+  bool required = flows_.empty() && indent_ == static_cast<std::ptrdiff_t>(mark.column);
+  remove_simple_key();
+  SimpleKey& key = simple_keys_.back();
+  key.possible = true;
+  key.required = required;
+  key.tab_before = tab_before_;
+  key.compact_ok = compact_ok_here();
+  key.token_number = tokens_taken_ + (tokens_.size() - head_);
+  key.mark = mark;
+}
+
+void Scanner::remove_simple_key() {
+  SimpleKey& key = simple_keys_.back();
+  if (key.possible && key.required) fail("simple key expect ':'", key.mark);
+  key.possible = false;
+}
+
+void Scanner::unroll_indent(std::ptrdiff_t column) {
+  if (!flows_.empty()) return;
+  while (indent_ > column) {
+    Mark mark = mark_at(cur_);
+    TokenKind last = last_kind_;
+    std::size_t last_line = last_line_;
+    append(TokenKind::BlockEnd, mark, mark);
+    last_kind_ = last;
+    last_line_ = last_line;
+    indent_ = indents_.back();
+    indents_.pop_back();
+  }
+}
+
+// Opens a block collection at `column` when it is deeper than the current
+// one. A block collection starts a line, or follows "-", "?" or an explicit
+// ":" on it (compact forms); anywhere else it is misplaced.
+void Scanner::roll_indent(std::ptrdiff_t column, std::size_t number, TokenKind kind,
+                          const Mark& mark, bool compact_ok) {
+  if (!flows_.empty() || indent_ >= column) return;
+  if (!compact_ok)
+    fail(kind == TokenKind::BlockMappingStart ? "mapping values are not allowed in this context"
+                                              : "block sequence entries are not allowed in this context",
+         mark);
+  indents_.push_back(indent_);
+  indent_ = column;
+  if (number == static_cast<std::size_t>(-1)) {
+    bool compact = compact_allowed_;
+    append(kind, mark, mark);
+    compact_allowed_ = compact;
+  } else {
+    insert(number, kind, mark);
+  }
+}
+
+// Skips white space and a comment to the end of the line; anything else there
+// is the fault `message`.
+void Scanner::skip_line_end(const char* message) {
+  while (cur_ < end_ && is_blank(*cur_)) ++cur_;
+  if (cur_ < end_ && *cur_ == '#') {
+    if (!is_blank(cur_[-1])) fail_here(message);
+    while (cur_ < end_ && !is_break(*cur_)) ++cur_;
+  }
+  if (cur_ < end_ && !is_break(*cur_)) fail_here(message);
+}
+
+// ---- indicators ----------------------------------------------------------------
+
+void Scanner::fetch_stream_end() {
+  unroll_indent(-1);
+  remove_simple_key();
+  simple_key_allowed_ = false;
+  Mark mark = mark_at(cur_);
+  append(TokenKind::StreamEnd, mark, mark);
+  stream_end_produced_ = true;
+}
+
+void Scanner::fetch_document_indicator(TokenKind kind) {
+  unroll_indent(-1);
+  remove_simple_key();
+  simple_key_allowed_ = false;
+  Mark start = mark_at(cur_);
+  cur_ += 3;
+  append(kind, start, mark_at(cur_));
+  if (kind == TokenKind::DocumentEnd) {
+    in_document_ = false;
+    skip_line_end("invalid content after document end marker");
+  }
+}
+
+void Scanner::fetch_flow_collection_start(bool mapping) {
+  save_simple_key();
+  if (flows_.size() >= kMaxFlowDepth) fail_here("recursion limit exceeded");
+  flows_.push_back(FlowLevel{mapping, false});
+  simple_keys_.emplace_back();
+  simple_key_allowed_ = true;
+  Mark start = mark_at(cur_);
+  ++cur_;
+  append(mapping ? TokenKind::FlowMappingStart : TokenKind::FlowSequenceStart, start, mark_at(cur_));
+}
+
+void Scanner::fetch_flow_collection_end(bool mapping) {
+  if (flows_.empty()) fail_here("misplaced bracket");
+  remove_simple_key();
+  flows_.pop_back();
+  simple_keys_.pop_back();
+  simple_key_allowed_ = false;
+  Mark start = mark_at(cur_);
+  ++cur_;
+  append(mapping ? TokenKind::FlowMappingEnd : TokenKind::FlowSequenceEnd, start, mark_at(cur_));
+  json_like_ = true;
+}
+
+void Scanner::fetch_flow_entry() {
+  remove_simple_key();
+  simple_key_allowed_ = true;
+  flows_.back().explicit_key = false;
+  Mark start = mark_at(cur_);
+  ++cur_;
+  append(TokenKind::FlowEntry, start, mark_at(cur_));
+}
+
+void Scanner::fetch_block_entry() {
+  Mark start = mark_at(cur_);
+  if (!flows_.empty()) fail_here("\"-\" is only valid inside a block");
+  if (!simple_key_allowed_) fail_here("block sequence entries are not allowed in this context");
+  if (tab_before_) fail_here("tabs disallowed within this context (block indentation)");
+  roll_indent(static_cast<std::ptrdiff_t>(start.column), static_cast<std::size_t>(-1),
+              TokenKind::BlockSequenceStart, start, compact_ok_here());
+  remove_simple_key();
+  simple_key_allowed_ = true;
+  ++cur_;
+  append(TokenKind::BlockEntry, start, mark_at(cur_));
+  compact_allowed_ = true;
+}
+
+void Scanner::fetch_key() {
+  Mark start = mark_at(cur_);
+  bool block = flows_.empty();
+  if (block) {
+    if (!simple_key_allowed_) fail_here("mapping keys are not allowed in this context");
+    if (tab_before_) fail_here("tabs disallowed within this context (block indentation)");
+    roll_indent(static_cast<std::ptrdiff_t>(start.column), static_cast<std::size_t>(-1),
+                TokenKind::BlockMappingStart, start, compact_ok_here());
+  } else {
+    flows_.back().explicit_key = true;
+  }
+  remove_simple_key();
+  simple_key_allowed_ = block;
+  ++cur_;
+  append(TokenKind::Key, start, mark_at(cur_));
+  compact_allowed_ = block;
+}
+
+void Scanner::fetch_value() {
+  Mark start = mark_at(cur_);
+  bool block = flows_.empty();
+  SimpleKey& key = simple_keys_.back();
+  bool explicit_value = false;
+  if (key.possible) {
+    Mark key_mark = key.mark;
+    std::size_t number = key.token_number;
+    bool opens = block && indent_ < static_cast<std::ptrdiff_t>(key_mark.column);
+    if (opens && key.tab_before) fail("tabs disallowed within this context (block indentation)", key_mark);
+    bool compact_ok = key.compact_ok;
+    key.possible = false;
+    insert(number, TokenKind::Key, key_mark);
+    roll_indent(static_cast<std::ptrdiff_t>(key_mark.column), number, TokenKind::BlockMappingStart,
+                key_mark, compact_ok);
+  } else if (block) {
+    if (!simple_key_allowed_) fail_here("mapping values are not allowed in this context");
+    roll_indent(static_cast<std::ptrdiff_t>(start.column), static_cast<std::size_t>(-1),
+                TokenKind::BlockMappingStart, start, compact_ok_here());
+    explicit_value = true;
+  } else {
+    // In a flow sequence a pair's key is on the line of its ':'.
+    const FlowLevel& flow = flows_.back();
+    if (!flow.mapping && !flow.explicit_key &&
+        (last_kind_ == TokenKind::Scalar || last_kind_ == TokenKind::Alias ||
+         last_kind_ == TokenKind::FlowSequenceEnd || last_kind_ == TokenKind::FlowMappingEnd))
+      fail_here("simple key expected");
+  }
+  simple_key_allowed_ = block;
+  ++cur_;
+  append(TokenKind::Value, start, mark_at(cur_));
+  compact_allowed_ = explicit_value;
+}
+
+// ---- anchors, aliases and tags ---------------------------------------------------
+
+void Scanner::fetch_anchor(bool alias) {
+  save_simple_key();
+  simple_key_allowed_ = false;
+  Mark start = mark_at(cur_);
+  ++cur_;
+  const char* name = cur_;
+  while (cur_ < end_ && !is_blankz(*cur_) && !is_flow_indicator(*cur_)) ++cur_;
+  if (cur_ == name)
+    fail("while scanning an anchor or alias, did not find expected alphabetic or numeric character",
+         start);
+  Token& token = append(alias ? TokenKind::Alias : TokenKind::Anchor, start, mark_at(cur_));
+  token.value = TextRef{name, 0, static_cast<std::size_t>(cur_ - name)};
+}
+
+TextRef Scanner::store(const char* begin, const char* end) {
+  return TextRef{begin, 0, static_cast<std::size_t>(end - begin)};
+}
+
+// Characters of a tag or a tag prefix (ns-uri-char; a tag shorthand excludes
+// "!" and the flow indicators), %-escapes decoded.
+TextRef Scanner::scan_uri(bool verbatim, bool directive_prefix) {
+  const char* start = cur_;
+  bool escaped = false;
+  while (cur_ < end_) {
+    char c = *cur_;
+    if (is_word_char(c) || static_cast<unsigned char>(c) >= 0x80) {
+      ++cur_;
+    } else if (c == '%') {
+      if (!(end_ - cur_ >= 3 && is_hex(cur_[1]) && is_hex(cur_[2])))
+        fail_here("while parsing a tag, found an invalid escape sequence");
+      escaped = true;
+      cur_ += 3;
+    } else if (std::strchr("#;/?:@&=+$_.~*'()", c) != nullptr) {
+      ++cur_;
+    } else if (c == '!' || c == ',' || c == '[' || c == ']') {
+      if (!verbatim && !directive_prefix) break;
+      ++cur_;
+    } else {
+      break;
+    }
+  }
+  if (!escaped) return store(start, cur_);
+  TextRef ref;
+  ref.offset = scratch_.size();
+  for (const char* p = start; p < cur_; ++p) {
+    if (*p == '%') {
+      scratch_.push_back(static_cast<char>(hex_value(p[1]) * 16 + hex_value(p[2])));
+      p += 2;
+    } else {
+      scratch_.push_back(*p);
+    }
+  }
+  ref.size = scratch_.size() - ref.offset;
+  std::string_view decoded(scratch_.data() + ref.offset, ref.size);
+  if (!is_valid_utf8(decoded)) {
+    unsigned char lead = static_cast<unsigned char>(decoded[0]);
+    fail(utf8_sequence_length(lead) == 0 ? "while parsing a tag, found an incorrect leading UTF-8 byte"
+                                         : "while parsing a tag, found an invalid UTF-8 codepoint",
+         mark_at(start));
+  }
+  return ref;
+}
+
+void Scanner::fetch_tag() {
+  save_simple_key();
+  simple_key_allowed_ = false;
+  Mark start = mark_at(cur_);
+  TextRef handle;
+  TextRef suffix;
+  if (at(1) == '<') {
+    cur_ += 2;
+    suffix = scan_uri(true, false);
+    if (cur_ >= end_ || *cur_ != '>') fail_here("while scanning a verbatim tag, did not find the expected '>'");
+    if (suffix.size == 0) fail("while parsing a tag, did not find expected tag URI", start);
+    ++cur_;
+    handle = TextRef{cur_, 0, 0};
+  } else {
+    const char* q = cur_ + 1;
+    while (q < end_ && is_word_char(*q)) ++q;
+    if (q < end_ && *q == '!') {
+      handle = store(cur_, q + 1);
+      cur_ = q + 1;
+    } else {
+      handle = store(cur_, cur_ + 1);
+      cur_ += 1;
+    }
+    suffix = scan_uri(false, false);
+    if (suffix.size == 0 && handle.size > 1)
+      fail("while parsing a tag, did not find expected tag URI", start);
+  }
+  char c = at(0);
+  if (!is_blankz(c) && !(!flows_.empty() && (c == ',' || c == ']' || c == '}')))
+    fail_here("while scanning a tag, did not find expected whitespace or line break");
+  Token& token = append(TokenKind::Tag, start, mark_at(cur_));
+  token.handle = handle;
+  token.value = suffix;
+}
+
+// ---- directives ------------------------------------------------------------------
+
+void Scanner::fetch_directive() {
+  unroll_indent(-1);
+  remove_simple_key();
+  simple_key_allowed_ = false;
+  Mark start = mark_at(cur_);
+  ++cur_;
+  const char* name = cur_;
+  while (cur_ < end_ && (is_word_char(*cur_) || *cur_ == '_')) ++cur_;
+  if (cur_ == name) fail_here("while scanning a directive, could not find expected directive name");
+  if (!is_blankz(at(0))) fail_here("while scanning a directive, found unexpected non-alphabetical character");
+  std::string_view directive(name, static_cast<std::size_t>(cur_ - name));
+  if (directive == "YAML") {
+    if (!is_blank(at(0))) fail_here("while scanning a YAML directive, did not find expected version number");
+    while (cur_ < end_ && is_blank(*cur_)) ++cur_;
+    const char* version = cur_;
+    for (int part = 0; part < 2; ++part) {
+      const char* digits = cur_;
+      while (cur_ < end_ && *cur_ >= '0' && *cur_ <= '9') ++cur_;
+      if (cur_ == digits) fail_here("while scanning a YAML directive, did not find expected version number");
+      if (cur_ - digits > 9) fail("while scanning a YAML directive, found extremely long version number", mark_at(digits));
+      if (part == 0) {
+        if (at(0) != '.') fail_here("while scanning a YAML directive, did not find expected digit or '.' character");
+        ++cur_;
+      }
+    }
+    if (!is_blankz(at(0))) fail_here("while scanning a YAML directive, did not find expected digit or '.' character");
+    Token& token = append(TokenKind::VersionDirective, start, mark_at(cur_));
+    token.value = store(version, cur_);
+  } else if (directive == "TAG") {
+    if (!is_blank(at(0))) fail_here("expected whitespace");
+    while (cur_ < end_ && is_blank(*cur_)) ++cur_;
+    const char* handle = cur_;
+    if (at(0) != '!') fail_here("while parsing a tag directive, did not find expected '!'");
+    ++cur_;
+    while (cur_ < end_ && is_word_char(*cur_)) ++cur_;
+    if (at(0) == '!') {
+      ++cur_;
+    } else if (cur_ - handle > 1) {
+      fail_here("while scanning a tag, did not find expected '!'");
+    }
+    if (!is_blank(at(0))) fail_here("while scanning TAG, did not find expected whitespace or line break");
+    TextRef handle_ref = store(handle, cur_);
+    while (cur_ < end_ && is_blank(*cur_)) ++cur_;
+    if (at(0) == '!' || at(0) == '%' || !is_blankz(at(0))) {
+      // a prefix: local ("!...") or global
+    }
+    const char* prefix_start = cur_;
+    TextRef prefix = scan_uri(false, true);
+    if (prefix.size == 0) fail("while parsing a tag, did not find expected tag URI", mark_at(prefix_start));
+    if (!is_blankz(at(0))) fail_here("invalid global tag character");
+    Token& token = append(TokenKind::TagDirective, start, mark_at(cur_));
+    token.handle = handle_ref;
+    token.value = prefix;
+  } else {
+    // A reserved directive: ignored with its parameters.
+    while (cur_ < end_ && !is_break(*cur_)) ++cur_;
+  }
+  skip_line_end("while scanning a directive, did not find expected comment or line break");
+}
+
+// ---- scalars ---------------------------------------------------------------------
+
+void Scanner::fetch_block_scalar(bool literal) {
+  remove_simple_key();
+  simple_key_allowed_ = true;
+  Token token;
+  scan_block(token, literal);
+  Token& appended = append(TokenKind::Scalar, token.start, token.end);
+  appended.style = literal ? ScalarStyle::Literal : ScalarStyle::Folded;
+  appended.value = token.value;
+  last_line_ = 0;  // it ends at the start of a line
+}
+
+void Scanner::fetch_quoted_scalar(bool single) {
+  save_simple_key();
+  simple_key_allowed_ = false;
+  Token token;
+  scan_quoted(token, single);
+  Token& appended = append(TokenKind::Scalar, token.start, token.end);
+  appended.style = single ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
+  appended.value = token.value;
+  json_like_ = true;
+}
+
+void Scanner::fetch_plain_scalar() {
+  save_simple_key();
+  simple_key_allowed_ = false;
+  Token token;
+  scan_plain(token);
+  Token& appended = append(TokenKind::Scalar, token.start, token.end);
+  appended.style = ScalarStyle::Plain;
+  appended.value = token.value;
+}
+
+
+}  // namespace quorvel

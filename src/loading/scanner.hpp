@@ -1,0 +1,226 @@
+// The YAML 1.2 scanner: turns UTF-8 text into tokens for the event parser.
+//
+// The two hard lexical problems of YAML live here, so the parser can be a plain
+// LL(1) state machine over a clean token stream:
+//  - indentation: block collections have no opening bracket, so the scanner
+//    keeps a stack of indentation columns and inserts BlockSequenceStart,
+//    BlockMappingStart and BlockEnd tokens when a line opens or closes a level;
+//  - simple (implicit) keys: "a: 1" only turns out to be a key at the ':'. The
+//    scanner remembers where a key could have started (one candidate per flow
+//    level) and, when the ':' comes, inserts Key (and, in block context,
+//    BlockMappingStart) before the tokens already queued.
+// Tokens are queued only as far as a pending key needs, so the scanner never
+// reads further into the text than the next event requires.
+//
+// Token text never owns memory: it points into the input, or, when it had to
+// be decoded (escapes, folded lines, block scalars, %-escapes in tags), into a
+// scratch buffer that is reused once the parser has taken every queued token.
+// Faults in the text unwind with SyntaxFailure to Parser::next, the one place
+// that turns them into the parser's error value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "events.hpp"
+
+namespace quorvel {
+
+// Thrown by the scanner and the parser, caught only by Parser::next.
+struct SyntaxFailure {
+  ParseError error;
+};
+
+enum class TokenKind : std::uint8_t {
+  StreamStart,
+  StreamEnd,
+  VersionDirective,
+  TagDirective,
+  DocumentStart,
+  DocumentEnd,
+  BlockSequenceStart,
+  BlockMappingStart,
+  BlockEnd,
+  FlowSequenceStart,
+  FlowSequenceEnd,
+  FlowMappingStart,
+  FlowMappingEnd,
+  BlockEntry,
+  FlowEntry,
+  Key,
+  Value,
+  Alias,
+  Anchor,
+  Tag,
+  Scalar,
+};
+
+// A piece of token text: `pointer` into the input, or (pointer null) `size`
+// bytes at `offset` in the scanner's scratch buffer, which may move while it
+// grows.
+struct TextRef {
+  const char* pointer = nullptr;
+  std::size_t offset = 0;
+  std::size_t size = 0;
+};
+
+struct Token {
+  TokenKind kind = TokenKind::StreamStart;
+  ScalarStyle style = ScalarStyle::Plain;
+  Mark start;
+  Mark end;
+  // Scalar: the decoded text; Alias, Anchor: the name; Tag: the suffix;
+  // TagDirective: the prefix.
+  TextRef value;
+  // Tag, TagDirective: the handle as written ("!", "!!", "!name!"); empty for
+  // a verbatim tag.
+  TextRef handle;
+};
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view input);
+
+  // The next token, scanning as far as needed to know it.
+  const Token& peek() {
+    if (head_ == tokens_.size() || must_look_ahead()) fetch_more_tokens();
+    return tokens_[head_];
+  }
+  // Consumes the token that peek() returned.
+  void skip() {
+    ++head_;
+    ++tokens_taken_;
+  }
+  // Text of a token of the queue or of the last event.
+  std::string_view text(const TextRef& ref) const {
+    if (ref.pointer) return std::string_view(ref.pointer, ref.size);
+    return std::string_view(scratch_.data() + ref.offset, ref.size);
+  }
+  // Called before each event: once every queued token is taken, the texts of
+  // earlier events may go and the scratch buffer is reused.
+  void begin_event() {
+    if (head_ == tokens_.size()) {
+      tokens_.clear();
+      head_ = 0;
+      scratch_.clear();
+    }
+  }
+  // Position of a pointer on the current line.
+  Mark mark_at(const char* at);
+
+ private:
+  struct SimpleKey {
+    bool possible = false;
+    bool required = false;    // at the indentation of its block mapping
+    bool tab_before = false;  // a tab separates it from what precedes it
+    bool compact_ok = true;   // a block mapping may open here
+    std::size_t token_number = 0;
+    Mark mark;
+  };
+  struct FlowLevel {
+    bool mapping = false;       // '{' (else '[')
+    bool explicit_key = false;  // a '?' in the current entry
+  };
+
+  bool must_look_ahead() const {
+    for (const SimpleKey& key : simple_keys_)
+      if (key.possible && key.token_number == tokens_taken_) return true;
+    return false;
+  }
+  void fetch_more_tokens();
+  void fetch_next_token();
+
+  [[noreturn]] void fail(const char* message, const Mark& mark) const;
+  [[noreturn]] void fail_here(const char* message) { fail(message, mark_at(cur_)); }
+
+  // ---- reading ----------------------------------------------------------
+  char at(std::size_t ahead) const { return cur_ + ahead < end_ ? cur_[ahead] : '\0'; }
+  bool at_end() const { return cur_ >= end_; }
+  // After a line break: the next line starts at `cur_`.
+  void start_line() {
+    ++line_;
+    line_start_ = cur_;
+    column_ptr_ = cur_;
+    column_ = 0;
+  }
+  void skip_break() {
+    if (*cur_ == '\r' && cur_ + 1 < end_ && cur_[1] == '\n') ++cur_;
+    ++cur_;
+    start_line();
+  }
+  bool at_document_indicator() const;
+  std::size_t current_column() { return mark_at(cur_).column; }
+
+  // ---- layout -----------------------------------------------------------
+  void scan_to_next_token();
+  void check_line_layout(char first);
+  void stale_simple_keys();
+  void save_simple_key();
+  void remove_simple_key();
+  void unroll_indent(std::ptrdiff_t column);
+  void roll_indent(std::ptrdiff_t column, std::size_t number, TokenKind kind, const Mark& mark,
+                   bool compact_ok);
+  bool compact_ok_here() const { return first_on_line_ || compact_allowed_; }
+  Token& append(TokenKind kind, const Mark& start, const Mark& end);
+  void insert(std::size_t number, TokenKind kind, const Mark& mark);
+
+  // ---- tokens -----------------------------------------------------------
+  void fetch_stream_end();
+  void fetch_directive();
+  void fetch_document_indicator(TokenKind kind);
+  void fetch_flow_collection_start(bool mapping);
+  void fetch_flow_collection_end(bool mapping);
+  void fetch_flow_entry();
+  void fetch_block_entry();
+  void fetch_key();
+  void fetch_value();
+  void fetch_anchor(bool alias);
+  void fetch_tag();
+  void fetch_block_scalar(bool literal);
+  void fetch_quoted_scalar(bool single);
+  void fetch_plain_scalar();
+
+  void skip_line_end(const char* message);
+  TextRef scan_uri(bool verbatim, bool directive_prefix);
+  void scan_quoted(Token& token, bool single);
+  void scan_plain(Token& token);
+  void scan_block(Token& token, bool literal);
+  TextRef store(const char* begin, const char* end);
+
+  const char* begin_;
+  const char* end_;
+  const char* cur_;
+  std::size_t line_ = 1;
+  const char* line_start_;
+  // Column counting without decoding every byte: the column of `column_ptr_`
+  // on the current line; marks further on count characters from there.
+  const char* column_ptr_;
+  std::size_t column_ = 0;
+
+  std::vector<Token> tokens_;
+  std::size_t head_ = 0;
+  std::size_t tokens_taken_ = 0;
+  std::string scratch_;
+
+  std::vector<std::ptrdiff_t> indents_;
+  std::ptrdiff_t indent_ = -1;
+  std::vector<SimpleKey> simple_keys_;  // [0] block context, then one per flow level
+  std::vector<FlowLevel> flows_;
+  bool simple_key_allowed_ = false;
+  bool stream_start_produced_ = false;
+  bool stream_end_produced_ = false;
+
+  // Facts about the token being fetched and the one before it.
+  bool first_on_line_ = true;   // nothing but white space precedes it on its line
+  bool tab_before_ = false;     // the white space right before it holds a tab
+  bool compact_allowed_ = false;  // last token lets a block collection open on its line
+  bool json_like_ = false;      // last token ends a quoted scalar or a flow collection
+  TokenKind last_kind_ = TokenKind::StreamStart;
+  std::size_t last_line_ = 0;   // line on which the last token ended
+  bool in_document_ = false;    // content or "---" seen since the last "..."
+};
+
+}  // namespace quorvel
