@@ -145,12 +145,10 @@ class Parser::Impl {
   //                       *************************
   void parse_document_start(ParseEvent& event, bool implicit) {
     const Token* token = &scanner_.peek();
-    if (!implicit) {
-      while (token->kind == TokenKind::DocumentEnd) {
-        scanner_.skip();
-        token = &scanner_.peek();
-        previous_explicit_end_ = true;
-      }
+    while (token->kind == TokenKind::DocumentEnd) {
+      scanner_.skip();
+      token = &scanner_.peek();
+      previous_explicit_end_ = true;
     }
     bool bare_allowed = implicit || previous_explicit_end_;
     if (token->kind == TokenKind::StreamEnd) {

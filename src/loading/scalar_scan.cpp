@@ -333,6 +333,7 @@ void Scanner::scan_block(Token& token, bool literal) {
         continue;
       }
       if (s >= end_) {
+        if (spaces > max_blank) max_blank = spaces;
         if (max_blank > content_indent) content_indent = max_blank;
         break;
       }
@@ -361,7 +362,8 @@ void Scanner::scan_block(Token& token, bool literal) {
     const char* limit = cur_ + content_indent;
     const char* s = cur_;
     while (s < end_ && s < limit && *s == ' ') ++s;
-    if (s >= end_) {
+    if (s >= end_) {  // the end of the text ends a last line of spaces
+      if (s > line) ++pending;
       cur_ = s;
       break;
     }
@@ -390,11 +392,10 @@ void Scanner::scan_block(Token& token, bool literal) {
     scratch_.append(s, e);
     have_content = true;
     previous_more_indented = more_indented;
-    pending = 0;
+    pending = 1;  // the end of the text ends the line like a break
     cur_ = e;
     if (cur_ >= end_) break;
     skip_break();
-    pending = 1;
   }
   if (chomping > 0) {
     scratch_.append(pending, '\n');
