@@ -1,0 +1,188 @@
+# R values to YAML: the type rules, yaml_keys, yaml_tag, documents and messages.
+
+label_of <- function(value) paste(deparse(value), collapse = " ")
+
+test_that("atomic vectors become scalars at length 1 and sequences otherwise", {
+  cases <- list(
+    list(NULL, "~"),
+    list(NA, "~"), list(NA_integer_, "~"), list(NA_real_, "~"), list(NA_character_, "~"),
+    list(TRUE, "true"), list(FALSE, "false"), list(c(TRUE, FALSE), "- true\n- false"),
+    list(1L, "1"), list(-2147483647L, "-2147483647"), list(c(1L, NA), "- 1\n- ~"),
+    list(1, "1.0"), list(-0, "-0.0"), list(0.1 + 0.2, "0.30000000000000004"),
+    list(1e20, "100000000000000000000.0"), list(2.5e-7, "0.00000025"),
+    list(NaN, ".NaN"), list(Inf, ".Inf"), list(-Inf, "-.Inf"), list(c(NaN, NA), "- .NaN\n- ~"),
+    list("text", "text"), list(c("a", NA, "b"), "- a\n- ~\n- b"),
+    list(logical(0), "[]"), list(integer(0), "[]"), list(double(0), "[]"), list(character(0), "[]"),
+    # attributes other than yaml_tag play no part
+    list(c(a = 1, b = 2), "- 1.0\n- 2.0"), list(factor(c("x", "y")), "- 1\n- 2"),
+    list(matrix(1:4, 2), "- 1\n- 2\n- 3\n- 4"), list(structure(3L, class = "myclass"), "3"),
+    list(as.Date("2020-01-01"), "18262.0"),
+    # compact sequences are read without being expanded
+    list(1:3, "- 1\n- 2\n- 3"), list(seq(1, 2, by = 0.5), "- 1.0\n- 1.5\n- 2.0")
+  )
+  for (case in cases) {
+    expect_identical(format_yaml(case[[1]]), case[[2]], info = label_of(case[[1]]))
+  }
+})
+
+test_that("lists become sequences, or mappings by their names or yaml_keys", {
+  cases <- list(
+    list(list(1, "a"), "- 1.0\n- a"),
+    list(list(a = 1, b = "x"), "a: 1.0\nb: x"),
+    list(list(), "[]"),
+    list(setNames(list(), character(0)), "{}"),
+    list(list(a = NULL), "a: ~"),
+    list(setNames(list(1, 2), c("x", NA)), "x: 1.0\n~: 2.0"),
+    list(setNames(list(1), ""), "\"\": 1.0"),
+    list(list(a = list(), b = setNames(list(), character(0))), "a: []\nb: {}"),
+    list(data.frame(a = 1:2, b = c("x", "y")), "a:\n  - 1\n  - 2\nb:\n  - x\n  - y"),
+    list(structure(list("a", "b"), yaml_keys = list(1L, TRUE)), "1: a\ntrue: b"),
+    list(structure(list("a", "b"), yaml_keys = list(1L, 1L)), "1: b"),
+    list(structure(list(1, 2, 3), yaml_keys = list("a", "b", "a")), "b: 2.0\na: 3.0"),
+    list(structure(list(x = "a"), yaml_keys = list(NULL)), "~: a"),
+    list(structure(list("v"), yaml_keys = list(c(1L, 2L))), "? - 1\n  - 2\n: v"),
+    list(structure(list("v"), yaml_keys = list(list(k = 1L))), "? k: 1\n: v"),
+    list(structure(list("v"), yaml_keys = list(structure("k", yaml_tag = "!t"))), "!t k: v"),
+    list(structure(list("v"), yaml_keys = list(1.5)), "1.5: v")
+  )
+  for (case in cases) {
+    expect_identical(format_yaml(case[[1]]), case[[2]], info = label_of(case[[1]]))
+  }
+})
+
+test_that("yaml_tag is trimmed and turned into a tag of every form", {
+  tagged <- function(tag, value = "x") structure(value, yaml_tag = tag)
+  cases <- list(
+    list(tagged("!!int"), "!!int x"),
+    list(tagged("tag:yaml.org,2002:int"), "!!int x"),
+    list(tagged("tag:yaml.org,2002:binary", "aGk="), "!!binary aGk="),
+    list(tagged(" !foo \t"), "!foo x"),
+    list(tagged("\u3000!foo\u00a0"), "!foo x"),
+    list(tagged("foo"), "!<foo> x"),
+    list(tagged("tag:example.com,2000:app/x"), "!<tag:example.com,2000:app/x> x"),
+    list(tagged("!"), "! x"),
+    list(tagged(""), "x"),
+    list(tagged("  "), "x"),
+    list(tagged("!n", 1L), "!n 1"),
+    list(tagged("!v", c(1L, 2L)), "!v \n- 1\n- 2"),
+    list(tagged("!m", list(a = 1L)), "!m \na: 1"),
+    list(tagged("!e", list()), "!e []"),
+    list(list(k = tagged("!m", list(a = 1L))), "k: !m \n  a: 1"),
+    list(tagged("!s", "a\nb"), "!s |-\n  a\n  b")
+  )
+  for (case in cases) {
+    expect_identical(format_yaml(case[[1]]), case[[2]], info = label_of(case[[1]]))
+  }
+})
+
+test_that("values that cannot be written fail with the conversion messages", {
+  unsupported_function <- "Unsupported R type Function for YAML conversion"
+  unsupported_other <- "Unsupported R type Other for YAML conversion"
+  invalid_tag <- "Invalid `yaml_tag` attribute: expected a single, non-missing string. Must not be NA"
+  expect_messages(list(
+    closure = list(call = function() format_yaml(mean), message = unsupported_function),
+    builtin = list(call = function() format_yaml(sum), message = unsupported_function),
+    special = list(call = function() format_yaml(quote), message = unsupported_function),
+    "function in a list" = list(call = function() format_yaml(list(a = 1, f = identity)),
+                                message = unsupported_function),
+    call = list(call = function() format_yaml(quote(a + b)), message = unsupported_other),
+    symbol = list(call = function() format_yaml(as.name("x")), message = unsupported_other),
+    complex = list(call = function() format_yaml(1i), message = unsupported_other),
+    raw = list(call = function() format_yaml(as.raw(1)), message = unsupported_other),
+    environment = list(call = function() format_yaml(new.env()), message = unsupported_other),
+    expression = list(call = function() format_yaml(expression(1)), message = unsupported_other),
+    pairlist = list(call = function() format_yaml(pairlist(a = 1)), message = unsupported_other),
+    "duplicate names" = list(call = function() format_yaml(list(a = 1, a = 2)),
+                             message = "Duplicate mapping key `a`; list names must be unique"),
+    "duplicate empty names" = list(call = function() format_yaml(setNames(list(1, 2), c("", ""))),
+                                   message = "Duplicate mapping key `(empty string)`; list names must be unique"),
+    "duplicate NA names" = list(call = function() format_yaml(setNames(list(1, 2), c(NA, NA))),
+                                message = "Duplicate mapping key `null`; list names must be unique"),
+    "duplicate deep inside" = list(call = function() format_yaml(list(x = list(list(b = 1, b = 2)))),
+                                   message = "Duplicate mapping key `b`; list names must be unique"),
+    "yaml_keys not a list" = list(call = function() format_yaml(structure(list(1), yaml_keys = "a")),
+                                  message = "`yaml_keys` attribute must be a list"),
+    "yaml_keys too short" = list(call = function() format_yaml(structure(list(1, 2), yaml_keys = list(1L))),
+                                 message = "`yaml_keys` attribute must have the same length as the list"),
+    "tag !!" = list(call = function() format_yaml(structure("x", yaml_tag = " !! ")),
+                    message = "Invalid YAML tag `!!`"),
+    "bare core prefix" = list(call = function() format_yaml(structure(1L, yaml_tag = "tag:yaml.org,2002:")),
+                              message = "Invalid YAML tag `tag:yaml.org,2002:`"),
+    "two tags" = list(call = function() format_yaml(structure("x", yaml_tag = c("!a", "!b"))),
+                      message = invalid_tag),
+    "NA tag" = list(call = function() format_yaml(structure("x", yaml_tag = NA_character_)),
+                    message = invalid_tag),
+    "numeric tag" = list(call = function() format_yaml(structure("x", yaml_tag = 1)),
+                         message = invalid_tag),
+    "invalid UTF-8" = list(call = function() format_yaml(string_of_bytes(0xFF, "UTF-8")),
+                           message = "R UTF-8 string contains invalid UTF-8"),
+    "invalid UTF-8 name" = list(call = function() format_yaml(setNames(list(1), string_of_bytes(0xFF, "UTF-8"))),
+                                message = "R UTF-8 string contains invalid UTF-8"),
+    # the first failure of the walk: keys before values, elements in order,
+    # the node before its tag
+    "key before value" = list(call = function() format_yaml(structure(list(new.env()), yaml_keys = list(mean))),
+                              message = unsupported_function),
+    "earlier element first" = list(call = function() format_yaml(list(sum, new.env())),
+                                   message = unsupported_function),
+    "node before its tag" = list(call = function() format_yaml(structure(list(a = 1, a = 2), yaml_tag = NA)),
+                                 message = "Duplicate mapping key `a`; list names must be unique"),
+    "value before duplicate key" = list(call = function() format_yaml(list(a = 1, a = sum)),
+                                        message = unsupported_function)
+  ))
+})
+
+test_that("strings are read in their declared encoding", {
+  expect_identical(format_yaml(string_of_bytes(0xE9, "latin1")), "\u00e9")
+  expect_identical(format_yaml(setNames(list(1L), string_of_bytes(c(0x63, 0xE9), "latin1"))), "c\u00e9: 1")
+  expect_identical(Encoding(format_yaml("\u00e9")), "UTF-8")
+})
+
+test_that("multi writes each element of an unnamed list as a document", {
+  cases <- list(
+    list(list(1L, "a"), FALSE, "- 1\n- a"),
+    list(list(1L, "a"), TRUE, "---\n1\n---\na\n"),
+    list(list(), TRUE, "---\n"),
+    list(list(), FALSE, "[]"),
+    list(list(list(a = 1L), list()), TRUE, "---\na: 1\n---\n[]\n"),
+    list(structure(list(1L), yaml_tag = "!outer"), TRUE, "---\n1\n"),
+    list(structure(list(1L), yaml_keys = "ignored"), TRUE, "---\n1\n"),
+    list(list(structure(1L, yaml_tag = "!inner")), TRUE, "---\n!inner 1\n"),
+    list(1L, FALSE, "1")
+  )
+  for (case in cases) {
+    expect_identical(format_yaml(case[[1]], multi = case[[2]]), case[[3]], info = label_of(case[[1]]))
+  }
+  not_list <- "`value` must be a list when `multi = TRUE`"
+  expect_messages(list(
+    "NULL" = list(call = function() format_yaml(NULL, multi = TRUE), message = not_list),
+    number = list(call = function() format_yaml(1, multi = TRUE), message = not_list),
+    character = list(call = function() format_yaml(c("a", "b"), multi = TRUE), message = not_list),
+    "data frame" = list(call = function() format_yaml(data.frame(a = 1), multi = TRUE),
+                        message = "`value` must be an unnamed list when `multi = TRUE` (names must be NULL)"),
+    "empty names" = list(call = function() format_yaml(setNames(list(1), ""), multi = TRUE),
+                         message = "`value` must be an unnamed list when `multi = TRUE` (names must be NULL)"),
+    "bad second document" = list(call = function() format_yaml(list(1, new.env()), multi = TRUE),
+                                 message = "Unsupported R type Other for YAML conversion"),
+    "function, one document" = list(call = function() format_yaml(mean),
+                                    message = "Unsupported R type Function for YAML conversion")
+  ))
+})
+
+test_that("nesting is limited to 1000 collections, with a message rather than a crash", {
+  nest <- function(levels, leaf) {
+    value <- leaf
+    for (i in seq_len(levels)) value <- list(value)
+    value
+  }
+  too_deep <- "R value nests deeper than 1000 levels; YAML conversion stops there"
+  ok <- format_yaml(nest(1000, 1L))
+  expect_identical(substr(ok, nchar(ok) - 4, nchar(ok)), "- - 1")
+  expect_identical(error_message(format_yaml(nest(1001, 1L))), too_deep)
+  # a vector of length 2 is a collection of its own
+  expect_identical(error_message(format_yaml(nest(1000, c(1L, 2L)))), too_deep)
+  expect_identical(error_message(format_yaml(nest(100000, 1L))), too_deep)
+  deep_keys <- structure(list(1L), yaml_keys = list(nest(1000, 1L)))
+  expect_identical(error_message(format_yaml(deep_keys)), too_deep)
+  # the failure leaves nothing behind: the next call works
+  expect_identical(format_yaml(list(a = 1L)), "a: 1")
+})
