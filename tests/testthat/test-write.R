@@ -1,0 +1,112 @@
+# The formatting routines' own steps: the "---" line and final line feed of
+# single and several documents, the console, and the file written only once
+# the whole text exists (replaced or appended to).
+
+scratch_file <- function(contents = NULL) {
+  path <- tempfile("quorvel-write-", fileext = ".yaml")
+  if (!is.null(contents)) writeBin(charToRaw(contents), path)
+  path
+}
+
+file_text <- function(path) rawToChar(readBin(path, "raw", file.size(path)))
+
+test_that("format_yaml drops the document start line of a single document only", {
+  single <- format_yaml(list(a = 1L))
+  expect_false(startsWith(single, "---"))
+  expect_false(endsWith(single, "\n"))
+  several <- format_yaml(list(list(a = 1L), "b"), multi = TRUE)
+  expect_true(startsWith(several, "---\n"))
+  expect_true(endsWith(several, "\n"))
+  expect_identical(several, paste0("---\n", single, "\n---\nb\n"))
+  expect_identical(format_yaml(list(), multi = TRUE), "---\n")
+})
+
+test_that("format_yaml returns one string marked UTF-8 unless it is ASCII", {
+  ascii <- format_yaml("plain")
+  expect_type(ascii, "character")
+  expect_length(ascii, 1)
+  expect_identical(Encoding(ascii), "unknown")
+  accented <- format_yaml("caf\u00e9")
+  expect_identical(Encoding(accented), "UTF-8")
+  expect_identical(accented, "caf\u00e9")
+})
+
+test_that("write_yaml writes the same bytes to the console and to a file", {
+  values <- list(
+    single = list(value = list(a = 1L, b = "x"), multi = FALSE),
+    scalar = list(value = "text", multi = FALSE),
+    several = list(value = list(1L, list(k = "v")), multi = TRUE),
+    none = list(value = list(), multi = TRUE)
+  )
+  for (label in names(values)) {
+    case <- values[[label]]
+    formatted <- format_yaml(case$value, multi = case$multi)
+    expected <- if (case$multi) formatted else paste0("---\n", formatted, "\n")
+    printed <- paste0(capture.output(write_yaml(case$value, multi = case$multi)), "\n",
+                      collapse = "")
+    expect_identical(printed, expected, label = label)
+    path <- scratch_file()
+    write_yaml(case$value, path, multi = case$multi)
+    expect_identical(file_text(path), expected, label = label)
+    unlink(path)
+  }
+})
+
+test_that("write_yaml returns its value invisibly, to a file or the console", {
+  value <- list(a = 1:3, b = list(c = "d"))
+  path <- scratch_file()
+  on.exit(unlink(path))
+  expect_invisible(write_yaml(value, path))
+  expect_identical(write_yaml(value, path), value)
+  capture.output(returned <- withVisible(write_yaml(value)))
+  expect_identical(returned, list(value = value, visible = FALSE))
+})
+
+test_that("append adds documents and replace starts over", {
+  path <- scratch_file("old: contents\n")
+  on.exit(unlink(path))
+  write_yaml(list(run = 1L), path, append = TRUE)
+  write_yaml(list(run = 2L), path, append = TRUE)
+  expect_identical(file_text(path), "old: contents\n---\nrun: 1\n---\nrun: 2\n")
+  write_yaml(list(run = 3L), path)
+  expect_identical(file_text(path), "---\nrun: 3\n")
+  fresh <- scratch_file()
+  on.exit(unlink(fresh), add = TRUE)
+  write_yaml(list(run = 4L), fresh, append = TRUE)
+  expect_identical(file_text(fresh), "---\nrun: 4\n")
+})
+
+test_that("a value that cannot be converted leaves the file as it was", {
+  unconvertible <- list(
+    "a function" = list(value = mean, multi = FALSE),
+    "a function deep inside" = list(value = list(a = list(b = mean)), multi = FALSE),
+    "not a list with multi" = list(value = 1, multi = TRUE)
+  )
+  for (label in names(unconvertible)) {
+    case <- unconvertible[[label]]
+    for (append in c(FALSE, TRUE)) {
+      path <- scratch_file("kept: true\n")
+      message <- error_message(write_yaml(case$value, path, multi = case$multi, append = append))
+      expect_identical(message, error_message(format_yaml(case$value, multi = case$multi)),
+                       label = label)
+      expect_identical(file_text(path), "kept: true\n", label = paste(label, append))
+      unlink(path)
+    }
+    missing <- scratch_file()
+    expect_error(write_yaml(case$value, missing, multi = case$multi))
+    expect_false(file.exists(missing), label = label)
+  }
+})
+
+test_that("nothing is printed when the conversion fails", {
+  expect_output(expect_error(write_yaml(mean)), NA)
+})
+
+test_that("a leading tilde is expanded for writing", {
+  home <- path.expand("~")
+  skip_if_not(dir.exists(home) && file.access(home, 2) == 0, "home directory not writable")
+  name <- basename(tempfile("quorvel-home-", fileext = ".yaml"))
+  on.exit(unlink(file.path(home, name)))
+  write_yaml(list(a = 1L), file.path("~", name))
+  expect_identical(file_text(file.path(home, name)), "---\na: 1\n")
+})
