@@ -12,6 +12,41 @@
 #' @return `format_yaml()`: the YAML text as a single string. A single
 #'   document comes without the leading `---` line and without a final line
 #'   break.
+#' @section Round trip:
+#' `parse_yaml(format_yaml(x))` is `identical()` to `x`, whatever the `width`,
+#' for every `x` built only from:
+#' * `NULL`, and logical, integer, double and character vectors of length 1
+#'   that are not `NA` (doubles include `NaN`, `Inf` and `-Inf`; strings may
+#'   hold any character R allows: control characters, line breaks, leading and
+#'   trailing spaces, U+FEFF, words and numbers that YAML would read as other
+#'   types);
+#' * vectors of those four types of length 2 or more, not all `NA`;
+#' * named lists whose names are distinct and not `NA`, including the empty
+#'   named list;
+#' * unnamed lists that `simplify` leaves lists: empty, or holding a list, a
+#'   vector of length 2 or more, a value with `yaml_tag`, or scalars of types
+#'   that do not combine (logical or character with another type);
+#' * lists with a `yaml_keys` attribute as [parse_yaml()] makes them: a list of
+#'   distinct keys from this domain, at least one of them not a string, and
+#'   names holding each string key and `""` for the others;
+#' * a `yaml_tag`, on any of these except `NULL` and length-1 vectors that are
+#'   not strings, that is `"!"` followed by URI characters other than `"!"`, or
+#'   `"tag:yaml.org,2002:"` followed by a name other than `str`, `int`,
+#'   `float`, `bool`, `null`, `seq` and `map`, or a URI that does not begin with
+#'   `"!"`, in each case without white space around it;
+#'
+#' nested at most 1000 collections deep (lists, and vectors of length other
+#' than 1), the most that [parse_yaml()] reads. With `simplify = FALSE` the
+#' domain is the same without vectors of length 2 or more, and with every
+#' unnamed list. Everything else changes on the way: other attributes (names
+#' of vectors, classes, dimensions) are dropped, a factor becomes its codes,
+#' `NA` of length 1 comes back as `NULL`, an all-`NA` vector as a list of
+#' `NULL`, an empty vector as `list()`, an `NA` name as `""` with `yaml_keys`,
+#' and a tagged number or logical as a tagged string.
+#'
+#' A single document that ends with a literal or folded block whose string
+#' ends with one line feed keeps a final line break, so that the line feed is
+#' read back.
 #' @export
 #' @examples
 #' cat(format_yaml(list(name = "quorvel", versions = c(1L, 2L))), "\n")

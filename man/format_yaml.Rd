@@ -36,6 +36,46 @@ Writes \code{NULL}, logical, integer, double and character vectors and lists (wi
 the attributes \code{yaml_tag} and \code{yaml_keys} that \code{\link[=parse_yaml]{parse_yaml()}} sets) as
 block-style YAML with two spaces per level.
 }
+\section{Round trip}{
+
+\code{parse_yaml(format_yaml(x))} is \code{identical()} to \code{x}, whatever the \code{width},
+for every \code{x} built only from:
+\itemize{
+\item \code{NULL}, and logical, integer, double and character vectors of length 1
+that are not \code{NA} (doubles include \code{NaN}, \code{Inf} and \code{-Inf}; strings may
+hold any character R allows: control characters, line breaks, leading and
+trailing spaces, U+FEFF, words and numbers that YAML would read as other
+types);
+\item vectors of those four types of length 2 or more, not all \code{NA};
+\item named lists whose names are distinct and not \code{NA}, including the empty
+named list;
+\item unnamed lists that \code{simplify} leaves lists: empty, or holding a list, a
+vector of length 2 or more, a value with \code{yaml_tag}, or scalars of types
+that do not combine (logical or character with another type);
+\item lists with a \code{yaml_keys} attribute as \code{\link[=parse_yaml]{parse_yaml()}} makes them: a list of
+distinct keys from this domain, at least one of them not a string, and
+names holding each string key and \code{""} for the others;
+\item a \code{yaml_tag}, on any of these except \code{NULL} and length-1 vectors that are
+not strings, that is \code{"!"} followed by URI characters other than \code{"!"}, or
+\code{"tag:yaml.org,2002:"} followed by a name other than \code{str}, \code{int},
+\code{float}, \code{bool}, \code{null}, \code{seq} and \code{map}, or a URI that does not begin with
+\code{"!"}, in each case without white space around it;
+}
+
+nested at most 1000 collections deep (lists, and vectors of length other
+than 1), the most that \code{\link[=parse_yaml]{parse_yaml()}} reads. With \code{simplify = FALSE} the
+domain is the same without vectors of length 2 or more, and with every
+unnamed list. Everything else changes on the way: other attributes (names
+of vectors, classes, dimensions) are dropped, a factor becomes its codes,
+\code{NA} of length 1 comes back as \code{NULL}, an all-\code{NA} vector as a list of
+\code{NULL}, an empty vector as \code{list()}, an \code{NA} name as \code{""} with \code{yaml_keys},
+and a tagged number or logical as a tagged string.
+
+A single document that ends with a literal or folded block whose string
+ends with one line feed keeps a final line break, so that the line feed is
+read back.
+}
+
 \examples{
 cat(format_yaml(list(name = "quorvel", versions = c(1L, 2L))), "\n")
 cat(format_yaml(list(1, "two"), multi = TRUE))
