@@ -34,7 +34,9 @@ std::string emit_documents(const YamlNode* documents, std::size_t count, bool mu
 }
 
 std::string YamlEmitter::emit(const YamlNode* documents, std::size_t count, bool multi) {
-  if (count == 0) return multi ? std::string("---\n") : std::string();
+  // No documents give the empty text, also with `multi`: a lone "---" line
+  // would read back as one empty (null) document.
+  if (count == 0) return std::string();
   std::size_t documents_to_write = multi ? count : 1;
   for (std::size_t i = 0; i < documents_to_write; ++i) {
     write_inline("---");

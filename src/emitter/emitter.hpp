@@ -15,8 +15,8 @@ struct EmitWidth {
 };
 
 // The text of the documents, each preceded by "---\n"; with `multi` every
-// document ends with a line feed and no documents give "---\n", without it
-// only the first document is written and no line feed follows it.
+// document ends with a line feed, without it only the first document is
+// written and no line feed follows it. No documents give the empty text.
 std::string emit_documents(const YamlNode* documents, std::size_t count, bool multi,
                            EmitWidth width);
 

@@ -110,7 +110,7 @@ TEST(EmitterLayout, DocumentFraming) {
   };
   const FramingCase cases[] = {
       {"two documents", 2, true, "---\na\n---\n- 1\n"},
-      {"no documents with multi", 0, true, "---\n"},
+      {"no documents with multi (a lone \"---\" would be one null document)", 0, true, ""},
       {"no documents without multi", 0, false, ""},
       {"without multi only the first document, no final line feed", 2, false, "---\na"},
   };

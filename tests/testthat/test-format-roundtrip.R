@@ -171,6 +171,10 @@ test_that("several documents and files round-trip too", {
   on.exit(unlink(path))
   for (document in documents) write_yaml(document, path, append = TRUE, width = 30)
   expect_identical(read_yaml(path, multi = TRUE), documents)
+  # no documents: no text, so appending them adds nothing
+  expect_identical(parse_yaml(format_yaml(list(), multi = TRUE), multi = TRUE), list())
+  write_yaml(list(), path, multi = TRUE, append = TRUE)
+  expect_identical(read_yaml(path, multi = TRUE), documents)
 })
 
 test_that("the deepest value that can be written can be read back", {

@@ -141,7 +141,7 @@ test_that("multi writes each element of an unnamed list as a document", {
   cases <- list(
     list(list(1L, "a"), FALSE, "- 1\n- a"),
     list(list(1L, "a"), TRUE, "---\n1\n---\na\n"),
-    list(list(), TRUE, "---\n"),
+    list(list(), TRUE, ""),
     list(list(), FALSE, "[]"),
     list(list(list(a = 1L), list()), TRUE, "---\na: 1\n---\n[]\n"),
     list(structure(list(1L), yaml_tag = "!outer"), TRUE, "---\n1\n"),

@@ -18,7 +18,7 @@ test_that("format_yaml drops the document start line of a single document only",
   expect_true(startsWith(several, "---\n"))
   expect_true(endsWith(several, "\n"))
   expect_identical(several, paste0("---\n", single, "\n---\nb\n"))
-  expect_identical(format_yaml(list(), multi = TRUE), "---\n")
+  expect_identical(format_yaml(list(), multi = TRUE), "")
 })
 
 test_that("format_yaml returns one string marked UTF-8 unless it is ASCII", {
@@ -42,8 +42,8 @@ test_that("write_yaml writes the same bytes to the console and to a file", {
     case <- values[[label]]
     formatted <- format_yaml(case$value, multi = case$multi)
     expected <- if (case$multi) formatted else paste0("---\n", formatted, "\n")
-    printed <- paste0(capture.output(write_yaml(case$value, multi = case$multi)), "\n",
-                      collapse = "")
+    printed <- paste(c(capture.output(write_yaml(case$value, multi = case$multi)), ""),
+                     collapse = "\n")
     expect_identical(printed, expected, label = label)
     path <- scratch_file()
     write_yaml(case$value, path, multi = case$multi)
