@@ -196,5 +196,95 @@ TEST(DebugDumpTree, LineBreaksInsideAStringKeepTheItemOnOneLine) {
             "]");
 }
 
+// ---- texts loaded with early resolution ----------------------------------------
+
+std::string dump_text(const std::string& text) {
+  LoadedDocuments documents;
+  LoadOptions options;
+  options.multi = true;
+  options.early_resolution = true;
+  std::string error;
+  if (!load_yaml_documents(text, options, documents, error)) return "error: " + error;
+  return render_debug_dump(documents.roots);
+}
+
+// The dump of a one-entry mapping "x: <value>" whose value renders as `value`
+// (written at depth 0, without indentation).
+std::string dump_of_x(const std::string& value) {
+  std::string indented;
+  for (char c : value) {
+    indented += c;
+    if (c == '\n') indented += "            ";
+  }
+  return "[\n    Mapping(\n        {\n            Value(\n                String(\n"
+         "                    \"x\",\n                ),\n            ): " +
+         indented + ",\n        },\n    ),\n]";
+}
+
+TEST(DebugDumpLoaded, DocumentedExample) {
+  EXPECT_EQ(dump_text("a: 1"),
+            "[\n"
+            "    Mapping(\n"
+            "        {\n"
+            "            Value(\n"
+            "                String(\n"
+            "                    \"a\",\n"
+            "                ),\n"
+            "            ): Value(\n"
+            "                Integer(\n"
+            "                    1,\n"
+            "                ),\n"
+            "            ),\n"
+            "        },\n"
+            "    ),\n"
+            "]");
+  EXPECT_EQ(dump_text(""), "[]");
+  EXPECT_EQ(dump_text("# nothing but a comment"), "[]");
+  EXPECT_EQ(dump_text("--- 1\n--- 2"),
+            "[\n    Value(\n        Integer(\n            1,\n        ),\n    ),\n"
+            "    Value(\n        Integer(\n            2,\n        ),\n    ),\n]");
+}
+
+TEST(DebugDumpLoaded, ScalarsAreTypedWhileLoading) {
+  const std::string integer_12 = "Value(\n    Integer(\n        12,\n    ),\n)";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"x: !!int 12", integer_12},
+      {"x: 12", integer_12},
+      {"x: 100", "Value(\n    Integer(\n        100,\n    ),\n)"},
+      {"x: !!int abc", "BadValue"},
+      {"x: !!bool True", "BadValue"},
+      {"x: \"12\"", "Value(\n    String(\n        \"12\",\n    ),\n)"},
+      {"x: 1.0e20", "Value(\n    FloatingPoint(\n        1e20,\n    ),\n)"},
+      {"x: 0.00001", "Value(\n    FloatingPoint(\n        1e-5,\n    ),\n)"},
+      {"x: .nan", "Value(\n    FloatingPoint(\n        NaN,\n    ),\n)"},
+      {"x: ~", "Value(\n    Null,\n)"},
+      {"x: 100%", "Value(\n    String(\n        \"100%\",\n    ),\n)"},
+      {"x: !point 1",
+       "Tagged(\n    Tag {\n        handle: \"!\",\n        suffix: \"point\",\n    },\n"
+       "    Value(\n        Integer(\n            1,\n        ),\n    ),\n)"},
+      {"x: !point '1'",
+       "Tagged(\n    Tag {\n        handle: \"!\",\n        suffix: \"point\",\n    },\n"
+       "    Value(\n        String(\n            \"1\",\n        ),\n    ),\n)"},
+      {"x: !!seq [a]",
+       "Sequence(\n    [\n        Value(\n            String(\n                \"a\",\n"
+       "            ),\n        ),\n    ],\n)"},
+      {"x: &a [*a]", "Sequence(\n    [\n        BadValue,\n    ],\n)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dump_text(c.first), dump_of_x(c.second)) << c.first;
+}
+
+TEST(DebugDumpLoaded, TwoLinesGiveOneMappingOfTwoEntries) {
+  Arena arena;
+  MappingBuilder builder;
+  builder.insert(YamlNode::string_value("a"), YamlNode::integer_value(1));
+  builder.insert(YamlNode::string_value("b"), YamlNode::integer_value(2));
+  std::vector<YamlNode> expected = {builder.finish(arena)};
+  EXPECT_EQ(dump_text("a: 1\nb: 2"), render_debug_dump(expected));
+}
+
+TEST(DebugDumpLoaded, ParseErrorsAreReportedNotRendered) {
+  EXPECT_EQ(dump_text("*a").rfind("error: YAML parse error: ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace quorvel

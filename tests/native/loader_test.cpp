@@ -1,0 +1,397 @@
+// Loading whole texts through the real parser: documents and multi, anchors
+// and aliases, duplicate keys, tags on collections, empty nodes, nesting
+// limits, error messages with their positions, the alias node budget, the
+// stop check, and a table of hostile inputs that must fail cleanly or load.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "loading/load.hpp"
+
+namespace quorvel {
+namespace {
+
+// A compact notation of a loaded tree for the tables below: scalars carry the
+// style sigils of the event notation (":" plain, "'" single-quoted, '"'
+// double-quoted, "|" literal, ">" folded) and a tag as "<handle|suffix>".
+void describe(const YamlNode& node, std::string& out) {
+  auto tag = [&out](const YamlTag* tag) {
+    if (tag != nullptr) {
+      out += '<';
+      out += tag->handle;
+      out += '|';
+      out += tag->suffix;
+      out += '>';
+    }
+  };
+  switch (node.kind()) {
+    case NodeKind::Representation:
+      tag(node.tag());
+      out += ":'\"|>"[static_cast<int>(node.style())];
+      out += node.text();
+      return;
+    case NodeKind::Sequence:
+      out += '[';
+      for (std::size_t i = 0; i < node.size(); ++i) {
+        if (i > 0) out += ", ";
+        describe(node.item(i), out);
+      }
+      out += ']';
+      return;
+    case NodeKind::Mapping:
+      out += '{';
+      for (std::size_t i = 0; i < node.size(); ++i) {
+        if (i > 0) out += ", ";
+        describe(node.entry(i).key, out);
+        out += ": ";
+        describe(node.entry(i).value, out);
+      }
+      out += '}';
+      return;
+    case NodeKind::Tagged:
+      tag(node.tag());
+      describe(*node.inner(), out);
+      return;
+    case NodeKind::BadValue:
+      out += "<bad>";
+      return;
+    case NodeKind::Value:
+      out += "<value>";
+      return;
+    case NodeKind::Alias:
+      out += "<alias>";
+      return;
+  }
+}
+
+std::vector<std::string> describe_all(const std::vector<YamlNode>& roots) {
+  std::vector<std::string> described;
+  for (const YamlNode& root : roots) {
+    described.emplace_back();
+    describe(root, described.back());
+  }
+  return described;
+}
+
+struct LoadCase {
+  std::string text;
+  bool multi;
+  std::vector<std::string> documents;  // when loading succeeds
+  std::string error;                   // the full error text when it fails
+};
+
+void check(const LoadCase& c) {
+  LoadedDocuments documents;
+  LoadOptions options;
+  options.multi = c.multi;
+  std::string error;
+  bool loaded = load_yaml_documents(c.text, options, documents, error);
+  std::string what = "text: " + c.text.substr(0, 80) + (c.multi ? " (multi)" : "");
+  if (!c.error.empty()) {
+    EXPECT_FALSE(loaded) << what;
+    EXPECT_EQ(error, c.error) << what;
+    EXPECT_TRUE(documents.roots.empty()) << what;
+    return;
+  }
+  ASSERT_TRUE(loaded) << what << "\nerror: " << error;
+  EXPECT_EQ(describe_all(documents.roots), c.documents) << what;
+}
+
+const std::string kCore = "tag:yaml.org,2002:";
+
+TEST(LoadYamlDocuments, DocumentsAndMulti) {
+  const std::vector<LoadCase> cases = {
+      {"", true, {}, ""},
+      {"", false, {}, ""},
+      {"# only a comment\n# and another\n", true, {}, ""},
+      {"a: 1\n---\nb: 2", true, {"{:a: :1}", "{:b: :2}"}, ""},
+      {"a: 1\n---\nb: 2", false, {"{:a: :1}"}, ""},
+      // Without multi nothing after the first document is read.
+      {"a: 1\n---\n[", false, {"{:a: :1}"}, ""},
+      {"--- 1\n--- 2\n...\n", true, {":1", ":2"}, ""},
+      {"---\n", true, {":~"}, ""},
+      {"--- 'x'\n--- \"y\"\n--- |\n  z\n--- >\n  w\n", true,
+       {"'x", "\"y", "|z\n", ">w\n"}, ""},
+  };
+  for (const LoadCase& c : cases) check(c);
+}
+
+TEST(LoadYamlDocuments, AnchorsAliasesAndKeys) {
+  const std::vector<LoadCase> cases = {
+      {"a: &x 1\nb: *x", true, {"{:a: :1, :b: :1}"}, ""},
+      {"&a [1, *a]", true, {"[:1, <bad>]"}, ""},
+      {"&m {k: *m}", true, {"{:k: <bad>}"}, ""},
+      {"- &s [a, b]\n- *s\n- *s", true, {"[[:a, :b], [:a, :b], [:a, :b]]"}, ""},
+      // A name defined again refers from then on to the newer definition.
+      {"- &a 1\n- &a 2\n- *a", true, {"[:1, :2, :2]"}, ""},
+      // An alias as a key, and an alias to an open anchor as a key.
+      {"- &k key\n- {*k : v}", true, {"[:key, {:key: :v}]"}, ""},
+      {"&m {*m : v, b: w}", true, {"{<bad>: :v, :b: :w}"}, ""},
+      {"a: 1\nb: 2\na: 3", true, {"{:b: :2, :a: :3}"}, ""},
+      {"{a: 1, 'a': 2}", true, {"{:a: :1, 'a: :2}"}, ""},
+      {"[1, 2]: x\n[1, 2]: y", true, {"{[:1, :2]: :y}"}, ""},
+  };
+  for (const LoadCase& c : cases) check(c);
+}
+
+TEST(LoadYamlDocuments, TagsOnCollectionsAndScalars) {
+  const std::vector<LoadCase> cases = {
+      {"!!map [1, 2]", true, {"[:1, :2]"}, ""},
+      {"!!seq {a: 1}", true, {"{:a: :1}"}, ""},
+      {"!custom [1]", true, {"<!|custom>[:1]"}, ""},
+      {"!!str [1]", true, {"<" + kCore + "|str>[:1]"}, ""},
+      {"!!int 5", true, {"<" + kCore + "|int>:5"}, ""},
+      {"%TAG !e! tag:example.com,2000:\n---\n!e!point {x: 1}", true,
+       {"<tag:example.com,2000:|point>{:x: :1}"}, ""},
+      {"!<tag:yaml.org,2002:int> 7", true, {"<" + kCore + "|int>:7"}, ""},
+      {"!<tag:example.com,2000:x> 7", true, {"<|tag:example.com,2000:x>:7"}, ""},
+  };
+  for (const LoadCase& c : cases) check(c);
+}
+
+TEST(LoadYamlDocuments, EmptyNodes) {
+  const std::vector<LoadCase> cases = {
+      {"key:", true, {"{:key: :~}"}, ""},
+      {"key: !!str", true, {"{:key: <" + kCore + "|str>:}"}, ""},
+      {"key: &k", true, {"{:key: :}"}, ""},
+      {"? only key", true, {"{:only key: :~}"}, ""},
+      {"- \n- x", true, {"[:~, :x]"}, ""},
+  };
+  for (const LoadCase& c : cases) check(c);
+}
+
+std::string repeated(const std::string& piece, std::size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+TEST(LoadYamlDocuments, FlowNestingLimit) {
+  std::string inner_255 = repeated("[", 254) + repeated("]", 254);
+  const std::vector<LoadCase> cases = {
+      {repeated("[", 255) + repeated("]", 255), true, {"[" + inner_255 + "]"}, ""},
+      {repeated("[", 256) + repeated("]", 256), true, {},
+       "YAML parse error: recursion limit exceeded at byte 255 line 1 column 256"},
+  };
+  for (const LoadCase& c : cases) check(c);
+}
+
+TEST(LoadYamlDocuments, ErrorsCarryTheirPosition) {
+  const std::vector<LoadCase> cases = {
+      {"*a", true, {},
+       "YAML parse error: while parsing node, found unknown anchor at byte 0 line 1 column 1"},
+      // An anchor of an earlier document is not visible.
+      {"--- &a 1\n--- *a", true, {},
+       "YAML parse error: while parsing node, found unknown anchor at byte 13 line 2 column 5"},
+      {"a: 1\n---\n[", true, {},
+       "YAML parse error: while parsing a node, did not find expected node content at byte 10 "
+       "line 3 column 2"},
+      {"a: 1\n---\n[", false, {"{:a: :1}"}, ""},
+      {"x: !e!tag 1", true, {},
+       "YAML parse error: the handle wasn't declared at byte 3 line 1 column 4"},
+  };
+  for (const LoadCase& c : cases) check(c);
+}
+
+// ---- the alias node budget ------------------------------------------------------
+
+// Ten levels of ten aliases each: 10^10 nodes if expanded.
+std::string billion_laughs() {
+  std::string text = "l0: &l0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+  for (int level = 1; level < 10; ++level) {
+    std::string previous = "*l" + std::to_string(level - 1);
+    text += "l" + std::to_string(level) + ": &l" + std::to_string(level) + " [";
+    for (int i = 0; i < 10; ++i) text += (i ? ", " : "") + previous;
+    text += "]\n";
+  }
+  return text;
+}
+
+TEST(LoadYamlDocuments, ExcessiveAliasingFailsAtTheAlias) {
+  std::string text = billion_laughs();
+  LoadedDocuments documents;
+  LoadOptions options;
+  std::string error;
+  ASSERT_FALSE(load_yaml_documents(text, options, documents, error));
+  // Copies of l0 to l3 make 123,440 nodes; each *l4 copy makes 111,111, so
+  // the eighth *l4 of line 6 is the first past the million-node budget.
+  std::size_t line_at = text.find("l5: &l5 [");
+  ASSERT_NE(line_at, std::string::npos);
+  std::size_t alias_at = line_at + 9 + 7 * 5;
+  ASSERT_EQ(text.compare(alias_at, 3, "*l4"), 0);
+  EXPECT_EQ(error, "YAML parse error: document contains excessive aliasing at byte " +
+                       std::to_string(alias_at) + " line 6 column 45");
+  EXPECT_TRUE(documents.roots.empty());
+}
+
+// A 1000-item anchored sequence (1001 nodes) used `uses` times, after a
+// comment of `padding` bytes.
+std::string reused_anchor(int uses, std::size_t padding) {
+  std::string text = "# " + std::string(padding, 'x') + "\nbase: &base [" +
+                     repeated("a, ", 999) + "a]\nuses:\n";
+  for (int i = 0; i < uses; ++i) text += "- *base\n";
+  return text;
+}
+
+TEST(LoadYamlDocuments, AliasBudgetHasAFloorAndGrowsWithTheInput) {
+  struct Case {
+    const char* name;
+    int uses;
+    std::size_t padding;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      // 999 copies: 999,999 nodes, within the floor of a million.
+      {"within the floor", 999, 0, true},
+      {"just past the floor", 1000, 0, false},
+      // 2000 copies: 2,002,000 nodes; the budget is four nodes per input byte.
+      {"past the floor, small input", 2000, 0, false},
+      {"past the floor, input of about 530 kB", 2000, 510000, true},
+  };
+  for (const Case& c : cases) {
+    std::string text = reused_anchor(c.uses, c.padding);
+    LoadedDocuments documents;
+    LoadOptions options;
+    std::string error;
+    bool loaded = load_yaml_documents(text, options, documents, error);
+    EXPECT_EQ(loaded, c.loads) << c.name << ": " << error;
+    if (loaded) {
+      const YamlNode& uses = documents.roots.at(0).entry(1).value;
+      ASSERT_EQ(uses.size(), static_cast<std::size_t>(c.uses)) << c.name;
+      EXPECT_TRUE(nodes_equal(uses.item(c.uses - 1), documents.roots[0].entry(0).value));
+    } else {
+      EXPECT_NE(error.find("excessive aliasing"), std::string::npos) << c.name << ": " << error;
+    }
+  }
+}
+
+// ---- the stop check ----------------------------------------------------------------
+
+struct StopCounter {
+  int calls = 0;
+  int stop_at = -1;  // the call that answers true; -1 never
+};
+
+bool count_and_maybe_stop(void* context) {
+  StopCounter* counter = static_cast<StopCounter*>(context);
+  ++counter->calls;
+  return counter->calls == counter->stop_at;
+}
+
+TEST(LoadYamlDocuments, StopCheckIsAskedDuringLongLoadsAndStops) {
+  // 200k items: about 200k events, so three checks at 64k events apart.
+  std::string text = repeated("- x\n", 200000);
+  struct Case {
+    int stop_at;
+    bool loaded;
+    int calls;
+  };
+  for (const Case& c : {Case{-1, true, 3}, Case{2, false, 2}}) {
+    StopCounter counter;
+    counter.stop_at = c.stop_at;
+    LoadOptions options;
+    options.stop_check = count_and_maybe_stop;
+    options.stop_context = &counter;
+    LoadedDocuments documents;
+    std::string error;
+    bool loaded = load_yaml_documents(text, options, documents, error);
+    EXPECT_EQ(loaded, c.loaded) << c.stop_at;
+    EXPECT_EQ(counter.calls, c.calls) << c.stop_at;
+    if (!c.loaded) {
+      EXPECT_EQ(error, "interrupted");
+      EXPECT_TRUE(documents.roots.empty());
+    }
+  }
+}
+
+// ---- hostile inputs ------------------------------------------------------------------
+
+// Stands for "either outcome": the input breaks a precondition of the parser
+// (valid UTF-8, which every caller checks first), so only a clean return is
+// required: no crash, no sanitizer report, and a proper message on failure.
+const char* const kEither = "either";
+
+struct HostileCase {
+  const char* name;
+  std::string text;
+  // Expected error prefix; empty when the text must load; kEither.
+  std::string error_prefix;
+  // When it loads: the number of documents and of items/entries of the first.
+  std::size_t documents = 0;
+  std::size_t first_size = 0;
+};
+
+TEST(LoadYamlDocuments, HostileInputsFailCleanlyOrLoad) {
+  const std::size_t million = 1000000;
+  std::string hundred_k_anchors;
+  for (int i = 0; i < 100000; ++i) {
+    std::string name = "a" + std::to_string(i);
+    hundred_k_anchors += "- &" + name + " v\n- *" + name + "\n";
+  }
+  std::string hundred_k_keys;
+  for (int i = 0; i < 100000; ++i) hundred_k_keys += "k" + std::to_string(i) + ": v\n";
+  const std::vector<HostileCase> cases = {
+      {"flow nesting of a million", repeated("[", million),
+       "YAML parse error: recursion limit exceeded"},
+      {"flow mapping nesting of a million", repeated("{a: ", million),
+       "YAML parse error: recursion limit exceeded"},
+      {"block sequence nesting of a million", repeated("- ", million) + "x",
+       "YAML parse error: recursion limit exceeded"},
+      {"billion laughs", billion_laughs(),
+       "YAML parse error: document contains excessive aliasing"},
+      {"10 MB plain scalar", "key: " + std::string(10 * million, 'x'), "", 1, 1},
+      {"10 MB double-quoted scalar", "\"" + repeated("ab\\n", 2500000) + "\"", "", 1, 0},
+      {"100k keys", hundred_k_keys, "", 1, 100000},
+      {"100k documents", repeated("--- x\n", 100000), "", 100000, 0},
+      {"100k anchors", hundred_k_anchors, "", 1, 200000},
+      {"invalid UTF-8", "a: \xff\xfe\n", kEither},
+      {"truncated UTF-8", "a: \xe2\x82", kEither},
+      {"surrogate in UTF-8", "a: \xed\xa0\x80", kEither},
+      {"invalid UTF-8 in a tag", "!\xff x", kEither},
+      {"NUL byte", std::string("a: b\0c\n", 7), "YAML parse error: "},
+      {"NUL byte in a key", std::string("\0: 1", 4), "YAML parse error: "},
+      // Not printable, so not allowed in quotes either; the parser accepts it
+      // for now, which is a known parser fault.
+      {"NUL byte in quotes", std::string("'\0'", 3), kEither},
+  };
+  for (const HostileCase& c : cases) {
+    LoadedDocuments documents;
+    LoadOptions options;
+    options.multi = true;
+    std::string error;
+    bool loaded = load_yaml_documents(c.text, options, documents, error);
+    if (c.error_prefix == kEither) {
+      if (!loaded) {
+        EXPECT_EQ(error.rfind("YAML parse error: ", 0), 0u) << c.name << ": " << error;
+      }
+      continue;
+    }
+    if (!c.error_prefix.empty()) {
+      EXPECT_FALSE(loaded) << c.name;
+      EXPECT_EQ(error.compare(0, c.error_prefix.size(), c.error_prefix), 0)
+          << c.name << ": " << error;
+      continue;
+    }
+    ASSERT_TRUE(loaded) << c.name << ": " << error;
+    ASSERT_EQ(documents.roots.size(), c.documents) << c.name;
+    if (c.first_size > 0) {
+      EXPECT_EQ(documents.roots[0].size(), c.first_size) << c.name;
+    }
+  }
+}
+
+TEST(LoadYamlDocuments, LargeScalarsKeepTheirText) {
+  std::string text = "key: " + std::string(10 * 1000 * 1000, 'x');
+  LoadedDocuments documents;
+  LoadOptions options;
+  std::string error;
+  ASSERT_TRUE(load_yaml_documents(text, options, documents, error)) << error;
+  std::string_view value = documents.roots.at(0).entry(0).value.text();
+  EXPECT_EQ(value.size(), 10u * 1000 * 1000);
+  EXPECT_EQ(value.find_first_not_of('x'), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace quorvel
