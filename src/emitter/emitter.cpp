@@ -20,6 +20,21 @@ namespace {
   raise_internal_fault("parser-only YAML node reached the private emitter");
 }
 
+// A string key of at most this many bytes is simple whatever it holds: each
+// byte takes at most 6 characters when escaped ("\u001b"), and 6 * 170 + 2
+// quotes stay within kMaxSimpleKeyWidth. Scalars other than strings are never
+// wider than a double's 330 characters.
+constexpr std::size_t kAlwaysSimpleKeyBytes = 170;
+static_assert(6 * kAlwaysSimpleKeyBytes + 2 <= kMaxSimpleKeyWidth, "short keys must fit");
+
+bool is_simple_key(const YamlNode& key) {
+  if (key.kind() == NodeKind::Value &&
+      (key.scalar_kind() != ScalarKind::String || key.size() <= kAlwaysSimpleKeyBytes))
+    return true;
+  std::size_t width = 0;
+  return key_width(key, width) && width <= kMaxSimpleKeyWidth;
+}
+
 bool is_nonempty_collection(const YamlNode& node) {
   return (node.kind() == NodeKind::Sequence || node.kind() == NodeKind::Mapping) &&
          node.size() > 0;
@@ -103,8 +118,7 @@ void YamlEmitter::emit_mapping(const YamlNode& node) {
       write_newline();
       write_indent();
     }
-    std::size_t width = 0;
-    if (key_width(entry.key, width) && width <= kMaxSimpleKeyWidth) {
+    if (is_simple_key(entry.key)) {
       key_mode_ = true;
       emit_node(entry.key);
       key_mode_ = false;

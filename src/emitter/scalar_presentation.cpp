@@ -54,6 +54,22 @@ const EscapeTable& escapes() {
   return table;
 }
 
+// Bytes the quoting scan must look at: controls, 0x7F, '#', ':', and the lead
+// bytes of C1 controls (0xC2) and of U+FEFF (0xEF).
+struct ScanTable {
+  bool notable[256];
+  ScanTable() {
+    for (int byte = 0; byte < 256; ++byte)
+      notable[byte] = byte < 0x20 || byte == 0x7F || byte == '#' || byte == ':' || byte == 0xC2 ||
+                      byte == 0xEF;
+  }
+};
+
+const ScanTable& scan_table() {
+  static const ScanTable table;
+  return table;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }
 bool is_hex_digit(char c) {
@@ -134,8 +150,10 @@ bool needs_quotes(std::string_view text) {
   // U+FEFF, " #", ": " and a final ":".
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
+  const bool* notable = scan_table().notable;
   for (std::size_t i = 0; i < size; ++i) {
     unsigned char byte = bytes[i];
+    if (!notable[byte]) continue;
     if (byte >= 0x80) {
       if (byte == 0xC2 && i + 1 < size && bytes[i + 1] <= 0x9F && bytes[i + 1] != 0x85)
         return true;
@@ -221,11 +239,12 @@ void YamlEmitter::write_scalar(const YamlNode& node) {
 }
 
 void YamlEmitter::write_string(std::string_view text) {
-  if (!key_mode_) {
-    if (width_.limited && try_folded(text)) return;
-    if (text.find('\n') != std::string_view::npos && try_literal(text)) return;
-  }
-  if (needs_quotes(text))
+  if (!key_mode_ && width_.limited && try_folded(text)) return;
+  // A line feed always needs quotes, so only quoted texts can be literal.
+  const bool quoted = needs_quotes(text);
+  if (quoted && !key_mode_ && text.find('\n') != std::string_view::npos && try_literal(text))
+    return;
+  if (quoted)
     write_double_quoted(text);
   else
     write_inline(text);
