@@ -52,7 +52,7 @@ void Scanner::scan_plain(Token& token) {
       return is_blankz(n) || (flow && is_flow_indicator(n));
     }
     if (flow && is_flow_indicator(c)) return true;
-    return c == '\0' || c == '#';
+    return static_cast<unsigned char>(c) < ' ' || c == '#';
   };
 
   const char* p = cur_;
@@ -61,7 +61,7 @@ void Scanner::scan_plain(Token& token) {
     const char* run = p;
     while (p < end_) {
       char c = *p;
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0') break;
+      if (static_cast<unsigned char>(c) <= ' ') break;  // white space, breaks, control characters
       if (c == ':') {
         char n = p + 1 < end_ ? p[1] : '\0';
         if (is_blankz(n) || (flow && is_flow_indicator(n))) break;

@@ -47,6 +47,22 @@ inline int hex_value(char c) {
   return c - 'a' + 10;
 }
 
+// What is wrong with %-decoded tag bytes that are not valid UTF-8.
+const char* utf8_fault(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    int length = utf8_sequence_length(lead);
+    if (length == 0) return "while parsing a tag, found an incorrect leading UTF-8 byte";
+    for (int i = 1; i < length; ++i)
+      if (at + i >= bytes.size() || (static_cast<unsigned char>(bytes[at + i]) & 0xC0) != 0x80)
+        return "while parsing a tag, found an incorrect trailing UTF-8 byte";
+    if (!is_valid_utf8(bytes.substr(at, static_cast<std::size_t>(length))))
+      return "while parsing a tag, found an invalid UTF-8 codepoint";
+    at += static_cast<std::size_t>(length);
+  }
+  return "while parsing a tag, found an invalid UTF-8 codepoint";
+}
+
 }  // namespace
 
 Scanner::Scanner(std::string_view input)
@@ -214,7 +230,10 @@ void Scanner::fetch_next_token() {
     case '|': case '>': case '\'': case '"': case '%': case '@': case '`': case '\0':
       plain = false;
       break;
-    default: plain = !is_blankz(c); break;
+    default:
+      // not a space, nor a control character outside the printable set
+      plain = static_cast<unsigned char>(c) > ' ' && c != '\x7F';
+      break;
   }
   if (plain) {
     fetch_plain_scalar();
@@ -535,12 +554,7 @@ TextRef Scanner::scan_uri(bool verbatim, bool directive_prefix) {
   }
   ref.size = scratch_.size() - ref.offset;
   std::string_view decoded(scratch_.data() + ref.offset, ref.size);
-  if (!is_valid_utf8(decoded)) {
-    unsigned char lead = static_cast<unsigned char>(decoded[0]);
-    fail(utf8_sequence_length(lead) == 0 ? "while parsing a tag, found an incorrect leading UTF-8 byte"
-                                         : "while parsing a tag, found an invalid UTF-8 codepoint",
-         mark_at(start));
-  }
+  if (!is_valid_utf8(decoded)) fail(utf8_fault(decoded), mark_at(start));
   return ref;
 }
 
