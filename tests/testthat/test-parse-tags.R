@@ -176,10 +176,10 @@ test_that("a handler's error reaches R unchanged and the call leaves nothing beh
 })
 
 test_that("values held by a failed call are released", {
-  finalized <- 0
+  finalized <- 0L
   keep <- function(v) {
     e <- new.env()
-    reg.finalizer(e, function(e) finalized <<- finalized + 1)
+    reg.finalizer(e, function(e) finalized <<- finalized + 1L)
     e
   }
   boom <- function(v) stop("boom")
@@ -187,7 +187,9 @@ test_that("values held by a failed call are released", {
   for (text in texts) {
     expect_error(parse_yaml(text, handlers = list("!keep" = keep, "!boom" = boom)), "boom")
   }
+  # and so are those of a call that succeeded, once its result is dropped
+  invisible(parse_yaml("[!keep x, {k: !keep y}]", handlers = list("!keep" = keep)))
   invisible(gc())
   invisible(gc())
-  expect_identical(finalized, length(texts))
+  expect_identical(finalized, length(texts) + 2L)
 })
