@@ -49,6 +49,7 @@ demo: install
 	$(RSCRIPT) --vanilla tools/demo.R
 
 format:
+	@command -v clang-format >/dev/null || { echo "clang-format is missing (apt-get install clang-format)" >&2; exit 1; }
 	find src tests/native tools $(wildcard bench fuzz) \
 	  \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) -print \
 	  | xargs clang-format -i

@@ -73,7 +73,8 @@ Result<SEXP> require_list(SEXP object) {
 Result<bool> decode_flag(SEXP object) {
   if (!Rf_isLogical(object))
     return CallError::type_mismatch(Rf_type2char(LGLSXP), Rf_type2char(TYPEOF(object)));
-  if (XLENGTH(object) != 1 || LOGICAL(object)[0] == NA_LOGICAL) return CallError::not_single_value();
+  if (XLENGTH(object) != 1 || LOGICAL(object)[0] == NA_LOGICAL)
+    return CallError::not_single_value();
   return LOGICAL(object)[0] == 1;
 }
 
@@ -108,7 +109,8 @@ Result<std::optional<std::string_view>> decode_optional_string(SEXP object) {
 }
 
 Result<WidthLimit> decode_width(SEXP width) {
-  const CallError invalid = CallError::message("`width` must be NULL, Inf, or a single number >= 1");
+  const CallError invalid =
+      CallError::message("`width` must be NULL, Inf, or a single number >= 1");
   if (width == R_NilValue) return WidthLimit{};
   if (!Rf_isNumeric(width) || Rf_isLogical(width)) return invalid;
   if (XLENGTH(width) != 1) return invalid;

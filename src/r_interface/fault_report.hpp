@@ -34,9 +34,8 @@ inline std::string fault_report_text(std::string_view description) {
   std::size_t start = 0;
   while (true) {
     std::size_t end = description.find('\n', start);
-    std::string_view line = description.substr(start, end == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : end - start);
+    std::string_view line = description.substr(
+        start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
       line.remove_suffix(1);
     if (start != 0) report += '\n';

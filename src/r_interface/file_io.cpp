@@ -56,9 +56,8 @@ CallError write_failure(const std::string& path, const std::string& reason) {
 
 std::string os_error_reason(int code) {
   std::string description = std::strerror(code);
-  while (!description.empty() &&
-         (description.back() == ' ' || description.back() == '\n' || description.back() == '\r' ||
-          description.back() == '\t'))
+  while (!description.empty() && (description.back() == ' ' || description.back() == '\n' ||
+                                  description.back() == '\r' || description.back() == '\t'))
     description.pop_back();
   return description + " (os error " + std::to_string(code) + ")";
 }

@@ -48,7 +48,8 @@ static SEXP parse_yaml_native(SEXP text, SEXP multi, SEXP simplify, SEXP handler
 }
 
 static SEXP read_yaml_native(SEXP path, SEXP multi, SEXP simplify, SEXP handlers) {
-  if (!needs_home_expansion(path)) return finish_call(read_yaml_body(path, multi, simplify, handlers));
+  if (!needs_home_expansion(path))
+    return finish_call(read_yaml_body(path, multi, simplify, handlers));
   SEXP expanded = expand_home_path(path);
   NativeResult word = read_yaml_body(expanded, multi, simplify, handlers);
   Rf_unprotect(1);
@@ -71,11 +72,11 @@ static SEXP write_yaml_native(SEXP value, SEXP path, SEXP multi, SEXP width, SEX
 static SEXP dbg_yaml_native(SEXP text) { return finish_call(dbg_yaml_body(text)); }
 
 static const R_CallMethodDef call_routines[] = {
-    {"parse_yaml_native", (DL_FUNC)(void (*)(void))&parse_yaml_native, 4},
-    {"read_yaml_native", (DL_FUNC)(void (*)(void))&read_yaml_native, 4},
-    {"format_yaml_native", (DL_FUNC)(void (*)(void))&format_yaml_native, 3},
-    {"write_yaml_native", (DL_FUNC)(void (*)(void))&write_yaml_native, 5},
-    {"dbg_yaml_native", (DL_FUNC)(void (*)(void))&dbg_yaml_native, 1},
+    {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 4},
+    {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 4},
+    {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
+    {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
+    {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {

@@ -6,11 +6,11 @@
  * file's frames and R's own, and comes back to the native layer as a
  * NativeResult word with bit 0 set. This file is C, not C++, so no longjmp can
  * skip a C++ destructor. */
+#include "r_interface/r_bridge.h"
+
 #include <Rversion.h>
 #include <setjmp.h>
 #include <string.h>
-
-#include "r_interface/r_bridge.h"
 
 SEXP quorvel_sym_yaml_keys = NULL;
 SEXP quorvel_sym_yaml_tag = NULL;
@@ -345,8 +345,7 @@ static int native_locale_is_utf8(void) {
   return GetACP() == 65001;
 #else
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != NULL &&
-         (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+  return codeset != NULL && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 #endif
 }
 #endif

@@ -14,10 +14,9 @@ NativeResult to_failure_word(const CallError& error) {
   std::string text = error.text();
   // Messages are short fixed texts with names and paths in them; one beyond
   // R's string limit is cut there rather than lost.
-  NativeString message{text.data(), static_cast<int32_t>(text.size() > kMaxRStringBytes
-                                                             ? kMaxRStringBytes
-                                                             : text.size()),
-                       0};
+  NativeString message{
+      text.data(),
+      static_cast<int32_t>(text.size() > kMaxRStringBytes ? kMaxRStringBytes : text.size()), 0};
   NativeResult word = make_message_char(message);
   if (native_result_failed(word)) return word;
   return native_failure_of(native_result_object(word));

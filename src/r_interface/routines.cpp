@@ -5,6 +5,8 @@
 // and no later step runs. Argument checks therefore come in exactly the order
 // below, and nothing is loaded, printed or written before every argument has
 // passed.
+#include "r_interface/routines.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +18,6 @@
 #include "r_interface/file_io.hpp"
 #include "r_interface/r_values.hpp"
 #include "r_interface/routine_framing.hpp"
-#include "r_interface/routines.h"
 #include "r_to_yaml/format.hpp"
 #include "yaml_to_r/convert.hpp"
 #include "yaml_to_r/handlers.hpp"
@@ -179,8 +180,8 @@ Result<SEXP> write_yaml(SEXP value, SEXP path, SEXP multi_argument, SEXP width_a
   if (!formatted) return formatted.take_error();
   std::string& text = formatted.value();
   if (!multi.value()) text += '\n';
-  Status written = path_text ? write_text_file(*path_text, text, append.value())
-                             : print_to_console(text);
+  Status written =
+      path_text ? write_text_file(*path_text, text, append.value()) : print_to_console(text);
   if (!written) return written.take_error();
   return value;
 }
