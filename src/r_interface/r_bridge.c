@@ -334,9 +334,15 @@ __declspec(dllimport) unsigned int __stdcall GetACP(void);
 
 static int char_is_ascii(SEXP charsxp) {
   const unsigned char* bytes = (const unsigned char*)CHAR(charsxp);
-  int length = LENGTH(charsxp);
-  for (int i = 0; i < length; ++i)
-    if (bytes[i] >= 0x80) return 0;
+  size_t length = (size_t)LENGTH(charsxp), at = 0;
+  /* Eight bytes at a time: one test of the high bits per word. */
+  for (; at + 8 <= length; at += 8) {
+    uint64_t block;
+    memcpy(&block, bytes + at, 8);
+    if (block & UINT64_C(0x8080808080808080)) return 0;
+  }
+  for (; at < length; ++at)
+    if (bytes[at] >= 0x80) return 0;
   return 1;
 }
 
