@@ -102,11 +102,18 @@ test_that("nothing is printed when the conversion fails", {
   expect_output(expect_error(write_yaml(mean)), NA)
 })
 
-test_that("a leading tilde is expanded for writing", {
-  home <- path.expand("~")
-  skip_if_not(dir.exists(home) && file.access(home, 2) == 0, "home directory not writable")
-  name <- basename(tempfile("quorvel-home-", fileext = ".yaml"))
-  on.exit(unlink(file.path(home, name)))
-  write_yaml(list(a = 1L), file.path("~", name))
-  expect_identical(file_text(file.path(home, name)), "---\na: 1\n")
+test_that("a leading tilde is expanded for writing and reading", {
+  home <- tempfile("quorvel-home-")
+  dir.create(home)
+  old_home <- Sys.getenv("HOME")
+  Sys.setenv(HOME = home)
+  on.exit({
+    Sys.setenv(HOME = old_home)
+    unlink(home, recursive = TRUE)
+  })
+  expect_identical(path.expand("~/x.yaml"), file.path(home, "x.yaml"))
+  write_yaml(list(a = 1L), "~/x.yaml")
+  expect_identical(file_text(file.path(home, "x.yaml")), "---\na: 1\n")
+  write_yaml(list(b = 2L), "~/x.yaml", append = TRUE)
+  expect_identical(read_yaml("~/x.yaml", multi = TRUE), list(list(a = 1L), list(b = 2L)))
 })
