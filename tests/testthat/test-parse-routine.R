@@ -121,6 +121,19 @@ test_that("an R condition raised in a handler reaches the caller unchanged", {
   expect_identical(parse_yaml("a: 1"), list(a = 1L))
 })
 
+test_that("a user interrupt while a handler runs ends the call as that interrupt", {
+  skip_on_os("windows")
+  interrupting <- list("!h" = function(x) {
+    tools::pskill(Sys.getpid(), tools::SIGINT)
+    for (i in 1:100) Sys.sleep(0.01)  # R notices the pending interrupt here
+    "not interrupted"
+  })
+  outcome <- tryCatch(parse_yaml("a: !h x", handlers = interrupting),
+                      interrupt = function(condition) class(condition))
+  expect_identical(outcome, c("interrupt", "condition"))
+  expect_identical(parse_yaml("a: 1"), list(a = 1L))
+})
+
 test_that("a handler may call the package again", {
   nested <- list("!yaml" = function(x) parse_yaml(x))
   expect_identical(parse_yaml("inner: !yaml '[1, 2]'", handlers = nested),
