@@ -1,5 +1,6 @@
 // Native load benchmark: our full load into node trees next to libyaml's bare
-// event parsing of the same bytes.
+// event parsing of the same bytes, and our parser's events alone (so that the
+// loader's share of the load shows).
 //
 // For every corpus file the two are run alternately several times (so that
 // machine noise hits both alike) and the medians are reported as MB/s with
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "loading/load.hpp"
+#include "loading/parser.hpp"
 
 namespace {
 
@@ -64,6 +66,22 @@ double time_quorvel_load(const std::string& text, std::size_t* arena_reserved) {
     return -1;
   }
   if (arena_reserved != nullptr) *arena_reserved = documents.arena.bytes_reserved();
+  return seconds;
+}
+
+// Seconds for our parser alone to report every event (no trees), or -1: the
+// difference to the full load is the loader's own cost.
+double time_quorvel_events(const std::string& text) {
+  auto started = Clock::now();
+  quorvel::Parser parser(text);
+  quorvel::ParseEvent event;
+  bool more = true;
+  while (more && parser.next(event)) more = event.kind != quorvel::EventKind::StreamEnd;
+  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  if (more) {
+    std::fprintf(stderr, "quorvel parser: %s\n", quorvel::format_parse_error(parser.error()).c_str());
+    return -1;
+  }
   return seconds;
 }
 
@@ -159,37 +177,41 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--runs N] FILE...\n", argv[0]);
     return 2;
   }
-  std::printf("%-20s %8s %9s %12s %12s %7s %9s %9s\n", "file", "MB", "events", "quorvel MB/s",
-              "libyaml MB/s", "ratio", "arena/in", "rss/in");
+  std::printf("%-18s %6s %8s %10s %10s %10s %7s %8s %8s\n", "file", "MB", "events", "load MB/s",
+              "parse MB/s", "libyaml", "ratio", "arena/in", "rss/in");
   int status = 0;
   for (const char* path : files) {
     std::string text = read_file(path);
     double megabytes = text.size() / 1e6;
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, parser_only, theirs;
     std::size_t events = 0;
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run) {
       double load = time_quorvel_load(text, nullptr);
-      double parse = time_libyaml_events(text, &events);
-      failed = load < 0 || parse < 0;
+      double parse = time_quorvel_events(text);
+      double libyaml = time_libyaml_events(text, &events);
+      failed = load < 0 || parse < 0 || libyaml < 0;
       ours.push_back(load);
-      theirs.push_back(parse);
+      parser_only.push_back(parse);
+      theirs.push_back(libyaml);
     }
     const char* base = std::strrchr(path, '/');
     base = base != nullptr ? base + 1 : path;
     if (failed) {
-      std::printf("%-20s failed\n", base);
+      std::printf("%-18s failed\n", base);
       status = 1;
       continue;
     }
     double our_speed = megabytes / median(ours);
+    double parser_speed = megabytes / median(parser_only);
     double their_speed = megabytes / median(theirs);
     double arena_ratio = 0, rss_ratio = 0;
     if (!measure_memory(argv[0], path, arena_ratio, rss_ratio, text.size())) {
       arena_ratio = rss_ratio = -1;
     }
-    std::printf("%-20s %8.1f %9zu %12.1f %12.1f %6.2fx %8.2fx %8.2fx\n", base, megabytes, events,
-                our_speed, their_speed, our_speed / their_speed, arena_ratio, rss_ratio);
+    std::printf("%-18s %6.1f %8zu %10.1f %10.1f %10.1f %6.2fx %7.2fx %7.2fx\n", base, megabytes,
+                events, our_speed, parser_speed, their_speed, our_speed / their_speed, arena_ratio,
+                rss_ratio);
     std::fflush(stdout);
   }
   return status;
