@@ -20,7 +20,10 @@ deps:
 makevars:
 	sh tools/update-makevars.sh
 
+# Without write access to R's first library (not root), the user library is
+# made so that R puts it first.
 install: deps makevars
+	@$(RSCRIPT) -e 'if (file.access(.libPaths()[1], 2) != 0) dir.create(Sys.getenv("R_LIBS_USER"), recursive = TRUE, showWarnings = FALSE)'
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch .
 
 $(BUILD)/Makefile: CMakeLists.txt

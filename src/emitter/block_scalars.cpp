@@ -42,8 +42,28 @@ bool all_characters(std::string_view text, Accept accept) {
   return true;
 }
 
+// ASCII bytes that may stand in a block: tab, line feed, space to '~'.
+struct AsciiBlockTable {
+  bool safe[128];
+  AsciiBlockTable() {
+    for (int byte = 0; byte < 128; ++byte)
+      safe[byte] = byte == '\t' || byte == '\n' || (byte >= 0x20 && byte <= 0x7E);
+  }
+};
+
 bool all_block_safe(std::string_view text) {
-  return all_characters(text, [](std::uint32_t code) { return is_block_safe(code); });
+  static const AsciiBlockTable table;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      if (!table.safe[byte]) return false;
+      ++at;
+      continue;
+    }
+    if (!is_block_safe(utf8_decode(text, at))) return false;
+  }
+  return true;
 }
 
 std::size_t saturating_difference(std::uint64_t total, std::size_t used) {

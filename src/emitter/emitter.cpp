@@ -43,8 +43,8 @@ bool is_nonempty_collection(const YamlNode& node) {
 }  // namespace
 
 std::string emit_documents(const YamlNode* documents, std::size_t count, bool multi,
-                           EmitWidth width) {
-  YamlEmitter emitter(width);
+                           EmitWidth width, std::size_t size_hint) {
+  YamlEmitter emitter(width, size_hint);
   return emitter.emit(documents, count, multi);
 }
 

@@ -17,7 +17,9 @@ struct EmitWidth {
 // The text of the documents, each preceded by "---\n"; with `multi` every
 // document ends with a line feed, without it only the first document is
 // written and no line feed follows it. No documents give the empty text.
+// `size_hint`, when the caller knows roughly how long the text will be, is
+// reserved up front so that the text is not copied as it grows.
 std::string emit_documents(const YamlNode* documents, std::size_t count, bool multi,
-                           EmitWidth width);
+                           EmitWidth width, std::size_t size_hint = 0);
 
 }  // namespace quorvel

@@ -62,7 +62,7 @@ bool break_line(std::string_view text, std::size_t available,
 
 class YamlEmitter {
  public:
-  explicit YamlEmitter(EmitWidth width) : width_(width) {}
+  YamlEmitter(EmitWidth width, std::size_t size_hint) : width_(width) { sink_.reserve(size_hint); }
 
   std::string emit(const YamlNode* documents, std::size_t count, bool multi);
 

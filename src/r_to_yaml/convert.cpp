@@ -63,6 +63,7 @@ bool RValueConverter::enter_collection(std::size_t depth) {
 
 bool RValueConverter::count_elements(std::size_t count) {
   elements_since_check_ += count;
+  node_count_ += count;
   if (elements_since_check_ < kInterruptInterval) return true;
   elements_since_check_ = 0;
   Status interrupt = check_interrupt();
@@ -122,6 +123,7 @@ bool RValueConverter::convert_atomic_element(SEXP value, R_xlen_t index, YamlNod
       if (!element) return fail(element.take_error());
       out = element.value().is_na ? YamlNode::null_value()
                                   : YamlNode::string_value(element.value().text);
+      text_bytes_ += element.value().text.size();
       return true;
     }
     default:
@@ -226,6 +228,7 @@ bool RValueConverter::convert_with_names(SEXP value, SEXP names, std::size_t dep
     if (!name) return fail(name.take_error());
     YamlNode key = name.value().is_na ? YamlNode::null_value()
                                       : YamlNode::string_value(name.value().text);
+    text_bytes_ += name.value().text.size();
     YamlNode item;
     if (!convert(VECTOR_ELT(value, i), depth + 1, item)) return false;
     if (builders_[depth].insert(key, item)) {

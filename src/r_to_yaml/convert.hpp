@@ -42,6 +42,10 @@ class RValueConverter {
   // storage, which outlives the tree.
   Result<YamlNode> convert_r_value(SEXP value);
 
+  // A guess at the length of the YAML text of everything converted so far:
+  // the bytes of its strings and a few characters per node.
+  std::size_t estimated_text_size() const { return text_bytes_ + 12 * node_count_ + 64; }
+
  private:
   bool convert(SEXP value, std::size_t depth, YamlNode& out);
   bool convert_untagged(SEXP value, std::size_t depth, YamlNode& out);
@@ -59,6 +63,8 @@ class RValueConverter {
   std::optional<CallError> error_;
   std::vector<MappingBuilder> builders_;  // one per nesting depth, reused
   std::size_t elements_since_check_ = 0;
+  std::size_t text_bytes_ = 0;
+  std::size_t node_count_ = 0;
 };
 
 // The text of the `yaml_tag` attribute turned into a tag (handle "!"), or no

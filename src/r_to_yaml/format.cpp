@@ -37,7 +37,8 @@ Result<std::string> format_documents(SEXP value, bool multi, WidthLimit width) {
       roots.push_back(root.value());
     }
   }
-  return emit_documents(roots.data(), roots.size(), multi, EmitWidth{width.limited, width.width});
+  return emit_documents(roots.data(), roots.size(), multi, EmitWidth{width.limited, width.width},
+                        converter.estimated_text_size());
 }
 
 }  // namespace quorvel

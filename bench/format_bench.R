@@ -1,0 +1,113 @@
+# Speed of writing R values as YAML: format_yaml() (to one R string) and
+# write_yaml() (to a file) next to
+#   - yaml::as.yaml() and yaml::write_yaml(), the yaml package's writers,
+#   - serialize(x, NULL), R's binary serialisation: the floor for walking the
+#     same value and producing bytes.
+# Values: the R values of the benchmark corpus files (bench/gen_corpus.py,
+# read with read_yaml; config_multi is written as several documents by
+# quorvel and as one list by the yaml package), and three values made here: a
+# data frame as a list of columns, a long character vector, and a named list
+# of 5000 small configuration records.
+# Linearity: every value is also made at a quarter of its size and
+# time(4n) / time(n) of format_yaml() is reported.
+#
+# Usage (from the package source, with quorvel installed):
+#   Rscript bench/format_bench.R                 # corpus at scale 0.25
+#   Rscript bench/format_bench.R --scale 1       # the full corpus
+# Set QUORVEL_LIB to load quorvel from a library other than the default.
+# This is a benchmark, not a test: it asserts nothing and prints a table.
+
+suppressPackageStartupMessages({
+  lib <- Sys.getenv("QUORVEL_LIB")
+  if (nzchar(lib)) library(quorvel, lib.loc = lib) else library(quorvel)
+  library(bench)
+})
+
+args <- commandArgs(trailingOnly = TRUE)
+scale <- if ("--scale" %in% args) as.numeric(args[[match("--scale", args) + 1]]) else 0.25
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+bench_dir <- if (length(script) == 1) dirname(normalizePath(script)) else "bench"
+work_dir <- file.path(tempdir(), "quorvel-format-bench")
+dir.create(work_dir, showWarnings = FALSE)
+
+# ---- values -------------------------------------------------------------------
+
+corpus_values <- function(factor) {
+  out_dir <- file.path(work_dir, sprintf("corpus-%g", factor))
+  status <- system2("python3", c(shQuote(file.path(bench_dir, "gen_corpus.py")),
+                                 "--out", shQuote(out_dir), "--scale", factor), stdout = FALSE)
+  if (status != 0) stop("bench/gen_corpus.py failed")
+  files <- sort(list.files(out_dir, pattern = "\\.yaml$", full.names = TRUE))
+  values <- lapply(files, function(path) read_yaml(path, multi = grepl("multi", path)))
+  names(values) <- sub("\\.yaml$", "", basename(files))
+  values
+}
+
+made_values <- function(factor) {
+  set.seed(7)
+  rows <- round(200000 * factor)
+  words <- c("alpha", "beta", "gamma", "delta", "orders", "billing", "search", "users",
+             "gateway", "worker", "cache", "ledger", "audit", "reports", "metrics", "auth")
+  data_frame <- list(
+    id = seq_len(rows), value = round(rnorm(rows), 4), flag = sample(c(TRUE, FALSE, NA), rows, TRUE),
+    label = sample(words, rows, TRUE), note = paste(sample(words, rows, TRUE), sample(words, rows, TRUE)))
+  character_vector <- paste(sample(words, 4 * rows, TRUE), sample.int(1000, 4 * rows, TRUE))
+  records <- lapply(seq_len(round(20000 * factor)), function(i) list(
+    name = paste0(sample(words, 1), "-", i), replicas = sample.int(8, 1), enabled = i %% 3 != 0,
+    ports = list(list(port = 8000L + i %% 100, protocol = "TCP")),
+    env = list(LEVEL = sample(c("debug", "info"), 1), TIMEOUT = "30s"),
+    description = paste(sample(words, 12, TRUE), collapse = " ")))
+  names(records) <- paste0("service_", seq_along(records))
+  list(data_frame = data_frame, character_vector = character_vector, records = records)
+}
+
+cat(sprintf("Making values (corpus scale %g and %g)...\n", scale, scale / 4))
+big <- c(corpus_values(scale), made_values(scale))
+small <- c(corpus_values(scale / 4), made_values(scale / 4))
+multi_of <- function(name) name == "config_multi"
+
+# ---- timing -------------------------------------------------------------------
+
+median_ms <- function(result, name) {
+  as.numeric(result$median[[match(name, as.character(result$expression))]]) * 1000
+}
+
+rows <- list()
+for (name in names(big)) {
+  x <- big[[name]]
+  multi <- multi_of(name)
+  ours <- file.path(work_dir, "ours.yaml")
+  theirs <- file.path(work_dir, "theirs.yaml")
+  timing <- bench::mark(
+    format_yaml = format_yaml(x, multi = multi),
+    write_yaml = write_yaml(x, ours, multi = multi),
+    as.yaml = yaml::as.yaml(x),
+    yaml_write_yaml = yaml::write_yaml(x, theirs),
+    serialize = serialize(x, NULL),
+    check = FALSE, min_iterations = 3, max_iterations = 15, filter_gc = FALSE)
+  x_small <- small[[name]]
+  linear <- bench::mark(
+    small = format_yaml(x_small, multi = multi),
+    check = FALSE, min_iterations = 3, max_iterations = 30, filter_gc = FALSE)
+  rows[[name]] <- data.frame(
+    value = name,
+    yaml_MB = round(nchar(format_yaml(x, multi = multi), type = "bytes") / 1e6, 2),
+    format_ms = median_ms(timing, "format_yaml"),
+    write_ms = median_ms(timing, "write_yaml"),
+    as.yaml_ms = median_ms(timing, "as.yaml"),
+    yaml_write_ms = median_ms(timing, "yaml_write_yaml"),
+    serialize_ms = median_ms(timing, "serialize"),
+    linear_4n_over_n = median_ms(timing, "format_yaml") / median_ms(linear, "small"))
+  cat(".")
+}
+cat("\n")
+table <- do.call(rbind, rows)
+table$as.yaml_over_format <- table$as.yaml_ms / table$format_ms
+table$yaml_write_over_write <- table$yaml_write_ms / table$write_ms
+table$format_over_serialize <- table$format_ms / table$serialize_ms
+numeric_columns <- vapply(table, is.numeric, logical(1))
+table[numeric_columns] <- lapply(table[numeric_columns], signif, digits = 3)
+rownames(table) <- NULL
+cat(sprintf("\nMedians in ms (corpus scale %g); ratios above 1 mean quorvel is faster, except\n", scale))
+cat("format_over_serialize (how many times serialize's time) and linear_4n_over_n (4 is linear).\n\n")
+print(table, row.names = FALSE)
