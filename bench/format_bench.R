@@ -58,7 +58,7 @@ made_values <- function(factor) {
     env = list(LEVEL = sample(c("debug", "info"), 1), TIMEOUT = "30s"),
     description = paste(sample(words, 12, TRUE), collapse = " ")))
   names(records) <- paste0("service_", seq_along(records))
-  list(data_frame = data_frame, character_vector = character_vector, records = records)
+  list(data_frame = data_frame, character_vector = character_vector, services = records)
 }
 
 cat(sprintf("Making values (corpus scale %g and %g)...\n", scale, scale / 4))

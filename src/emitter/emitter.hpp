@@ -1,4 +1,13 @@
 // The emitter: node trees to block-style YAML text.
+//
+// emit_documents is the only entry. It writes every document in one pass into
+// one growing string: block collections with two spaces per level, plain or
+// double-quoted scalars, literal blocks for multi-line strings and folded
+// blocks for long strings when a width is given. It accepts the node kinds the
+// R to YAML conversion makes (Value, Sequence, Mapping, Tagged); any other
+// kind is an internal fault. The walk recurses once per nesting level, so the
+// depth of the trees it gets must be bounded by their maker (the conversion
+// stops at kMaxNestingDepth, src/r_to_yaml/convert.hpp).
 #pragma once
 
 #include <cstddef>
