@@ -289,8 +289,15 @@ bool LoadDriver::run(std::vector<YamlNode>& roots, std::string& error_text) {
 
 }  // namespace
 
+// Trees take one to four times the bytes of their text (a 32-byte node per
+// scalar of a few bytes, text mostly borrowed from the input); announcing
+// twice the input lets the arena use large blocks for large texts.
+constexpr std::size_t kExpectedTreeBytesPerInputByte = 2;
+
 bool load_yaml_documents(std::string_view text, const LoadOptions& options,
                          LoadedDocuments& documents, std::string& error_text) {
+  if (text.size() <= SIZE_MAX / kExpectedTreeBytesPerInputByte)
+    documents.arena.expect_bytes(text.size() * kExpectedTreeBytesPerInputByte);
   LoadDriver driver(text, options, documents.arena);
   return driver.run(documents.roots, error_text);
 }
