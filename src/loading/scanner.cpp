@@ -75,6 +75,22 @@ Scanner::Scanner(std::string_view input)
   tokens_.reserve(16);
 }
 
+void Scanner::compact() {
+  tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
+  head_ = 0;
+  std::size_t low = scratch_.size();
+  for (const Token& token : tokens_) {
+    if (!token.value.pointer && token.value.size > 0 && token.value.offset < low) low = token.value.offset;
+    if (!token.handle.pointer && token.handle.size > 0 && token.handle.offset < low) low = token.handle.offset;
+  }
+  if (low == 0) return;
+  scratch_.erase(0, low);
+  for (Token& token : tokens_) {
+    if (!token.value.pointer) token.value.offset = token.value.offset >= low ? token.value.offset - low : 0;
+    if (!token.handle.pointer) token.handle.offset = token.handle.offset >= low ? token.handle.offset - low : 0;
+  }
+}
+
 Mark Scanner::mark_at(const char* at) {
   if (at < column_ptr_) {  // an earlier spot on this line: count from its start
     column_ptr_ = line_start_;

@@ -106,6 +106,8 @@ class Scanner {
       tokens_.clear();
       head_ = 0;
       scratch_.clear();
+    } else if (head_ >= kCompactAfter) {
+      compact();
     }
   }
   // Position of a pointer on the current line.
@@ -124,6 +126,12 @@ class Scanner {
     bool mapping = false;       // '{' (else '[')
     bool explicit_key = false;  // a '?' in the current entry
   };
+
+  // The parser often peeks a token before it returns an event, so the queue
+  // seldom runs empty: every kCompactAfter taken tokens, the taken ones and the
+  // scratch text only they used are dropped.
+  static constexpr std::size_t kCompactAfter = 32;
+  void compact();
 
   bool must_look_ahead() const {
     for (const SimpleKey& key : simple_keys_)
