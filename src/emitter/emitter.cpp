@@ -151,15 +151,7 @@ void YamlEmitter::emit_value(bool inline_value, const YamlNode& node) {
 // A tag, one space, then the node; a non-empty collection starts on the next
 // line (the tag line keeps its trailing space).
 void YamlEmitter::emit_tagged(const YamlNode& node) {
-  const YamlTag& tag = *node.tag();
-  if (tag.handle == "!") {
-    write_char('!');
-    write(tag.suffix);
-  } else {
-    write(tag.handle);
-    write_char('!');
-    write(tag.suffix);
-  }
+  write_inline(tag_text(*node.tag()));
   write_char(' ');
   const YamlNode& inner = *node.inner();
   if (is_nonempty_collection(inner)) {

@@ -180,11 +180,55 @@ std::size_t predicted_string_width(std::string_view text) {
   return width;
 }
 
+namespace {
+
+// Appends tag characters with every byte that may not stand in a tag written as
+// a %-escape, which the reader decodes again: a local or core suffix keeps only
+// ns-tag-char raw (no "!", no flow indicators), a verbatim URI ns-uri-char. So
+// a suffix reads back as itself whatever the `yaml_tag` attribute held. "%" is
+// always escaped, so no escape arises by accident.
+void append_tag_characters(std::string& out, std::string_view text, bool verbatim) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    bool raw = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+               (byte >= '0' && byte <= '9') ||
+               (byte != 0 && std::strchr("-#;/?:@&=+$_.~*'()", c) != nullptr) ||
+               (verbatim && byte != 0 && std::strchr("!,[]", c) != nullptr);
+    if (raw) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    }
+  }
+}
+
+}  // namespace
+
 std::string tag_text(const YamlTag& tag) {
   std::string text;
-  if (tag.handle != "!") text.append(tag.handle);
+  if (tag.handle != "!") {
+    text.append(tag.handle);
+    text.push_back('!');
+    text.append(tag.suffix);
+    return text;
+  }
+  // The handle "!" (every tag the R side makes): "!" alone, "!!" and a core
+  // suffix, "!<uri>", or "!" and a local suffix.
+  std::string_view suffix = tag.suffix;
   text.push_back('!');
-  text.append(tag.suffix);
+  if (suffix.size() > 1 && suffix[0] == '!') {
+    text.push_back('!');
+    append_tag_characters(text, suffix.substr(1), false);
+  } else if (suffix.size() > 2 && suffix.front() == '<' && suffix.back() == '>') {
+    text.push_back('<');
+    append_tag_characters(text, suffix.substr(1, suffix.size() - 2), true);
+    text.push_back('>');
+  } else {
+    append_tag_characters(text, suffix, false);
+  }
   return text;
 }
 
@@ -207,9 +251,7 @@ bool key_width(const YamlNode& node, std::size_t& width) {
     case NodeKind::Tagged: {
       std::size_t inner = 0;
       if (!key_width(*node.inner(), inner)) return false;
-      const YamlTag& tag = *node.tag();
-      std::size_t tag_width =
-          (tag.handle == "!" ? 0 : utf8_length(tag.handle)) + 1 + utf8_length(tag.suffix);
+      std::size_t tag_width = utf8_length(tag_text(*node.tag()));
       width = inner;
       for (std::size_t part : {tag_width, std::size_t{1}})
         width = width > SIZE_MAX - part ? SIZE_MAX : width + part;
