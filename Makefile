@@ -63,3 +63,73 @@ check: deps makevars
 	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quorvel_*.tar.gz
 	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check/quorvel.Rcheck/00check.log; then \
 	  echo "R CMD check reported an ERROR or WARNING" >&2; exit 1; fi
+
+# ---- Sanitizers, valgrind and fuzzing (README: "Sanitizers and fuzzing") -------
+#   make fuzz-build      the libFuzzer targets of fuzz/ (clang, ASan + UBSan) in build-fuzz/
+#   make fuzz-corpus     seed corpora fuzz/corpus-*/ from the YAML test suite and our fixtures
+#   make fuzz-run        each target for FUZZ_SECONDS (default 300), one after the other
+#   make asan-test       the testthat suite against the package built with ASan + UBSan
+#   make valgrind-test   the testthat suite under valgrind memcheck
+#   make check-cran      R CMD check --as-cran of the built tarball
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS ?= load_dump load_emit tree_emit
+YAML_SUITE ?= ../shared/yaml-test-suite
+FUZZ_FLAGS = -dict=fuzz/yaml.dict -timeout=10 -rss_limit_mb=2048 -max_len=4096
+
+.PHONY: fuzz-build fuzz-corpus fuzz-run asan-test valgrind-test check-cran
+
+fuzz-build:
+	cmake -S . -B $(FUZZ_BUILD) -DQUORVEL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target load_dump_fuzzer load_emit_fuzzer tree_emit_fuzzer
+
+fuzz-corpus:
+	sh fuzz/make-corpus.sh $(YAML_SUITE)
+
+# Findings land in $(FUZZ_BUILD)/artifacts/<target>/; the last lines of each
+# log give the executions for fuzz/README.md.
+fuzz-run: fuzz-build
+	@test -d fuzz/corpus-load_dump || sh fuzz/make-corpus.sh $(YAML_SUITE)
+	for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/artifacts/$$target; \
+	  nice -n 10 $(FUZZ_BUILD)/$${target}_fuzzer $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$target/ fuzz/corpus-$$target \
+	    > $(FUZZ_BUILD)/$$target.log 2>&1 || { tail -40 $(FUZZ_BUILD)/$$target.log; exit 1; }; \
+	  tail -2 $(FUZZ_BUILD)/$$target.log; \
+	done
+
+# The package is built from a copy of its sources (so src/ keeps its ordinary
+# objects) into a private library, once with sanitizers and once plainly.
+PKG_FILES = DESCRIPTION NAMESPACE LICENSE R src inst man tests
+SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+define install_copy
+	rm -rf $(1)/pkg $(1)/lib && mkdir -p $(1)/pkg $(1)/lib
+	tar cf - $(PKG_FILES) | (cd $(1)/pkg && tar xf -)
+	find $(1)/pkg/src \( -name '*.o' -o -name '*.so' \) -delete
+	MAKEFLAGS=-j$(JOBS) $(2) $(R) CMD INSTALL --no-multiarch --library=$(1)/lib $(1)/pkg
+endef
+
+asan-test:
+	mkdir -p build-asan-r
+	printf 'CFLAGS += -g -O1 $(SANITIZE)\nCXXFLAGS += -g -O1 $(SANITIZE)\nCXX17FLAGS += -g -O1 $(SANITIZE)\nLDFLAGS += $(SANITIZE)\n' \
+	  > build-asan-r/Makevars
+	$(call install_copy,build-asan-r,R_MAKEVARS_USER=$(CURDIR)/build-asan-r/Makevars)
+	R_LIBS=$(CURDIR)/build-asan-r/lib LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
+	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
+
+VALGRIND = valgrind --error-exitcode=42 --leak-check=full --errors-for-leak-kinds=definite \
+  --show-leak-kinds=definite --track-origins=yes
+valgrind-test:
+	$(call install_copy,build-valgrind-r,)
+	R_LIBS=$(CURDIR)/build-valgrind-r/lib $(R) -d "$(VALGRIND)" --vanilla --no-echo \
+	  -e '$(TESTTHAT)'
+
+check-cran: deps makevars
+	rm -rf $(BUILD)/check-cran && mkdir -p $(BUILD)/check-cran
+	cd $(BUILD)/check-cran && $(R) CMD build "$(CURDIR)" && \
+	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --as-cran quorvel_*.tar.gz
+	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check-cran/quorvel.Rcheck/00check.log; then \
+	  echo "R CMD check --as-cran reported an ERROR or WARNING" >&2; exit 1; fi
