@@ -250,7 +250,13 @@ static SEXP insert_callback(void* data) {
 
 NativeResult protect_list_link(SEXP* anchor, SEXP object) {
   InsertRequest request = {anchor, object};
-  return run_unwind_protected(insert_callback, &request);
+  /* The object is usually fresh and unprotected, and making the continuation
+   * token allocates: keep it safe from that collection too. On a jump the
+   * protection is left to R's unwinding. */
+  Rf_protect(object);
+  NativeResult result = run_unwind_protected(insert_callback, &request);
+  if (!native_result_failed(result)) Rf_unprotect(1);
+  return result;
 }
 
 void protect_list_unlink(SEXP cell) {
