@@ -76,15 +76,16 @@ bool is_hex_digit(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Bytes that can begin a text the core schema reads as null, a boolean or a
-// number: "~", null/Null/NULL, true/True/..., false/..., digits, signs, ".".
-bool may_resolve_to_non_string(unsigned char first) {
-  switch (first) {
-    case '~': case 'n': case 'N': case 't': case 'T': case 'f': case 'F':
-    case '+': case '-': case '.':
-      return true;
-    default:
-      return first >= '0' && first <= '9';
+// Whether the core schema could read the text as something other than a
+// string: only "~", the null and boolean words (4 or 5 letters) and texts
+// that begin with a digit, a sign or "." can be; everything else is not asked.
+bool may_resolve_to_non_string(std::string_view text) {
+  switch (text[0]) {
+    case '~': return text.size() == 1;
+    case 'n': case 'N': case 't': case 'T': return text.size() == 4;
+    case 'f': case 'F': return text.size() == 5;
+    case '+': case '-': case '.': return true;
+    default: return text[0] >= '0' && text[0] <= '9';
   }
 }
 
@@ -132,7 +133,7 @@ bool needs_quotes(std::string_view text) {
     if (text[1] == 'x' && all_after_prefix(text, is_hex_digit)) return true;
   }
   // Whatever the core schema reads as something other than a string.
-  if (may_resolve_to_non_string(first) && resolve_plain_scalar(text).kind != ScalarKind::String)
+  if (may_resolve_to_non_string(text) && resolve_plain_scalar(text).kind != ScalarKind::String)
     return true;
   // White space at either end.
   {
