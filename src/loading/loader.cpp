@@ -31,7 +31,8 @@ const YamlTag* DocumentLoader::intern_tag(const YamlTag& tag) {
 // Places a finished node: into the anchor table when it carries an anchor,
 // then as the document's root, a sequence item, a pending mapping key or the
 // value for the pending key.
-void DocumentLoader::insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes) {
+void DocumentLoader::insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes,
+                            std::size_t height) {
   if (anchor_id != 0) {
     // The parser numbers anchor definitions 1, 2, 3, ... over the whole text,
     // so the table is dense; an id far beyond the definitions seen so far is
@@ -42,6 +43,7 @@ void DocumentLoader::insert(const YamlNode& node, std::uint64_t anchor_id, std::
     Anchored& entry = anchors_[anchor_id];
     entry.node = node;
     entry.nodes = nodes;
+    entry.height = height;
     entry.defined = true;
   }
   if (frames_.empty()) {
@@ -55,6 +57,7 @@ void DocumentLoader::insert(const YamlNode& node, std::uint64_t anchor_id, std::
   }
   Frame& top = frames_.back();
   top.nodes += nodes;
+  if (height > top.height) top.height = height;
   if (top.kind == NodeKind::Sequence) {
     scratch_.push_back(node);
     return;
@@ -81,6 +84,7 @@ void DocumentLoader::push_collection(const ParseEvent& event, NodeKind kind) {
   frame.first_item = scratch_.size();
   frame.builder = 0;
   frame.nodes = 1;
+  frame.height = 0;
   frame.key_pending = false;
   if (kind == NodeKind::Mapping) {
     frame.builder = open_mappings_++;
@@ -112,53 +116,54 @@ void DocumentLoader::finish_collection() {
     collection = YamlNode::tagged(tag, inner);
     ++nodes;
   }
-  insert(collection, frame.anchor_id, nodes);
+  insert(collection, frame.anchor_id, nodes, frame.height + 1);
 }
 
-bool DocumentLoader::insert_alias(std::uint64_t anchor_id) {
+LoadFault DocumentLoader::insert_alias(std::uint64_t anchor_id) {
   if (anchor_id >= anchors_.size() || !anchors_[anchor_id].defined) {
     // Not registered, or still open: the alias lies inside its own anchor.
-    insert(YamlNode::bad_value(), 0, 1);
-    return true;
+    insert(YamlNode::bad_value(), 0, 1, 0);
+    return LoadFault::None;
   }
   const Anchored& entry = anchors_[anchor_id];
-  if (entry.nodes > alias_node_budget_ - alias_nodes_) return false;
+  if (entry.nodes > alias_node_budget_ - alias_nodes_) return LoadFault::ExcessiveAliasing;
+  if (frames_.size() + entry.height > kMaxTreeDepth) return LoadFault::TooDeep;
   alias_nodes_ += entry.nodes;
-  insert(deep_copy(entry.node, arena_), 0, entry.nodes);
-  return true;
+  insert(deep_copy(entry.node, arena_), 0, entry.nodes, entry.height);
+  return LoadFault::None;
 }
 
-bool DocumentLoader::take(const ParseEvent& event) {
+LoadFault DocumentLoader::take(const ParseEvent& event) {
   switch (event.kind) {
     case EventKind::StreamStart:
     case EventKind::StreamEnd:
     case EventKind::DocumentStart:
-      return true;
+      return LoadFault::None;
     case EventKind::DocumentEnd:
       if (!frames_.empty()) raise_internal_fault("document ended inside an open collection");
       documents_.push_back(has_root_ ? root_ : YamlNode::bad_value());
       has_root_ = false;
       root_ = YamlNode::bad_value();
-      return true;
+      return LoadFault::None;
     case EventKind::Alias:
       return insert_alias(event.anchor_id);
     case EventKind::Scalar: {
       std::string_view text = event.text_borrowed ? event.text : arena_.copy_text(event.text);
       const YamlTag* tag = event.has_tag ? intern_tag(event.tag) : nullptr;
       if (!early_resolution_) {
-        insert(YamlNode::representation(text, event.style, tag), event.anchor_id, 1);
+        insert(YamlNode::representation(text, event.style, tag), event.anchor_id, 1, 0);
       } else {
         YamlNode node = resolve_scalar(text, event.style, tag, arena_);
-        insert(node, event.anchor_id, node.kind() == NodeKind::Tagged ? 2 : 1);
+        insert(node, event.anchor_id, node.kind() == NodeKind::Tagged ? 2 : 1, 0);
       }
-      return true;
+      return LoadFault::None;
     }
     case EventKind::SequenceStart:
       push_collection(event, NodeKind::Sequence);
-      return true;
+      return LoadFault::None;
     case EventKind::MappingStart:
       push_collection(event, NodeKind::Mapping);
-      return true;
+      return LoadFault::None;
     case EventKind::SequenceEnd:
     case EventKind::MappingEnd: {
       NodeKind expected =
@@ -166,10 +171,10 @@ bool DocumentLoader::take(const ParseEvent& event) {
       if (frames_.empty() || frames_.back().kind != expected)
         raise_internal_fault("collection end without its start");
       finish_collection();
-      return true;
+      return LoadFault::None;
     }
   }
-  return true;
+  return LoadFault::None;
 }
 
 // ---- the driver -----------------------------------------------------------------
@@ -225,8 +230,15 @@ class LoadDriver {
     return false;
   }
   bool take() {
-    if (loader_.take(event_)) return true;
-    return fail_at_event("document contains excessive aliasing");
+    switch (loader_.take(event_)) {
+      case LoadFault::None: return true;
+      case LoadFault::ExcessiveAliasing:
+        return fail_at_event("document contains excessive aliasing");
+      case LoadFault::TooDeep:
+        // The parser's message for nesting past the same limit.
+        return fail_at_event("recursion limit exceeded");
+    }
+    return true;
   }
   bool load_document();
 

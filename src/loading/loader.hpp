@@ -21,6 +21,21 @@
 
 namespace quorvel {
 
+// Collections nest at most this deep in a loaded tree. The parser refuses
+// deeper written nesting with the same limit; the loader keeps alias copies
+// within it too (an alias placed deep inside a collection can hold a deep
+// collection itself), so that every walk over a tree that recurses (deep
+// copies, equality, hashing, the conversion to R, the debug dump) stays
+// within a bounded C stack.
+inline constexpr std::size_t kMaxTreeDepth = 1000;
+
+// Why the loader refused an event.
+enum class LoadFault : std::uint8_t {
+  None,
+  ExcessiveAliasing,  // alias copies would pass the node budget
+  TooDeep,            // an alias copy would nest collections past kMaxTreeDepth
+};
+
 class DocumentLoader {
  public:
   // Nodes, text and tags go to `arena`, which must outlive the documents.
@@ -29,10 +44,10 @@ class DocumentLoader {
   // `alias_node_budget` nodes in all.
   DocumentLoader(Arena& arena, bool early_resolution, std::size_t alias_node_budget);
 
-  // Takes the next event, in the order the parser reports them. Returns false,
-  // taking nothing, when the event is an alias whose copy would exceed the
-  // alias node budget; the caller reports the excessive aliasing.
-  bool take(const ParseEvent& event);
+  // Takes the next event, in the order the parser reports them. An alias
+  // whose copy would pass the alias node budget or kMaxTreeDepth is refused,
+  // taking nothing; the caller reports the fault.
+  LoadFault take(const ParseEvent& event);
 
   // Whether the current document's root node is complete and waits for its
   // DocumentEnd.
@@ -45,8 +60,9 @@ class DocumentLoader {
   std::vector<YamlNode> take_documents() { return std::move(documents_); }
 
  private:
-  // An open collection: its kind, properties, where its children are kept and
-  // the number of nodes below it so far (counted for the alias budget).
+  // An open collection: its kind, properties, where its children are kept,
+  // the number of nodes below it so far (counted for the alias budget) and
+  // the deepest collection nesting below it so far.
   struct Frame {
     NodeKind kind;
     const YamlTag* tag;
@@ -54,14 +70,17 @@ class DocumentLoader {
     std::size_t first_item;   // Sequence: its first child on scratch_
     std::size_t builder;      // Mapping: its MappingBuilder in builders_
     std::size_t nodes;        // nodes in the subtree, itself included
+    std::size_t height;       // collections nested below it, itself excluded
     bool key_pending;         // Mapping: pending_key holds a key waiting for its value
     YamlNode pending_key;
   };
 
-  // An anchored node and the size of its subtree in nodes.
+  // An anchored node, the size of its subtree in nodes and its collection
+  // nesting (0 for a scalar).
   struct Anchored {
     YamlNode node;
     std::size_t nodes = 0;
+    std::size_t height = 0;
     bool defined = false;
   };
 
@@ -73,10 +92,11 @@ class DocumentLoader {
   };
 
   const YamlTag* intern_tag(const YamlTag& tag);
-  void insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes);
+  void insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes,
+              std::size_t height);
   void push_collection(const ParseEvent& event, NodeKind kind);
   void finish_collection();
-  bool insert_alias(std::uint64_t anchor_id);
+  LoadFault insert_alias(std::uint64_t anchor_id);
 
   Arena& arena_;
   bool early_resolution_;

@@ -63,12 +63,12 @@ ParseEvent alias(std::uint64_t anchor) {
 std::vector<YamlNode> load_events(Arena& arena, const std::vector<ParseEvent>& body,
                                   bool early_resolution = false) {
   DocumentLoader loader(arena, early_resolution, 1000000);
-  EXPECT_TRUE(loader.take(event(EventKind::StreamStart)));
-  EXPECT_TRUE(loader.take(event(EventKind::DocumentStart)));
-  for (const ParseEvent& e : body) EXPECT_TRUE(loader.take(e));
+  EXPECT_EQ(LoadFault::None, loader.take(event(EventKind::StreamStart)));
+  EXPECT_EQ(LoadFault::None, loader.take(event(EventKind::DocumentStart)));
+  for (const ParseEvent& e : body) EXPECT_EQ(LoadFault::None, loader.take(e));
   EXPECT_TRUE(loader.root_complete());
-  EXPECT_TRUE(loader.take(event(EventKind::DocumentEnd)));
-  EXPECT_TRUE(loader.take(event(EventKind::StreamEnd)));
+  EXPECT_EQ(LoadFault::None, loader.take(event(EventKind::DocumentEnd)));
+  EXPECT_EQ(LoadFault::None, loader.take(event(EventKind::StreamEnd)));
   return loader.take_documents();
 }
 
@@ -240,7 +240,7 @@ TEST(DocumentLoader, DocumentsInOrderAndEmptyDocumentIsBadValue) {
         event(EventKind::DocumentEnd), event(EventKind::DocumentStart),
         event(EventKind::DocumentEnd), event(EventKind::DocumentStart), seq(), seq_end(),
         event(EventKind::DocumentEnd), event(EventKind::StreamEnd)})
-    ASSERT_TRUE(loader.take(e));
+    ASSERT_EQ(LoadFault::None, loader.take(e));
   std::vector<YamlNode> documents = loader.take_documents();
   ASSERT_EQ(documents.size(), 3u);
   EXPECT_TRUE(nodes_equal(documents[0], plain("one")));
@@ -256,17 +256,17 @@ TEST(DocumentLoader, AliasCopiesStopAtTheNodeBudget) {
   for (const ParseEvent& e :
        {event(EventKind::StreamStart), event(EventKind::DocumentStart), seq(), seq(1),
         scalar("a"), scalar("b"), scalar("c"), seq_end(), alias(1), alias(1)})
-    ASSERT_TRUE(loader.take(e));
+    ASSERT_EQ(LoadFault::None, loader.take(e));
   EXPECT_EQ(loader.alias_nodes(), 8u);
-  EXPECT_FALSE(loader.take(alias(1)));
+  EXPECT_EQ(LoadFault::ExcessiveAliasing, loader.take(alias(1)));
   EXPECT_EQ(loader.alias_nodes(), 8u);
   // Scalars count one node each: two more still fit.
-  ASSERT_TRUE(loader.take(seq(2)));
-  ASSERT_TRUE(loader.take(scalar("x", 3)));
-  ASSERT_TRUE(loader.take(seq_end()));
-  EXPECT_TRUE(loader.take(alias(3)));
-  EXPECT_TRUE(loader.take(alias(3)));
-  EXPECT_FALSE(loader.take(alias(2)));  // [x] is two nodes
+  ASSERT_EQ(LoadFault::None, loader.take(seq(2)));
+  ASSERT_EQ(LoadFault::None, loader.take(scalar("x", 3)));
+  ASSERT_EQ(LoadFault::None, loader.take(seq_end()));
+  EXPECT_EQ(LoadFault::None, loader.take(alias(3)));
+  EXPECT_EQ(LoadFault::None, loader.take(alias(3)));
+  EXPECT_EQ(LoadFault::ExcessiveAliasing, loader.take(alias(2)));  // [x] is two nodes
   EXPECT_EQ(loader.alias_nodes(), 10u);
 }
 
@@ -279,8 +279,26 @@ TEST(DocumentLoader, NestedAliasCopiesCountEveryNodeTheyMake) {
        {event(EventKind::StreamStart), event(EventKind::DocumentStart), seq(), seq(1),
         scalar("x"), scalar("x"), seq_end(), seq(2), alias(1), alias(1), seq_end(), seq(3),
         alias(2), alias(2), seq_end(), seq_end()})
-    ASSERT_TRUE(loader.take(e));
+    ASSERT_EQ(LoadFault::None, loader.take(e));
   EXPECT_EQ(loader.alias_nodes(), 3u + 3u + 7u + 7u);
+}
+
+TEST(DocumentLoader, AliasCopiesStayWithinTheTreeDepth) {
+  // An anchored sequence nested 600 deep may be copied 400 collections deep
+  // (1000 in all) but not 401 deep.
+  for (std::size_t open_depth : {std::size_t{400}, std::size_t{401}}) {
+    Arena arena;
+    DocumentLoader loader(arena, false, 1000000);
+    std::vector<ParseEvent> events = {event(EventKind::StreamStart),
+                                      event(EventKind::DocumentStart), seq()};
+    events.push_back(seq(1));
+    for (int i = 1; i < 600; ++i) events.push_back(seq());
+    for (int i = 0; i < 600; ++i) events.push_back(seq_end());
+    for (std::size_t i = 1; i < open_depth; ++i) events.push_back(seq());
+    for (const ParseEvent& e : events) ASSERT_EQ(LoadFault::None, loader.take(e));
+    LoadFault expected = open_depth + 600 > kMaxTreeDepth ? LoadFault::TooDeep : LoadFault::None;
+    EXPECT_EQ(loader.take(alias(1)), expected) << open_depth;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // stop check, and a table of hostile inputs that must fail cleanly or load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,51 @@ TEST(LoadYamlDocuments, AliasBudgetHasAFloorAndGrowsWithTheInput) {
       EXPECT_NE(error.find("excessive aliasing"), std::string::npos) << c.name << ": " << error;
     }
   }
+}
+
+// Items of a root sequence: the first nests `step` flow sequences around a
+// scalar, and each later one nests `step` sequences around an alias to the
+// one before, so item k holds collections nested (k + 1) * step deep.
+std::string alias_depth_chain(int items, int step) {
+  std::string text;
+  for (int k = 0; k < items; ++k) {
+    text += "- &a" + std::to_string(k) + " " + repeated("[", step);
+    text += k == 0 ? "x" : "*a" + std::to_string(k - 1);
+    text += repeated("]", step) + "\n";
+  }
+  return text;
+}
+
+std::size_t tree_depth(const YamlNode& node) {
+  std::size_t depth = 0;
+  if (node.kind() == NodeKind::Sequence) {
+    for (std::size_t i = 0; i < node.size(); ++i) depth = std::max(depth, tree_depth(node.item(i)));
+    return depth + 1;
+  }
+  return 0;
+}
+
+TEST(LoadYamlDocuments, AliasCopiesStayWithinTheNestingLimit) {
+  // Four items reach 1 + 4 * 200 = 801 collections; a fifth would reach 1001.
+  std::string four = alias_depth_chain(4, 200);
+  LoadedDocuments documents;
+  LoadOptions options;
+  std::string error;
+  ASSERT_TRUE(load_yaml_documents(four, options, documents, error)) << error;
+  EXPECT_EQ(tree_depth(documents.roots.at(0)), 801u);
+
+  std::string five = alias_depth_chain(5, 200);
+  std::size_t alias_at = five.find("*a3");
+  ASSERT_NE(alias_at, std::string::npos);
+  LoadedDocuments refused;
+  EXPECT_FALSE(load_yaml_documents(five, options, refused, error));
+  EXPECT_EQ(error, "YAML parse error: recursion limit exceeded at byte " +
+                       std::to_string(alias_at) + " line 5 column 207");
+
+  // A long chain of small steps fails the same way instead of building a
+  // tree too deep to walk.
+  EXPECT_FALSE(load_yaml_documents(alias_depth_chain(3000, 100), options, refused, error));
+  EXPECT_EQ(error.rfind("YAML parse error: recursion limit exceeded at byte ", 0), 0u) << error;
 }
 
 // ---- the stop check ----------------------------------------------------------------
