@@ -26,6 +26,20 @@ inline int hex_digit(char c) {
   return -1;
 }
 
+// Bytes that may end a run of a plain scalar: white space, breaks and control
+// characters, ':' (when a space or, in a flow collection, a flow indicator
+// follows) and, in a flow collection, the flow indicators.
+struct PlainStops {
+  bool block[256] = {};
+  bool flow[256] = {};
+  constexpr PlainStops() {
+    for (int c = 0; c <= ' '; ++c) block[c] = flow[c] = true;
+    block[static_cast<unsigned char>(':')] = flow[static_cast<unsigned char>(':')] = true;
+    for (char c : {',', '[', ']', '{', '}'}) flow[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr PlainStops kPlainStops;
+
 }  // namespace
 
 // ---- plain scalars ---------------------------------------------------------------
@@ -59,16 +73,13 @@ void Scanner::scan_plain(Token& token) {
   for (;;) {
     // One run of non-blank characters.
     const char* run = p;
-    while (p < end_) {
-      char c = *p;
-      if (static_cast<unsigned char>(c) <= ' ') break;  // white space, breaks, control characters
-      if (c == ':') {
-        char n = p + 1 < end_ ? p[1] : '\0';
-        if (is_blankz(n) || (flow && is_flow_indicator(n))) break;
-      } else if (flow && is_flow_indicator(c)) {
-        break;
-      }
-      ++p;
+    const bool* run_stops = flow ? kPlainStops.flow : kPlainStops.block;
+    for (;;) {
+      while (p < end_ && !run_stops[static_cast<unsigned char>(*p)]) ++p;
+      if (p >= end_ || *p != ':') break;
+      char n = p + 1 < end_ ? p[1] : '\0';
+      if (is_blankz(n) || (flow && is_flow_indicator(n))) break;
+      ++p;  // a ':' inside the text
     }
     if (p == run) break;
     if (multi) scratch_.append(run, p);

@@ -91,20 +91,6 @@ void Scanner::compact() {
   }
 }
 
-Mark Scanner::mark_at(const char* at) {
-  if (at < column_ptr_) {  // an earlier spot on this line: count from its start
-    column_ptr_ = line_start_;
-    column_ = 0;
-  }
-  for (const char* p = column_ptr_; p < at; ++p) column_ += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
-  column_ptr_ = at;
-  Mark mark;
-  mark.offset = static_cast<std::size_t>(at - begin_);
-  mark.line = line_;
-  mark.column = column_;
-  return mark;
-}
-
 void Scanner::fail(const char* message, const Mark& mark) const {
   throw SyntaxFailure{ParseError{message, mark}};
 }
@@ -122,6 +108,7 @@ bool Scanner::at_document_indicator() const {
 void Scanner::fetch_more_tokens() {
   for (;;) {
     if (head_ < tokens_.size()) {
+      if (!must_look_ahead()) return;
       stale_simple_keys();
       if (!must_look_ahead()) return;
     }
@@ -314,16 +301,24 @@ void Scanner::check_line_layout(char first) {
 }
 
 void Scanner::stale_simple_keys() {
+  if (!keys_pending_) return;
   std::size_t offset = static_cast<std::size_t>(cur_ - begin_);
+  bool pending = false;
   for (std::size_t level = 0; level < simple_keys_.size(); ++level) {
     SimpleKey& key = simple_keys_[level];
     if (!key.possible) continue;
-    if (level > 0 && flows_[level - 1].mapping) continue;  // keys of flow mappings may span lines
+    if (level > 0 && flows_[level - 1].mapping) {  // keys of flow mappings may span lines
+      pending = true;
+      continue;
+    }
     if (key.mark.line < line_ || key.mark.offset + kMaxSimpleKeyLength < offset) {
       if (key.required) fail("simple key expect ':'", key.mark);
       key.possible = false;
+      continue;
     }
+    pending = true;
   }
+  keys_pending_ = pending;
 }
 
 void Scanner::save_simple_key() {
@@ -333,6 +328,7 @@ void Scanner::save_simple_key() {
   remove_simple_key();
   SimpleKey& key = simple_keys_.back();
   key.possible = true;
+  keys_pending_ = true;
   key.required = required;
   key.tab_before = tab_before_;
   key.compact_ok = compact_ok_here();

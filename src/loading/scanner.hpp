@@ -86,7 +86,7 @@ class Scanner {
 
   // The next token, scanning as far as needed to know it.
   const Token& peek() {
-    if (head_ == tokens_.size() || must_look_ahead()) fetch_more_tokens();
+    if (head_ == tokens_.size() || (keys_pending_ && must_look_ahead())) fetch_more_tokens();
     return tokens_[head_];
   }
   // Consumes the token that peek() returned.
@@ -110,8 +110,22 @@ class Scanner {
       compact();
     }
   }
-  // Position of a pointer on the current line.
-  Mark mark_at(const char* at);
+  // Position of a pointer on the current line. Columns count characters (bytes
+  // that are not UTF-8 continuation bytes) from the last position asked for.
+  Mark mark_at(const char* at) {
+    if (at < column_ptr_) {  // an earlier spot on this line: count from its start
+      column_ptr_ = line_start_;
+      column_ = 0;
+    }
+    for (const char* p = column_ptr_; p < at; ++p)
+      column_ += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    column_ptr_ = at;
+    Mark mark;
+    mark.offset = static_cast<std::size_t>(at - begin_);
+    mark.line = line_;
+    mark.column = column_;
+    return mark;
+  }
 
  private:
   struct SimpleKey {
@@ -220,6 +234,8 @@ class Scanner {
   bool simple_key_allowed_ = false;
   bool stream_start_produced_ = false;
   bool stream_end_produced_ = false;
+  // Whether some simple key may still be possible (false only when none is).
+  bool keys_pending_ = false;
 
   // Facts about the token being fetched and the one before it.
   bool first_on_line_ = true;   // nothing but white space precedes it on its line
