@@ -30,10 +30,11 @@
 #'   distinct keys from this domain, at least one of them not a string, and
 #'   names holding each string key and `""` for the others;
 #' * a `yaml_tag`, on any of these except `NULL` and length-1 vectors that are
-#'   not strings, that is `"!"` followed by URI characters other than `"!"`, or
-#'   `"tag:yaml.org,2002:"` followed by a name other than `str`, `int`,
-#'   `float`, `bool`, `null`, `seq` and `map`, or a URI that does not begin with
-#'   `"!"`, in each case without white space around it;
+#'   not strings, that is `"!"` followed by text that does not begin with `"!"`
+#'   or `"<"`, or `"tag:yaml.org,2002:"` followed by a name other than `str`,
+#'   `int`, `float`, `bool`, `null`, `seq` and `map`, or any other text that
+#'   does not begin with `"!"`, in each case without white space at either end
+#'   (characters that may not stand in a tag are written as %-escapes);
 #'
 #' nested at most 1000 collections deep (lists, and vectors of length other
 #' than 1), the most that [parse_yaml()] reads. With `simplify = FALSE` the
@@ -42,7 +43,8 @@
 #' of vectors, classes, dimensions) are dropped, a factor becomes its codes,
 #' `NA` of length 1 comes back as `NULL`, an all-`NA` vector as a list of
 #' `NULL`, an empty vector as `list()`, an `NA` name as `""` with `yaml_keys`,
-#' and a tagged number or logical as a tagged string.
+#' a tagged number or logical as a tagged string, and a tag written `"!!x"` as
+#' `"tag:yaml.org,2002:x"`.
 #'
 #' A single document that ends with a literal or folded block whose string
 #' ends with one line feed keeps a final line break, so that the line feed is

@@ -56,10 +56,11 @@ that do not combine (logical or character with another type);
 distinct keys from this domain, at least one of them not a string, and
 names holding each string key and \code{""} for the others;
 \item a \code{yaml_tag}, on any of these except \code{NULL} and length-1 vectors that are
-not strings, that is \code{"!"} followed by URI characters other than \code{"!"}, or
-\code{"tag:yaml.org,2002:"} followed by a name other than \code{str}, \code{int},
-\code{float}, \code{bool}, \code{null}, \code{seq} and \code{map}, or a URI that does not begin with
-\code{"!"}, in each case without white space around it;
+not strings, that is \code{"!"} followed by text that does not begin with \code{"!"}
+or \code{"<"}, or \code{"tag:yaml.org,2002:"} followed by a name other than \code{str},
+\code{int}, \code{float}, \code{bool}, \code{null}, \code{seq} and \code{map}, or any other text that
+does not begin with \code{"!"}, in each case without white space at either end
+(characters that may not stand in a tag are written as \%-escapes);
 }
 
 nested at most 1000 collections deep (lists, and vectors of length other
@@ -69,7 +70,8 @@ unnamed list. Everything else changes on the way: other attributes (names
 of vectors, classes, dimensions) are dropped, a factor becomes its codes,
 \code{NA} of length 1 comes back as \code{NULL}, an all-\code{NA} vector as a list of
 \code{NULL}, an empty vector as \code{list()}, an \code{NA} name as \code{""} with \code{yaml_keys},
-and a tagged number or logical as a tagged string.
+a tagged number or logical as a tagged string, and a tag written \code{"!!x"} as
+\code{"tag:yaml.org,2002:x"}.
 
 A single document that ends with a literal or folded block whose string
 ends with one line feed keeps a final line break, so that the line feed is
