@@ -248,11 +248,12 @@ class Parser::Impl {
     if (++depth_ > kMaxNestingDepth) fail("recursion limit exceeded", token.start);
   }
 
-  void resolve_tag(ParseEvent& event, const Token& token) {
-    std::string_view handle = scanner_.text(token.handle);
-    std::string_view suffix = scanner_.text(token.value);
+  void resolve_tag(ParseEvent& event, const TextRef& handle_ref, const TextRef& suffix_ref,
+                   const Mark& mark) {
+    std::string_view handle = scanner_.text(handle_ref);
+    std::string_view suffix = scanner_.text(suffix_ref);
     event.has_tag = true;
-    if (token.handle.size == 0) {  // verbatim
+    if (handle.empty()) {  // verbatim
       if (suffix.size() > kCoreTagPrefix.size() && suffix.substr(0, kCoreTagPrefix.size()) == kCoreTagPrefix &&
           is_core_type_name(suffix.substr(kCoreTagPrefix.size()))) {
         event.tag.handle = kCoreTagPrefix;
@@ -275,7 +276,7 @@ class Parser::Impl {
     } else if (handle == "!") {
       event.tag.handle = "!";
     } else {
-      fail("the handle wasn't declared", token.start);
+      fail("the handle wasn't declared", mark);
     }
     event.tag.suffix = suffix;
   }
@@ -302,15 +303,18 @@ class Parser::Impl {
     Mark end = token->start;
     bool has_anchor = false;
     std::string_view anchor_name;
-    const Token* tag = nullptr;
-    Token tag_copy;
-    for (;;) {
+    bool has_tag = false;
+    TextRef tag_handle, tag_suffix;
+    Mark tag_mark;
+    while (token->kind == TokenKind::Anchor || token->kind == TokenKind::Tag) {
       if (token->kind == TokenKind::Anchor && !has_anchor) {
         has_anchor = true;
         anchor_name = scanner_.text(token->value);
-      } else if (token->kind == TokenKind::Tag && tag == nullptr) {
-        tag_copy = *token;
-        tag = &tag_copy;
+      } else if (token->kind == TokenKind::Tag && !has_tag) {
+        has_tag = true;
+        tag_handle = token->handle;
+        tag_suffix = token->value;
+        tag_mark = token->start;
       } else {
         break;
       }
@@ -318,7 +322,7 @@ class Parser::Impl {
       scanner_.skip();
       token = &scanner_.peek();
     }
-    if (tag != nullptr) resolve_tag(event, *tag);
+    if (has_tag) resolve_tag(event, tag_handle, tag_suffix, tag_mark);
     if (has_anchor) {
       event.anchor_id = ++anchor_count_;
       event.anchor_name = anchor_name;
@@ -376,7 +380,7 @@ class Parser::Impl {
         return;
       default: break;
     }
-    if (has_anchor || tag != nullptr) {
+    if (has_anchor || has_tag) {
       event.kind = EventKind::Scalar;
       event.style = ScalarStyle::Plain;
       event.empty = true;

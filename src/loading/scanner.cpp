@@ -107,11 +107,7 @@ bool Scanner::at_document_indicator() const {
 
 void Scanner::fetch_more_tokens() {
   for (;;) {
-    if (head_ < tokens_.size()) {
-      if (!must_look_ahead()) return;
-      stale_simple_keys();
-      if (!must_look_ahead()) return;
-    }
+    if (head_ < tokens_.size() && !must_look_ahead()) return;
     if (stream_end_produced_) return;
     fetch_next_token();
   }
@@ -302,6 +298,16 @@ void Scanner::check_line_layout(char first) {
 
 void Scanner::stale_simple_keys() {
   if (!keys_pending_) return;
+  if (flows_.empty()) {  // block context: the one key of level 0
+    SimpleKey& key = simple_keys_[0];
+    if (key.possible && (key.mark.line < line_ ||
+                         key.mark.offset + kMaxSimpleKeyLength < static_cast<std::size_t>(cur_ - begin_))) {
+      if (key.required) fail("simple key expect ':'", key.mark);
+      key.possible = false;
+    }
+    keys_pending_ = key.possible;
+    return;
+  }
   std::size_t offset = static_cast<std::size_t>(cur_ - begin_);
   bool pending = false;
   for (std::size_t level = 0; level < simple_keys_.size(); ++level) {

@@ -117,8 +117,14 @@ class Scanner {
       column_ptr_ = line_start_;
       column_ = 0;
     }
-    for (const char* p = column_ptr_; p < at; ++p)
-      column_ += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    const char* p = column_ptr_;
+    for (; at - p >= 8; p += 8) {  // ASCII eight bytes at a time
+      std::uint64_t block;
+      __builtin_memcpy(&block, p, 8);
+      if (block & 0x8080808080808080ULL) break;
+      column_ += 8;
+    }
+    for (; p < at; ++p) column_ += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
     column_ptr_ = at;
     Mark mark;
     mark.offset = static_cast<std::size_t>(at - begin_);
