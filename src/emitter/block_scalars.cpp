@@ -85,11 +85,12 @@ bool is_block_line(std::string_view text) {
   std::size_t last = text.size() - 1;
   while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
   if (is_unicode_white_space(utf8_decode(text, last))) return false;
-  return all_characters(text, [](std::uint32_t code) { return code != '\n' && is_block_safe(code); });
+  return all_characters(text,
+                        [](std::uint32_t code) { return code != '\n' && is_block_safe(code); });
 }
 
-bool break_line(std::string_view text, std::size_t available,
-                std::vector<std::string_view>& lines, std::vector<std::size_t>& candidates) {
+bool break_line(std::string_view text, std::size_t available, std::vector<std::string_view>& lines,
+                std::vector<std::size_t>& candidates) {
   const std::size_t total = utf8_length(text);
   if (total == 0 || total <= available) return false;
 
@@ -174,7 +175,8 @@ bool YamlEmitter::try_folded(std::string_view text) {
   if (!is_block_line(text)) return false;
   bool has_candidate = false;
   for (std::size_t i = 1; i + 1 < text.size() && !has_candidate; ++i)
-    has_candidate = text[i] == ' ' && !is_space_or_tab(text[i - 1]) && !is_space_or_tab(text[i + 1]);
+    has_candidate =
+        text[i] == ' ' && !is_space_or_tab(text[i - 1]) && !is_space_or_tab(text[i + 1]);
   if (!has_candidate) return false;
   if (!break_line(text, available, pieces_, candidates_)) pieces_.push_back(text);
   write_block(">-", pieces_, false);
@@ -210,8 +212,8 @@ bool YamlEmitter::try_literal(std::string_view text) {
   return true;
 }
 
-void YamlEmitter::write_block(std::string_view header,
-                              const std::vector<std::string_view>& pieces, bool clipped) {
+void YamlEmitter::write_block(std::string_view header, const std::vector<std::string_view>& pieces,
+                              bool clipped) {
   write_inline(header);
   const std::size_t indentation = block_indentation();
   for (std::string_view piece : pieces) {

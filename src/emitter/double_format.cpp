@@ -36,11 +36,11 @@ std::size_t format_double(double value, char* buffer) {
 
   // "d.ddddde-XXX": at most 17 digits, a point, "e", a sign and 3 digits.
   char scientific[32];
-  std::to_chars_result result =
-      std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
-                    std::chars_format::scientific);
+  std::to_chars_result result = std::to_chars(scientific, scientific + sizeof scientific,
+                                              std::fabs(value), std::chars_format::scientific);
   const char* end = result.ptr;
-  const char* exponent_mark = static_cast<const char*>(std::memchr(scientific, 'e', end - scientific));
+  const char* exponent_mark =
+      static_cast<const char*>(std::memchr(scientific, 'e', end - scientific));
   char digits[20];
   std::size_t digit_count = 0;
   for (const char* p = scientific; p < exponent_mark; ++p)

@@ -48,8 +48,7 @@ inline void prefetch_text(const YamlNode& node) {
 }
 
 bool is_nonempty_collection(const YamlNode& node) {
-  return (node.kind() == NodeKind::Sequence || node.kind() == NodeKind::Mapping) &&
-         node.size() > 0;
+  return (node.kind() == NodeKind::Sequence || node.kind() == NodeKind::Mapping) && node.size() > 0;
 }
 
 }  // namespace
@@ -87,13 +86,22 @@ std::size_t YamlEmitter::column() const {
 
 void YamlEmitter::emit_node(const YamlNode& node) {
   switch (node.kind()) {
-    case NodeKind::Value: write_scalar(node); return;
-    case NodeKind::Sequence: emit_sequence(node); return;
-    case NodeKind::Mapping: emit_mapping(node); return;
-    case NodeKind::Tagged: emit_tagged(node); return;
+    case NodeKind::Value:
+      write_scalar(node);
+      return;
+    case NodeKind::Sequence:
+      emit_sequence(node);
+      return;
+    case NodeKind::Mapping:
+      emit_mapping(node);
+      return;
+    case NodeKind::Tagged:
+      emit_tagged(node);
+      return;
     case NodeKind::Representation:
     case NodeKind::Alias:
-    case NodeKind::BadValue: break;
+    case NodeKind::BadValue:
+      break;
   }
   refuse_node();
 }

@@ -19,7 +19,7 @@
 namespace quorvel {
 
 struct EmitWidth {
-  bool limited = false;   // absent: no folding
+  bool limited = false;     // absent: no folding
   std::uint64_t width = 0;  // at least 1 when limited
 };
 

@@ -60,8 +60,8 @@ struct ScanTable {
   bool notable[256];
   ScanTable() {
     for (int byte = 0; byte < 256; ++byte)
-      notable[byte] = byte < 0x20 || byte == 0x7F || byte == '#' || byte == ':' || byte == 0xC2 ||
-                      byte == 0xEF;
+      notable[byte] =
+          byte < 0x20 || byte == 0x7F || byte == '#' || byte == ':' || byte == 0xC2 || byte == 0xEF;
   }
 };
 
@@ -81,19 +81,44 @@ bool is_hex_digit(char c) {
 // that begin with a digit, a sign or "." can be; everything else is not asked.
 bool may_resolve_to_non_string(std::string_view text) {
   switch (text[0]) {
-    case '~': return text.size() == 1;
-    case 'n': case 'N': case 't': case 'T': return text.size() == 4;
-    case 'f': case 'F': return text.size() == 5;
-    case '+': case '-': case '.': return true;
-    default: return text[0] >= '0' && text[0] <= '9';
+    case '~':
+      return text.size() == 1;
+    case 'n':
+    case 'N':
+    case 't':
+    case 'T':
+      return text.size() == 4;
+    case 'f':
+    case 'F':
+      return text.size() == 5;
+    case '+':
+    case '-':
+    case '.':
+      return true;
+    default:
+      return text[0] >= '0' && text[0] <= '9';
   }
 }
 
 // Characters that may not begin a plain scalar.
 bool is_indicator_start(unsigned char first) {
   switch (first) {
-    case '!': case '"': case '#': case '%': case '&': case '\'': case '*': case ',':
-    case '>': case '@': case '[': case ']': case '`': case '{': case '|': case '}':
+    case '!':
+    case '"':
+    case '#':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case ',':
+    case '>':
+    case '@':
+    case '[':
+    case ']':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
       return true;
     default:
       return false;
@@ -156,10 +181,8 @@ bool needs_quotes(std::string_view text) {
     unsigned char byte = bytes[i];
     if (!notable[byte]) continue;
     if (byte >= 0x80) {
-      if (byte == 0xC2 && i + 1 < size && bytes[i + 1] <= 0x9F && bytes[i + 1] != 0x85)
-        return true;
-      if (byte == 0xEF && i + 2 < size && bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF)
-        return true;
+      if (byte == 0xC2 && i + 1 < size && bytes[i + 1] <= 0x9F && bytes[i + 1] != 0x85) return true;
+      if (byte == 0xEF && i + 2 < size && bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF) return true;
       continue;
     }
     if (byte < 0x20 || byte == 0x7F) return true;
@@ -238,11 +261,21 @@ bool key_width(const YamlNode& node, std::size_t& width) {
     case NodeKind::Value: {
       char buffer[kDoubleTextCapacity];
       switch (node.scalar_kind()) {
-        case ScalarKind::Null: width = 1; return true;
-        case ScalarKind::Boolean: width = node.boolean() ? 4 : 5; return true;
-        case ScalarKind::Integer: width = format_integer(node.integer(), buffer); return true;
-        case ScalarKind::FloatingPoint: width = format_double(node.real(), buffer); return true;
-        case ScalarKind::String: width = predicted_string_width(node.text()); return true;
+        case ScalarKind::Null:
+          width = 1;
+          return true;
+        case ScalarKind::Boolean:
+          width = node.boolean() ? 4 : 5;
+          return true;
+        case ScalarKind::Integer:
+          width = format_integer(node.integer(), buffer);
+          return true;
+        case ScalarKind::FloatingPoint:
+          width = format_double(node.real(), buffer);
+          return true;
+        case ScalarKind::String:
+          width = predicted_string_width(node.text());
+          return true;
       }
       return false;
     }
@@ -269,15 +302,21 @@ bool key_width(const YamlNode& node, std::size_t& width) {
 void YamlEmitter::write_scalar(const YamlNode& node) {
   char buffer[kDoubleTextCapacity];
   switch (node.scalar_kind()) {
-    case ScalarKind::Null: write_char('~'); return;
-    case ScalarKind::Boolean: write_inline(node.boolean() ? "true" : "false"); return;
+    case ScalarKind::Null:
+      write_char('~');
+      return;
+    case ScalarKind::Boolean:
+      write_inline(node.boolean() ? "true" : "false");
+      return;
     case ScalarKind::Integer:
       write_inline(std::string_view(buffer, format_integer(node.integer(), buffer)));
       return;
     case ScalarKind::FloatingPoint:
       write_inline(std::string_view(buffer, format_double(node.real(), buffer)));
       return;
-    case ScalarKind::String: write_string(node.text()); return;
+    case ScalarKind::String:
+      write_string(node.text());
+      return;
   }
 }
 

@@ -57,8 +57,8 @@ bool is_block_line(std::string_view text);
 // The lines of `text` folded to `available` characters (byte slices of text),
 // appended to `lines`; false (and nothing appended) when the text fits or has
 // no place to break. `candidates` is scratch storage.
-bool break_line(std::string_view text, std::size_t available,
-                std::vector<std::string_view>& lines, std::vector<std::size_t>& candidates);
+bool break_line(std::string_view text, std::size_t available, std::vector<std::string_view>& lines,
+                std::vector<std::size_t>& candidates);
 
 class YamlEmitter {
  public:

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "loading/internal_fault.hpp"
@@ -26,6 +27,15 @@ SEXP find_attribute(SEXP value, SEXP symbol) {
   for (SEXP cell = ATTRIB(value); cell != R_NilValue; cell = CDR(cell))
     if (TAG(cell) == symbol) return CAR(cell);
   return R_NilValue;
+}
+
+// Room for `count` nodes in the arena, left for the caller to fill: every
+// slot is assigned before the sequence is used, so the slots are not set
+// twice. (YamlNode is trivially copyable and trivially destructible.)
+YamlNode* node_slots(Arena& arena, std::size_t count) {
+  if (count == 0) return nullptr;
+  if (count > SIZE_MAX / sizeof(YamlNode)) throw std::bad_alloc();
+  return static_cast<YamlNode*>(arena.allocate(count * sizeof(YamlNode), alignof(YamlNode)));
 }
 
 // R's NA_real_ is the NaN whose low word is 1954 (R_IsNA, without the call).
@@ -137,7 +147,7 @@ bool RValueConverter::convert_atomic_element(SEXP value, R_xlen_t index, YamlNod
 bool RValueConverter::convert_atomic(SEXP value, std::size_t depth, YamlNode& out) {
   if (!enter_collection(depth)) return false;
   const R_xlen_t count = XLENGTH(value);
-  YamlNode* items = arena_.allocate_array<YamlNode>(static_cast<std::size_t>(count));
+  YamlNode* items = node_slots(arena_, static_cast<std::size_t>(count));
   R_xlen_t done = 0;
   while (done < count) {
     // Work in slices so that the interrupt check runs inside long vectors.
@@ -148,30 +158,36 @@ bool RValueConverter::convert_atomic(SEXP value, std::size_t depth, YamlNode& ou
       case LGLSXP:
         if (const int* data = LOGICAL_OR_NULL(value)) {
           for (R_xlen_t i = done; i < end; ++i)
-            items[i] = data[i] == NA_LOGICAL ? YamlNode::null_value() : YamlNode::bool_value(data[i] != 0);
+            new (items + i) YamlNode(data[i] == NA_LOGICAL ? YamlNode::null_value()
+                                                           : YamlNode::bool_value(data[i] != 0));
           break;
         }
-        for (R_xlen_t i = done; i < end; ++i) convert_atomic_element(value, i, items[i]);
+        for (R_xlen_t i = done; i < end; ++i)
+          convert_atomic_element(value, i, *new (items + i) YamlNode());
         break;
       case INTSXP:
         if (const int* data = INTEGER_OR_NULL(value)) {
           for (R_xlen_t i = done; i < end; ++i)
-            items[i] = data[i] == NA_INTEGER ? YamlNode::null_value() : YamlNode::integer_value(data[i]);
+            new (items + i) YamlNode(data[i] == NA_INTEGER ? YamlNode::null_value()
+                                                           : YamlNode::integer_value(data[i]));
           break;
         }
-        for (R_xlen_t i = done; i < end; ++i) convert_atomic_element(value, i, items[i]);
+        for (R_xlen_t i = done; i < end; ++i)
+          convert_atomic_element(value, i, *new (items + i) YamlNode());
         break;
       case REALSXP:
         if (const double* data = REAL_OR_NULL(value)) {
           for (R_xlen_t i = done; i < end; ++i)
-            items[i] = is_r_na(data[i]) ? YamlNode::null_value() : YamlNode::double_value(data[i]);
+            new (items + i) YamlNode(is_r_na(data[i]) ? YamlNode::null_value()
+                                                      : YamlNode::double_value(data[i]));
           break;
         }
-        for (R_xlen_t i = done; i < end; ++i) convert_atomic_element(value, i, items[i]);
+        for (R_xlen_t i = done; i < end; ++i)
+          convert_atomic_element(value, i, *new (items + i) YamlNode());
         break;
       default:  // STRSXP
         for (R_xlen_t i = done; i < end; ++i)
-          if (!convert_atomic_element(value, i, items[i])) return false;
+          if (!convert_atomic_element(value, i, *new (items + i) YamlNode())) return false;
         break;
     }
     if (!count_elements(static_cast<std::size_t>(end - done))) return false;
@@ -190,16 +206,19 @@ bool RValueConverter::convert_list(SEXP value, std::size_t depth, YamlNode& out)
     if (names != R_NilValue) return convert_with_names(value, names, depth, out);
   }
   const R_xlen_t count = XLENGTH(value);
-  YamlNode* items = arena_.allocate_array<YamlNode>(static_cast<std::size_t>(count));
-  for (R_xlen_t i = 0; i < count; ++i)
+  YamlNode* items = node_slots(arena_, static_cast<std::size_t>(count));
+  for (R_xlen_t i = 0; i < count; ++i) {
+    new (items + i) YamlNode();
     if (!convert(VECTOR_ELT(value, i), depth + 1, items[i])) return false;
+  }
   if (!count_elements(static_cast<std::size_t>(count))) return false;
   out = YamlNode::sequence(items, static_cast<std::size_t>(count));
   return true;
 }
 
 bool RValueConverter::convert_with_keys(SEXP value, SEXP keys, std::size_t depth, YamlNode& out) {
-  if (TYPEOF(keys) != VECSXP) return fail(CallError::message("`yaml_keys` attribute must be a list"));
+  if (TYPEOF(keys) != VECSXP)
+    return fail(CallError::message("`yaml_keys` attribute must be a list"));
   const R_xlen_t count = XLENGTH(value);
   if (XLENGTH(keys) != count)
     return fail(CallError::message("`yaml_keys` attribute must have the same length as the list"));
@@ -226,8 +245,8 @@ bool RValueConverter::convert_with_names(SEXP value, SEXP names, std::size_t dep
   for (R_xlen_t i = 0; i < count; ++i) {
     Result<DecodedString> name = decode_string_element(names, i);
     if (!name) return fail(name.take_error());
-    YamlNode key = name.value().is_na ? YamlNode::null_value()
-                                      : YamlNode::string_value(name.value().text);
+    YamlNode key =
+        name.value().is_na ? YamlNode::null_value() : YamlNode::string_value(name.value().text);
     text_bytes_ += name.value().text.size();
     YamlNode item;
     if (!convert(VECTOR_ELT(value, i), depth + 1, item)) return false;
@@ -235,8 +254,8 @@ bool RValueConverter::convert_with_names(SEXP value, SEXP names, std::size_t dep
       std::string shown = name.value().is_na          ? std::string("null")
                           : name.value().text.empty() ? std::string("(empty string)")
                                                       : std::string(name.value().text);
-      return fail(CallError::message("Duplicate mapping key `" + shown +
-                                     "`; list names must be unique"));
+      return fail(
+          CallError::message("Duplicate mapping key `" + shown + "`; list names must be unique"));
     }
   }
   if (!count_elements(static_cast<std::size_t>(count))) return false;

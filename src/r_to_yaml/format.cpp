@@ -22,7 +22,8 @@ Result<std::string> format_documents(SEXP value, bool multi, WidthLimit width) {
     if (!root) return root.take_error();
     roots.push_back(root.value());
   } else {
-    if (!require_list(value)) return CallError::message("`value` must be a list when `multi = TRUE`");
+    if (!require_list(value))
+      return CallError::message("`value` must be a list when `multi = TRUE`");
     // The outer list is only a container: its own attributes other than the
     // names are not read.
     for (SEXP cell = ATTRIB(value); cell != R_NilValue; cell = CDR(cell))

@@ -41,7 +41,8 @@ TEST(EmitterBlock, ValuesOfATopLevelKey) {
       {"double spaces are no break candidates", width_of(10), "aaaa  bbbb  cccc  dddd",
        "k: aaaa  bbbb  cccc  dddd"},
       {"a text that fits is not folded", width_of(20), "short text", "k: short text"},
-      {"digits without a space are quoted, not folded", width_of(13), "0123456789", "k: \"0123456789\""},
+      {"digits without a space are quoted, not folded", width_of(13), "0123456789",
+       "k: \"0123456789\""},
       {"leading space: literal with indicator", no_width(), " lead\nx", "k: |2-\n   lead\n  x"},
       {"empty line inside, final line feed ending the text", no_width(), "a\n\nb\n",
        "k: |\n  a\n\n  b\n"},
@@ -54,13 +55,20 @@ TEST(EmitterBlock, ValuesOfATopLevelKey) {
       {"paragraphs that fit are literal, not folded", width_of(20), "ab cd\n\nef",
        "k: |-\n  ab cd\n\n  ef"},
       {"above U+D7FFF: quoted", no_width(), "a\n\xF3\x98\x80\x80", "k: \"a\\n\xF3\x98\x80\x80\""},
-      {"just below U+D8000: literal", no_width(), "a\n\xF3\x97\xBF\xBF", "k: |-\n  a\n  \xF3\x97\xBF\xBF"},
+      {"just below U+D8000: literal", no_width(), "a\n\xF3\x97\xBF\xBF",
+       "k: |-\n  a\n  \xF3\x97\xBF\xBF"},
       {"trailing spaces stay on their lines", no_width(), "a  \nb", "k: |-\n  a  \n  b"},
       {"lines of spaces are content", no_width(), "a\n   \nb", "k: |-\n  a\n     \n  b"},
-      {"U+0085 and U+2028 are not line breaks", no_width(), "a\xC2\x85" "b\nc\xE2\x80\xA8",
-       "k: |-\n  a\xC2\x85" "b\n  c\xE2\x80\xA8"},
-      {"byte order mark inside: quoted, not literal", no_width(), "a\n\xEF\xBB\xBF" "b",
-       "k: \"a\\n\xEF\xBB\xBF" "b\""},
+      {"U+0085 and U+2028 are not line breaks", no_width(),
+       "a\xC2\x85"
+       "b\nc\xE2\x80\xA8",
+       "k: |-\n  a\xC2\x85"
+       "b\n  c\xE2\x80\xA8"},
+      {"byte order mark inside: quoted, not literal", no_width(),
+       "a\n\xEF\xBB\xBF"
+       "b",
+       "k: \"a\\n\xEF\xBB\xBF"
+       "b\""},
       {"byte order mark inside: quoted, not folded", width_of(5), "abc def ghi\xEF\xBB\xBF",
        "k: \"abc def ghi\xEF\xBB\xBF\""},
       {"three line feeds keep a paragraph out of folding", width_of(10), "aaaa bbbb\n\n\ncccc",
@@ -68,7 +76,8 @@ TEST(EmitterBlock, ValuesOfATopLevelKey) {
       {"folded paragraph with leading space refused", width_of(10), "aaaa bbbb\n\n cccc dddd",
        "k: |-\n  aaaa bbbb\n\n   cccc dddd"},
       {"quoted width decides the fold", width_of(10), "#aa bb", "k: >-\n  #aa bb"},
-      {"multi-byte characters count once", width_of(12), "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+      {"multi-byte characters count once", width_of(12),
+       "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
        "k: >-\n  \xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\n  \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
   };
   for (const BlockCase& c : cases) {
@@ -92,8 +101,10 @@ TEST(EmitterBlock, PlacesAndLevels) {
       {"nested value folds to the deeper indentation", width_of(20),
        t.map({{t.str("k"), t.map({{t.str("j"), t.str(kSeven)}})}}),
        "k:\n  j: >-\n    one two three\n    four five six\n    seven"},
-      {"the only document", width_of(20), t.str(kSeven), ">-\n  one two three four\n  five six seven"},
-      {"sequence item", width_of(20), t.seq({t.str(kSeven)}), "- >-\n  one two three four\n  five six seven"},
+      {"the only document", width_of(20), t.str(kSeven),
+       ">-\n  one two three four\n  five six seven"},
+      {"sequence item", width_of(20), t.seq({t.str(kSeven)}),
+       "- >-\n  one two three four\n  five six seven"},
       {"nested sequence item", no_width(), t.seq({t.seq({t.str("a\nb")})}), "- - |-\n    a\n    b"},
       {"tagged literal", no_width(), t.map({{t.str("k"), t.local("t", t.str("a\nb"))}}),
        "k: !t |-\n  a\n  b"},
@@ -118,7 +129,8 @@ TEST(EmitterBlock, FinalClippedBlockKeepsItsLineFeed) {
   };
   const std::vector<EndCase> cases = {
       {"top-level literal", no_width(), "a\nb\n", "|\n  a\n  b\n"},
-      {"top-level folded", width_of(20), kSeven + "\n", ">\n  one two three four\n  five six seven\n"},
+      {"top-level folded", width_of(20), kSeven + "\n",
+       ">\n  one two three four\n  five six seven\n"},
       {"stripped block needs nothing", no_width(), "a\nb", "|-\n  a\n  b"},
       {"quoted needs nothing", no_width(), "a\nb\n\n", "\"a\\nb\\n\\n\""},
   };

@@ -24,21 +24,75 @@ class RandomTrees {
   YamlNode node(Trees& t, int depth) {
     if (depth >= 4 || chance(0.35)) return scalar(t);
     switch (pick(5)) {
-      case 0: return sequence(t, depth);
+      case 0:
+        return sequence(t, depth);
       case 1:
-      case 2: return mapping(t, depth);
-      case 3: return t.local(tag_suffix(), chance(0.5) ? scalar(t) : sequence(t, depth));
-      default: return t.local(tag_suffix(), mapping(t, depth));
+      case 2:
+        return mapping(t, depth);
+      case 3:
+        return t.local(tag_suffix(), chance(0.5) ? scalar(t) : sequence(t, depth));
+      default:
+        return t.local(tag_suffix(), mapping(t, depth));
     }
   }
 
   std::string text() {
-    static const std::vector<std::string> pieces = {
-        "a", "b", "word", "0", "1", " ", "  ", "\t", "\n", "\n\n", ":", ": ", "#", " #", "-", "- ",
-        "?", "'", "\"", "\\", ",", "[", "]", "{", "}", "!", "&", "*", "|", ">", "%", "@", "`", "~",
-        ".", "\xC2\x85", "\xE2\x80\xA8", "\xEF\xBB\xBF", "\xC2\xA0", "\xC3\xA9", "\xF0\x9F\x98\x80",
-        "\r", "\x01", "\x7F", "\xC2\x80", "yes", "null", "true", "1e3", "0x1F", ".inf", "---", "...",
-        "007", "-0", "one two three four five"};
+    static const std::vector<std::string> pieces = {"a",
+                                                    "b",
+                                                    "word",
+                                                    "0",
+                                                    "1",
+                                                    " ",
+                                                    "  ",
+                                                    "\t",
+                                                    "\n",
+                                                    "\n\n",
+                                                    ":",
+                                                    ": ",
+                                                    "#",
+                                                    " #",
+                                                    "-",
+                                                    "- ",
+                                                    "?",
+                                                    "'",
+                                                    "\"",
+                                                    "\\",
+                                                    ",",
+                                                    "[",
+                                                    "]",
+                                                    "{",
+                                                    "}",
+                                                    "!",
+                                                    "&",
+                                                    "*",
+                                                    "|",
+                                                    ">",
+                                                    "%",
+                                                    "@",
+                                                    "`",
+                                                    "~",
+                                                    ".",
+                                                    "\xC2\x85",
+                                                    "\xE2\x80\xA8",
+                                                    "\xEF\xBB\xBF",
+                                                    "\xC2\xA0",
+                                                    "\xC3\xA9",
+                                                    "\xF0\x9F\x98\x80",
+                                                    "\r",
+                                                    "\x01",
+                                                    "\x7F",
+                                                    "\xC2\x80",
+                                                    "yes",
+                                                    "null",
+                                                    "true",
+                                                    "1e3",
+                                                    "0x1F",
+                                                    ".inf",
+                                                    "---",
+                                                    "...",
+                                                    "007",
+                                                    "-0",
+                                                    "one two three four five"};
     std::string text;
     int count = pick(9);
     for (int i = 0; i < count; ++i) text += pieces[pick(static_cast<int>(pieces.size()))];
@@ -57,20 +111,30 @@ class RandomTrees {
  private:
   YamlNode scalar(Trees& t) {
     switch (pick(6)) {
-      case 0: return t.null();
-      case 1: return t.boolean(chance(0.5));
+      case 0:
+        return t.null();
+      case 1:
+        return t.boolean(chance(0.5));
       case 2: {
-        static const std::int64_t values[] = {0, 1, -1, 7, std::numeric_limits<std::int64_t>::min(),
-                                              std::numeric_limits<std::int64_t>::max(), 1234567890123};
+        static const std::int64_t values[] = {0,
+                                              1,
+                                              -1,
+                                              7,
+                                              std::numeric_limits<std::int64_t>::min(),
+                                              std::numeric_limits<std::int64_t>::max(),
+                                              1234567890123};
         return t.integer(values[pick(7)]);
       }
       case 3: {
-        static const double values[] = {0.0, -0.0, 1.0, 0.1, 1.0 / 3, 1e300, 5e-324, 1e-7, 2.5e16,
-                                        std::numeric_limits<double>::max(), NAN, INFINITY, -INFINITY};
+        static const double values[] = {
+            0.0,   -0.0,     1.0,      0.1,    1.0 / 3,
+            1e300, 5e-324,   1e-7,     2.5e16, std::numeric_limits<double>::max(),
+            NAN,   INFINITY, -INFINITY};
         return t.real(chance(0.3) ? std::ldexp(static_cast<double>(pick(1000000)), pick(100) - 50)
                                   : values[pick(13)]);
       }
-      default: return t.str(text());
+      default:
+        return t.str(text());
     }
   }
 
@@ -120,8 +184,9 @@ TEST(EmitterRoundTrip, RandomTreesReadBackEqual) {
     bool ok = load_typed(text, loaded, error);
     if (!ok || loaded.roots.size() != 1 || !nodes_equal(loaded.roots[0], tree)) {
       ++failures;
-      ADD_FAILURE() << "round " << round << " width " << (width.limited ? width.width : 0)
-                    << "\n" << text << "\n" << error;
+      ADD_FAILURE() << "round " << round << " width " << (width.limited ? width.width : 0) << "\n"
+                    << text << "\n"
+                    << error;
     }
   }
 }

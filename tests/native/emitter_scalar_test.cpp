@@ -67,14 +67,24 @@ TEST(EmitterScalar, LargestDoubleIsPositional) {
 // Every finite double reads back as itself, has no exponent, and has a point.
 TEST(EmitterScalar, DoublesReadBackExactly) {
   std::mt19937_64 random(20240611);
-  std::vector<double> values = {DBL_MIN, -DBL_MAX, DBL_EPSILON, 1.0 / 3, 1e-4, 1e15, 1e17,
-                                4.35, 0.1, 1e23, 2.2250738585072009e-308};
+  std::vector<double> values = {DBL_MIN,
+                                -DBL_MAX,
+                                DBL_EPSILON,
+                                1.0 / 3,
+                                1e-4,
+                                1e15,
+                                1e17,
+                                4.35,
+                                0.1,
+                                1e23,
+                                2.2250738585072009e-308};
   for (int i = 0; i < 20000; ++i) {
     std::uint64_t bits = random();
     double value;
     std::memcpy(&value, &bits, sizeof value);
     if (std::isfinite(value)) values.push_back(value);
-    values.push_back(std::ldexp(static_cast<double>(random() % 100000), static_cast<int>(random() % 120) - 60));
+    values.push_back(
+        std::ldexp(static_cast<double>(random() % 100000), static_cast<int>(random() % 120) - 60));
   }
   for (double value : values) {
     std::string text = double_text(value);
@@ -93,33 +103,124 @@ struct QuoteCase {
 TEST(EmitterScalar, QuotingTest) {
   const std::vector<QuoteCase> cases = {
       // digits, octal and hexadecimal forms
-      {"", true}, {"123", true}, {"-7", true}, {"+5", true}, {"007", true}, {"-0", true},
-      {"0o17", true}, {"0x1F", true}, {"0x1g0", false}, {"0x" + std::string(18, 'f'), true},
-      {std::string(23, '9'), true}, {"0x", false}, {"0o8", false}, {"1_000", false},
+      {"", true},
+      {"123", true},
+      {"-7", true},
+      {"+5", true},
+      {"007", true},
+      {"-0", true},
+      {"0o17", true},
+      {"0x1F", true},
+      {"0x1g0", false},
+      {"0x" + std::string(18, 'f'), true},
+      {std::string(23, '9'), true},
+      {"0x", false},
+      {"0o8", false},
+      {"1_000", false},
       // core-schema words and numbers
-      {"true", true}, {"False", true}, {"NULL", true}, {"~", true}, {".inf", true},
-      {"+.INF", true}, {".NaN", true}, {"1e3", true}, {"1.", true}, {".5", true},
-      {"-.Inf", true}, {"null", true},
-      {"yes", false}, {"no", false}, {"on", false}, {"tRUE", false}, {"nan", false},
-      {"inf", false}, {"-inf", false}, {".infinity", false}, {"2001-12-14", false},
+      {"true", true},
+      {"False", true},
+      {"NULL", true},
+      {"~", true},
+      {".inf", true},
+      {"+.INF", true},
+      {".NaN", true},
+      {"1e3", true},
+      {"1.", true},
+      {".5", true},
+      {"-.Inf", true},
+      {"null", true},
+      {"yes", false},
+      {"no", false},
+      {"on", false},
+      {"tRUE", false},
+      {"nan", false},
+      {"inf", false},
+      {"-inf", false},
+      {".infinity", false},
+      {"2001-12-14", false},
       // indicators
-      {"a: b", true}, {"a:", true}, {"a #b", true}, {"- x", true}, {"? x", true}, {": x", true},
-      {"-", true}, {"?", true}, {":", true}, {"---", true}, {"...", true}, {"--- x", true},
-      {"...x", true}, {"#x", true}, {"&a", true}, {"*a", true}, {"!a", true}, {"%a", true},
-      {"`a", true}, {"|a", true}, {">a", true}, {"[a", true}, {"{a", true}, {",a", true},
-      {"'a", true}, {"@a", true}, {"\"a", true}, {"]a", true}, {"}a", true},
-      {"a:b", false}, {"a#b", false}, {"-x", false}, {"?x", false}, {":x", false}, {"--", false},
-      {"..", false}, {"x - y", false}, {"a,b", false}, {"a[b]", false}, {"a'b", false},
+      {"a: b", true},
+      {"a:", true},
+      {"a #b", true},
+      {"- x", true},
+      {"? x", true},
+      {": x", true},
+      {"-", true},
+      {"?", true},
+      {":", true},
+      {"---", true},
+      {"...", true},
+      {"--- x", true},
+      {"...x", true},
+      {"#x", true},
+      {"&a", true},
+      {"*a", true},
+      {"!a", true},
+      {"%a", true},
+      {"`a", true},
+      {"|a", true},
+      {">a", true},
+      {"[a", true},
+      {"{a", true},
+      {",a", true},
+      {"'a", true},
+      {"@a", true},
+      {"\"a", true},
+      {"]a", true},
+      {"}a", true},
+      {"a:b", false},
+      {"a#b", false},
+      {"-x", false},
+      {"?x", false},
+      {":x", false},
+      {"--", false},
+      {"..", false},
+      {"x - y", false},
+      {"a,b", false},
+      {"a[b]", false},
+      {"a'b", false},
       // white space at the ends
-      {" a", true}, {"a ", true}, {"\xC2\xA0" "a", true}, {"a\xE3\x80\x80", true},
-      {"a\xE2\x80\xA8", true}, {"\xC2\x85" "a", true}, {"a b", false}, {"a\xC2\xA0" "b", false},
+      {" a", true},
+      {"a ", true},
+      {"\xC2\xA0"
+       "a",
+       true},
+      {"a\xE3\x80\x80", true},
+      {"a\xE2\x80\xA8", true},
+      {"\xC2\x85"
+       "a",
+       true},
+      {"a b", false},
+      {"a\xC2\xA0"
+       "b",
+       false},
       // control characters, C1 controls, byte order mark
-      {"a\tb", true}, {"a\nb", true}, {"a\x7F" "b", true}, {"a\x1B", true}, {"a\xC2\x80", true},
-      {"a\xC2\x9F" "b", true}, {"a\xC2\x85" "b", false}, {"a\xE2\x80\xA8" "b", false},
-      {"a\xEF\xBB\xBF" "b", true}, {"\xEF\xBB\xBF", true}, {"\xC3\xA9t\xC3\xA9", false},
+      {"a\tb", true},
+      {"a\nb", true},
+      {"a\x7F"
+       "b",
+       true},
+      {"a\x1B", true},
+      {"a\xC2\x80", true},
+      {"a\xC2\x9F"
+       "b",
+       true},
+      {"a\xC2\x85"
+       "b",
+       false},
+      {"a\xE2\x80\xA8"
+       "b",
+       false},
+      {"a\xEF\xBB\xBF"
+       "b",
+       true},
+      {"\xEF\xBB\xBF", true},
+      {"\xC3\xA9t\xC3\xA9", false},
       {"\xF0\x9F\x98\x80", false},
   };
-  for (const QuoteCase& c : cases) EXPECT_EQ(needs_quotes(c.text), c.quoted) << "[" << c.text << "]";
+  for (const QuoteCase& c : cases)
+    EXPECT_EQ(needs_quotes(c.text), c.quoted) << "[" << c.text << "]";
 }
 
 TEST(EmitterScalar, DoubleQuotedEscapes) {
@@ -136,13 +237,20 @@ TEST(EmitterScalar, DoubleQuotedEscapes) {
       {"\x01\x0B\x1F", "\"\\u0001\\u000b\\u001f\""},
       {"\b\f\r\n", "\"\\b\\f\\r\\n\""},
       {"say \"hi\" \\ bye:", "\"say \\\"hi\\\" \\\\ bye:\""},
-      {"a\xC2\x80" "b", "\"a\xC2\x80" "b\""},
-      {"\xC2\xA0" "x", "\"\xC2\xA0" "x\""},
+      {"a\xC2\x80"
+       "b",
+       "\"a\xC2\x80"
+       "b\""},
+      {"\xC2\xA0"
+       "x",
+       "\"\xC2\xA0"
+       "x\""},
       {"a\nb\n\n", "\"a\\nb\\n\\n\""},
       {"\n\n", "\"\\n\\n\""},
       {"a\r\nb", "\"a\\r\\nb\""},
   };
-  for (const EscapeCase& c : cases) EXPECT_EQ(format_single(t.str(c.text)), c.expected) << c.expected;
+  for (const EscapeCase& c : cases)
+    EXPECT_EQ(format_single(t.str(c.text)), c.expected) << c.expected;
 
   // Exactly 35 byte values change inside quotes: the 32 control bytes, '"',
   // '\\' and 0x7F. A leading '"' forces the quotes and key mode keeps a line
@@ -205,7 +313,11 @@ TEST(EmitterScalar, StringFormsInContext) {
       {"plain value", t.map({{t.str("k"), t.str("x - y")}}), "k: x - y"},
       {"quoted number-like value", t.map({{t.str("k"), t.str("1e3")}}), "k: \"1e3\""},
       {"quoted key", t.map({{t.str("true"), t.str("v")}}), "\"true\": v"},
-      {"U+0085 alone in the middle stays plain", t.str("a\xC2\x85" "b"), "a\xC2\x85" "b"},
+      {"U+0085 alone in the middle stays plain",
+       t.str("a\xC2\x85"
+             "b"),
+       "a\xC2\x85"
+       "b"},
       {"tagged string", t.local("!str", t.str("abc")), "!!str abc"},
   };
   for (const FormCase& c : cases) EXPECT_EQ(format_single(c.node), c.expected) << c.name;
