@@ -36,3 +36,26 @@ test_that("every conversion path keeps its objects alive under gctorture", {
   expect_identical(multi, list(1:2, list(a = "b")))
   expect_identical(failed, "boom")
 })
+
+test_that("long lists of small collections survive collections between their elements", {
+  skip_if_not(identical(Sys.getenv("QUORVEL_GCTORTURE"), "1"), "set QUORVEL_GCTORTURE=1 to run")
+  # A collection every few allocations lets a freed object be reused by the
+  # next element, which shows as one element's value in another's place.
+  n <- 300
+  cases <- list(
+    list(paste0("- {a: ", seq_len(n), "}", collapse = "\n"), TRUE),
+    list(paste0("- [", seq_len(n), "]", collapse = "\n"), FALSE),
+    list(paste0("k", seq_len(n), ": [x, ", seq_len(n), "]", collapse = "\n"), TRUE),
+    list(paste0("--- {v: ", seq_len(n), "}", collapse = "\n"), TRUE)
+  )
+  for (case in cases) {
+    multi <- startsWith(case[[1]], "---")
+    expected <- parse_yaml(case[[1]], multi = multi, simplify = case[[2]])
+    for (step in c(3, 7)) {
+      gctorture2(step)
+      value <- parse_yaml(case[[1]], multi = multi, simplify = case[[2]])
+      gctorture2(0)
+      expect_identical(value, expected, info = paste(substr(case[[1]], 1, 20), step))
+    }
+  }
+})
