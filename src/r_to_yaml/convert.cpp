@@ -208,10 +208,10 @@ bool RValueConverter::convert_list(SEXP value, std::size_t depth, YamlNode& out)
   const R_xlen_t count = XLENGTH(value);
   YamlNode* items = node_slots(arena_, static_cast<std::size_t>(count));
   for (R_xlen_t i = 0; i < count; ++i) {
+    if (!count_elements(1)) return false;
     new (items + i) YamlNode();
     if (!convert(VECTOR_ELT(value, i), depth + 1, items[i])) return false;
   }
-  if (!count_elements(static_cast<std::size_t>(count))) return false;
   out = YamlNode::sequence(items, static_cast<std::size_t>(count));
   return true;
 }
@@ -225,13 +225,13 @@ bool RValueConverter::convert_with_keys(SEXP value, SEXP keys, std::size_t depth
   builders_[depth].clear();
   builders_[depth].reserve(static_cast<std::size_t>(count));
   for (R_xlen_t i = 0; i < count; ++i) {
+    if (!count_elements(1)) return false;
     YamlNode key, item;
     if (!convert(VECTOR_ELT(keys, i), depth + 1, key)) return false;
     if (!convert(VECTOR_ELT(value, i), depth + 1, item)) return false;
     // A key equal to an earlier one replaces its value, as in YAML.
     builders_[depth].insert(key, item);
   }
-  if (!count_elements(static_cast<std::size_t>(count))) return false;
   out = builders_[depth].finish(arena_);
   return true;
 }
@@ -243,6 +243,7 @@ bool RValueConverter::convert_with_names(SEXP value, SEXP names, std::size_t dep
   builders_[depth].clear();
   builders_[depth].reserve(static_cast<std::size_t>(count));
   for (R_xlen_t i = 0; i < count; ++i) {
+    if (!count_elements(1)) return false;
     Result<DecodedString> name = decode_string_element(names, i);
     if (!name) return fail(name.take_error());
     YamlNode key =
@@ -258,7 +259,6 @@ bool RValueConverter::convert_with_names(SEXP value, SEXP names, std::size_t dep
           CallError::message("Duplicate mapping key `" + shown + "`; list names must be unique"));
     }
   }
-  if (!count_elements(static_cast<std::size_t>(count))) return false;
   out = builders_[depth].finish(arena_);
   return true;
 }
