@@ -8,9 +8,15 @@
  * skip a C++ destructor. */
 #include "r_interface/r_bridge.h"
 
-#include <Rversion.h>
 #include <setjmp.h>
 #include <string.h>
+
+#ifdef _WIN32
+__declspec(dllimport) unsigned int __stdcall GetACP(void);
+#else
+#include <langinfo.h>
+#include <strings.h>
+#endif
 
 SEXP quorvel_sym_yaml_keys = NULL;
 SEXP quorvel_sym_yaml_tag = NULL;
@@ -322,22 +328,10 @@ void print_to_error_stream(const char* text) { REprintf("%s", text); }
 
 /* ---- queries that cannot jump -------------------------------------------- */
 
-/* R 4.5 made the encoding flags of a CHARSXP public as Rf_charIsASCII and
- * Rf_charIsUTF8 and the attribute test as ANY_ATTRIB. Older R exposes neither,
- * so there the same answers are computed from public pieces: R marks a string
- * ASCII exactly when every byte is below 0x80, and treats a native string as
- * UTF-8 exactly when the session's locale is UTF-8. */
-#if R_VERSION >= R_Version(4, 5, 0)
-#define QUORVEL_HAVE_CHAR_FLAGS 1
-#else
-#define QUORVEL_HAVE_CHAR_FLAGS 0
-#ifdef _WIN32
-__declspec(dllimport) unsigned int __stdcall GetACP(void);
-#else
-#include <langinfo.h>
-#include <strings.h>
-#endif
-
+/* R's own tests of a CHARSXP's flags (Rf_charIsASCII, Rf_charIsUTF8) are not
+ * part of the API of every supported R, so the same answers are computed from
+ * public pieces: R marks a string ASCII exactly when every byte is below 0x80,
+ * and treats a native string as UTF-8 exactly when the session's locale is. */
 static int char_is_ascii(SEXP charsxp) {
   const unsigned char* bytes = (const unsigned char*)CHAR(charsxp);
   size_t length = (size_t)LENGTH(charsxp), at = 0;
@@ -360,29 +354,14 @@ static int native_locale_is_utf8(void) {
   return codeset != NULL && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 #endif
 }
-#endif
 
-int has_attributes(SEXP object) {
-#if QUORVEL_HAVE_CHAR_FLAGS
-  return ANY_ATTRIB(object) ? 1 : 0;
-#else
-  return ATTRIB(object) != R_NilValue;
-#endif
-}
+int has_attributes(SEXP object) { return ATTRIB(object) != R_NilValue; }
 
 EncodingClass classify_encoding(SEXP charsxp) {
-#if QUORVEL_HAVE_CHAR_FLAGS
-  if (Rf_charIsASCII(charsxp)) return ENCODING_ASCII;
-  cetype_t encoding = Rf_getCharCE(charsxp);
-  if (encoding == CE_UTF8) return ENCODING_UTF8;
-  if (encoding == CE_NATIVE)
-    return Rf_charIsUTF8(charsxp) ? ENCODING_UTF8 : ENCODING_NATIVE_NOT_UTF8;
-#else
   if (char_is_ascii(charsxp)) return ENCODING_ASCII;
   cetype_t encoding = Rf_getCharCE(charsxp);
   if (encoding == CE_UTF8) return ENCODING_UTF8;
   if (encoding == CE_NATIVE)
     return native_locale_is_utf8() ? ENCODING_UTF8 : ENCODING_NATIVE_NOT_UTF8;
-#endif
   return ENCODING_NEEDS_TRANSLATION;
 }
