@@ -4,7 +4,7 @@
 #   make demo         read inst/extdata/config.yaml, show it, write it back
 #   make test         native tests (GoogleTest) and the testthat suite
 #   make check        R CMD build + R CMD check --no-manual; fails on ERROR or WARNING
-#   make gctorture    the argument tests under gctorture(TRUE)
+#   make gctorture    the test suite with its gctorture(TRUE) cases switched on
 #   make format       clang-format every C and C++ file
 #   make makevars     regenerate src/Makevars after adding native files
 R ?= R
@@ -43,8 +43,9 @@ TESTTHAT = testthat::test_dir("tests/testthat", package = "quorvel", \
 r-test: install
 	$(RSCRIPT) --vanilla -e '$(TESTTHAT)'
 
+# The whole suite with the gctorture(TRUE) cases switched on.
 gctorture: install
-	QUORVEL_GCTORTURE=1 $(RSCRIPT) --vanilla -e 'testthat::test_file("tests/testthat/test-arguments.R", package = "quorvel", load_package = "installed", reporter = "summary", stop_on_failure = TRUE)'
+	QUORVEL_GCTORTURE=1 $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
 
 test: native-test r-test
 
