@@ -77,6 +77,27 @@ test_that("width accepts NULL, Inf or one number of at least 1 and nothing else"
   }
 })
 
+test_that("valid widths are taken as their floor, and huge ones as no limit", {
+  long <- paste(rep("word", 60), collapse = " ")
+  value <- list(text = long)
+  unlimited <- format_yaml(value)
+  equivalent <- list(
+    list(width = Inf, same_as = NULL),
+    list(width = 1e300, same_as = NULL),
+    list(width = 2^64, same_as = NULL),
+    list(width = 80.9, same_as = 80L),
+    list(width = 80, same_as = 80L),
+    list(width = 1, same_as = 1L),
+    list(width = 1.5, same_as = 1L)
+  )
+  for (case in equivalent) {
+    expect_identical(format_yaml(value, width = case$width),
+                     format_yaml(value, width = case$same_as), label = deparse(case$width))
+  }
+  expect_identical(format_yaml(value, width = NULL), unlimited)
+  expect_false(identical(format_yaml(value, width = 80L), unlimited))
+})
+
 test_that("text holding NA is refused, whatever its other elements", {
   na_message <- "`text` must not contain NA strings"
   texts <- list(NA_character_, c("a: 1", NA), c(NA, "a: 1"), c("a", "b", NA))
