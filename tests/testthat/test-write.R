@@ -117,3 +117,17 @@ test_that("a leading tilde is expanded for writing and reading", {
   write_yaml(list(b = 2L), "~/x.yaml", append = TRUE)
   expect_identical(read_yaml("~/x.yaml", multi = TRUE), list(list(a = 1L), list(b = 2L)))
 })
+
+test_that("files with unusual names are written and read back", {
+  dir <- tempfile("quorvel-names-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  latin1_name <- string_of_bytes(c(charToRaw("l"), as.raw(0xe9), charToRaw(".yaml")), "latin1")
+  names <- c("caf\u00e9.yaml", "100% sure.yaml", "a~b.yaml", "%d%s.yaml", latin1_name)
+  for (name in names) {
+    path <- file.path(dir, name)
+    write_yaml(list(name = name), path)
+    expect_true(file.exists(enc2utf8(path)), label = name)
+    expect_identical(read_yaml(path), list(name = enc2utf8(name)), label = name)
+  }
+})
