@@ -14,6 +14,7 @@
 # Usage (from the package source, with quorvel installed):
 #   Rscript bench/format_bench.R                 # corpus at scale 0.25
 #   Rscript bench/format_bench.R --scale 1       # the full corpus
+#   Rscript bench/format_bench.R --rounds 15     # more rounds (default 7)
 # Set QUORVEL_LIB to load quorvel from a library other than the default.
 # This is a benchmark, not a test: it asserts nothing and prints a table.
 
@@ -68,46 +69,65 @@ multi_of <- function(name) name == "config_multi"
 
 # ---- timing -------------------------------------------------------------------
 
-median_ms <- function(result, name) {
-  as.numeric(result$median[[match(name, as.character(result$expression))]]) * 1000
+# The expressions of one value are run in interleaved rounds (each round runs
+# every expression once, in a new random order), so that a change in the
+# machine's load during the run falls on all of them alike. Each run is timed
+# with bench::bench_time(), which gives both the process (CPU) time and the
+# real time; the tables report medians over the rounds. On a machine shared
+# with other work, the CPU times are the steadier of the two.
+interleaved <- function(expressions, rounds) {
+  times <- lapply(expressions, function(e) matrix(NA_real_, rounds, 2))
+  for (f in expressions) f()  # warm up
+  for (round in seq_len(rounds)) {
+    for (name in sample(names(expressions))) {
+      elapsed <- bench::bench_time(expressions[[name]]())
+      times[[name]][round, ] <- c(elapsed[["process"]], elapsed[["real"]])
+    }
+  }
+  data.frame(expression = names(expressions),
+             cpu_ms = vapply(times, function(m) median(m[, 1]), 0) * 1000,
+             real_ms = vapply(times, function(m) median(m[, 2]), 0) * 1000)
 }
 
+rounds <- if ("--rounds" %in% args) as.integer(args[[match("--rounds", args) + 1]]) else 7
 rows <- list()
 for (name in names(big)) {
   x <- big[[name]]
+  x_small <- small[[name]]
   multi <- multi_of(name)
   ours <- file.path(work_dir, "ours.yaml")
   theirs <- file.path(work_dir, "theirs.yaml")
-  timing <- bench::mark(
-    format_yaml = format_yaml(x, multi = multi),
-    write_yaml = write_yaml(x, ours, multi = multi),
-    as.yaml = yaml::as.yaml(x),
-    yaml_write_yaml = yaml::write_yaml(x, theirs),
-    serialize = serialize(x, NULL),
-    check = FALSE, min_iterations = 3, max_iterations = 15, filter_gc = FALSE)
-  x_small <- small[[name]]
-  linear <- bench::mark(
-    small = format_yaml(x_small, multi = multi),
-    check = FALSE, min_iterations = 3, max_iterations = 30, filter_gc = FALSE)
+  timing <- interleaved(list(
+    format_yaml = function() format_yaml(x, multi = multi),
+    write_yaml = function() write_yaml(x, ours, multi = multi),
+    as.yaml = function() yaml::as.yaml(x),
+    yaml_write_yaml = function() yaml::write_yaml(x, theirs),
+    serialize = function() serialize(x, NULL),
+    format_yaml_quarter = function() format_yaml(x_small, multi = multi)), rounds)
+  at <- function(expression, column) timing[[column]][timing$expression == expression]
   rows[[name]] <- data.frame(
     value = name,
-    yaml_MB = round(nchar(format_yaml(x, multi = multi), type = "bytes") / 1e6, 2),
-    format_ms = median_ms(timing, "format_yaml"),
-    write_ms = median_ms(timing, "write_yaml"),
-    as.yaml_ms = median_ms(timing, "as.yaml"),
-    yaml_write_ms = median_ms(timing, "yaml_write_yaml"),
-    serialize_ms = median_ms(timing, "serialize"),
-    linear_4n_over_n = median_ms(timing, "format_yaml") / median_ms(linear, "small"))
+    yaml_MB = nchar(format_yaml(x, multi = multi), type = "bytes") / 1e6,
+    format_ms = at("format_yaml", "cpu_ms"),
+    write_ms = at("write_yaml", "cpu_ms"),
+    as.yaml_ms = at("as.yaml", "cpu_ms"),
+    yaml_write_ms = at("yaml_write_yaml", "cpu_ms"),
+    serialize_ms = at("serialize", "cpu_ms"),
+    as.yaml_over_format = at("as.yaml", "cpu_ms") / at("format_yaml", "cpu_ms"),
+    yaml_write_over_write = at("yaml_write_yaml", "cpu_ms") / at("write_yaml", "cpu_ms"),
+    format_over_serialize = at("format_yaml", "cpu_ms") / at("serialize", "cpu_ms"),
+    linear_4n_over_n = at("format_yaml", "cpu_ms") / at("format_yaml_quarter", "cpu_ms"),
+    real_as.yaml_over_format = at("as.yaml", "real_ms") / at("format_yaml", "real_ms"),
+    real_format_over_serialize = at("format_yaml", "real_ms") / at("serialize", "real_ms"))
   cat(".")
 }
 cat("\n")
 table <- do.call(rbind, rows)
-table$as.yaml_over_format <- table$as.yaml_ms / table$format_ms
-table$yaml_write_over_write <- table$yaml_write_ms / table$write_ms
-table$format_over_serialize <- table$format_ms / table$serialize_ms
 numeric_columns <- vapply(table, is.numeric, logical(1))
 table[numeric_columns] <- lapply(table[numeric_columns], signif, digits = 3)
 rownames(table) <- NULL
-cat(sprintf("\nMedians in ms (corpus scale %g); ratios above 1 mean quorvel is faster, except\n", scale))
-cat("format_over_serialize (how many times serialize's time) and linear_4n_over_n (4 is linear).\n\n")
+cat(sprintf("\nMedian CPU times in ms over %d interleaved rounds (corpus scale %g).\n", rounds, scale))
+cat("as.yaml_over_format, yaml_write_over_write: how many times faster quorvel is (target >= 5);\n")
+cat("format_over_serialize: format_yaml's time in serialize's (target <= 3); linear_4n_over_n:\n")
+cat("time at 4n over time at n (4 is linear); real_*: the same ratios from real time.\n\n")
 print(table, row.names = FALSE)
