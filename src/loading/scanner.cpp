@@ -254,13 +254,19 @@ void Scanner::fetch_next_token() {
 // Skips white space, comments and line breaks up to the next token and notes
 // how that token sits on its line.
 void Scanner::scan_to_next_token() {
+  bool tab = false;
   for (;;) {
-    if (cur_ == line_start_ && end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
+    if (cur_ == line_start_ && end_ - cur_ >= 3 && *cur_ == '\xEF' &&
+        std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
       cur_ += 3;  // a byte order mark may open a document
       line_start_ = column_ptr_ = cur_;
       column_ = 0;
     }
-    while (cur_ < end_ && is_blank(*cur_)) ++cur_;
+    while (cur_ < end_ && *cur_ == ' ') ++cur_;
+    if (cur_ < end_ && *cur_ == '\t') {
+      tab = true;
+      while (cur_ < end_ && is_blank(*cur_)) ++cur_;
+    }
     if (cur_ < end_ && *cur_ == '#') {
       if (cur_ != line_start_ && !is_blank(cur_[-1]) && last_line_ == line_)
         fail_here("comments must be separated from other tokens by whitespace");
@@ -268,18 +274,14 @@ void Scanner::scan_to_next_token() {
     }
     if (cur_ < end_ && is_break(*cur_)) {
       skip_break();
+      tab = false;
       if (flows_.empty()) simple_key_allowed_ = true;
       continue;
     }
     break;
   }
   first_on_line_ = line_ != last_line_;
-  tab_before_ = false;
-  for (const char* p = cur_; p > line_start_ && is_blank(p[-1]); --p)
-    if (p[-1] == '\t') {
-      tab_before_ = true;
-      break;
-    }
+  tab_before_ = tab;
 }
 
 // The first token of a line: indentation is made of spaces only, and the lines
