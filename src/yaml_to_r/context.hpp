@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,9 +51,14 @@ struct ConversionContext {
   // Depth of the convert_node recursion.
   int depth = 0;
 
+  // Converted children of the open small collections, innermost last: such a
+  // collection makes its list once, after its children, and moves them in.
+  std::vector<ProtectedObject> children;
+
   // Scratch buffers, filled and consumed between two recursive calls.
   std::vector<ListElement> elements;
   std::vector<NativeString> strings;
+  std::vector<std::size_t> positions;
   std::string tag_text;
 
   bool fail(CallError failure) {
@@ -66,6 +72,35 @@ struct ConversionContext {
     out = std::move(result.value());
     return true;
   }
+};
+
+// A collection of at most this many entries keeps its converted children on
+// the context's stack until all are done and then makes its list in one call
+// (no early allocation, no second hold of the list). A larger one allocates its
+// list when the first child needs it and stores each child at once, so the
+// children held at any time stay few (this many per open collection).
+inline constexpr std::size_t kPendingChildrenLimit = 32;
+
+// The children a collection has put on the context's stack; they are released
+// when it goes, on success and on failure.
+class PendingChildren {
+ public:
+  explicit PendingChildren(ConversionContext& context)
+      : context_(context), base_(context.children.size()) {}
+  ~PendingChildren() {
+    context_.children.erase(context_.children.begin() + static_cast<std::ptrdiff_t>(base_),
+                            context_.children.end());
+  }
+  PendingChildren(const PendingChildren&) = delete;
+  PendingChildren& operator=(const PendingChildren&) = delete;
+
+  void push(ProtectedObject&& child) { context_.children.push_back(std::move(child)); }
+  // The i-th child pushed by this collection.
+  SEXP get(std::size_t i) const { return context_.children[base_ + i].get(); }
+
+ private:
+  ConversionContext& context_;
+  std::size_t base_;
 };
 
 // ---- scalars (scalars.cpp) -------------------------------------------------------
@@ -89,6 +124,14 @@ bool convert_node(ConversionContext& context, YamlNode& node, ProtectedObject& o
 // ---- sequences (sequences.cpp) ---------------------------------------------------
 // Makes `list` a list of `count` elements unless it exists already.
 bool ensure_list(ConversionContext& context, std::size_t count, ProtectedObject& list);
+// Makes the list of a collection from the `count` element records in the
+// context's scratch, where every non-scalar position is KEEP_EXISTING: fills
+// `list` when it exists (its children are stored already); otherwise makes a
+// new list and moves the pending children into those positions, in order.
+// `names` may be null.
+bool finish_list(ConversionContext& context, ProtectedObject& list,
+                 const PendingChildren& pending, std::size_t count, const NativeString* names,
+                 ProtectedObject& out);
 // A list with one element per node, never simplified itself.
 bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t count,
                        ProtectedObject& out);

@@ -3,8 +3,10 @@
 //
 // Three passes over the entries, in entry order:
 //   1. keys with a tag handler are converted and handed to it, and every value
-//      that is not a scalar is converted into the result list;
-//   2. the names and the scalar values go to R in one call;
+//      that is not a scalar is converted (kept pending for a small mapping,
+//      stored in the list of a large one);
+//   2. the names and the scalar values go to R in the one call that makes the
+//      list;
 //   3. only when some key is not a string: the keys list, converted like values.
 // The order of the passes is the order in which tag handlers run, which is
 // visible to the caller. The common mapping, with string keys only, costs the
@@ -51,8 +53,8 @@ const ListElement empty_element_records[1] = {{LIST_ELEMENT_NULL, 0, 0.0, {"", 0
 // fills) the result list.
 [[gnu::noinline]] bool name_entries(ConversionContext& context, const MapEntry* entries,
                                     std::size_t count, const std::vector<HandledKey>& handled,
-                                    ProtectedObject& list, ProtectedObject& out,
-                                    bool& non_string_key) {
+                                    ProtectedObject& list, const PendingChildren& pending,
+                                    ProtectedObject& out, bool& non_string_key) {
   context.elements.resize(count);
   context.strings.resize(count);
   non_string_key = false;
@@ -80,10 +82,11 @@ const ListElement empty_element_records[1] = {{LIST_ELEMENT_NULL, 0, 0.0, {"", 0
       context.elements[i].kind = LIST_ELEMENT_KEEP_EXISTING;
     }
   }
-  const ListElement* elements = count > 0 ? context.elements.data() : empty_element_records;
-  const NativeString* names = count > 0 ? context.strings.data() : empty_string_records;
-  SEXP existing = list.get() != nullptr ? list.get() : R_NilValue;
-  return context.take(build_list(existing, elements, names, count), out);
+  if (count == 0) {
+    return context.take(build_list(R_NilValue, empty_element_records, empty_string_records, 0),
+                        out);
+  }
+  return finish_list(context, list, pending, count, context.strings.data(), out);
 }
 
 // The end of pass 3: the scalar keys and the handlers' strings go into the keys
@@ -150,7 +153,11 @@ bool convert_keys(ConversionContext& context, MapEntry* entries, std::size_t cou
 bool convert_mapping(ConversionContext& context, YamlNode& node, ProtectedObject& out) {
   const std::size_t count = node.size();
   MapEntry* entries = node.entries();
-  ProtectedObject list;  // made at its final length when the first non-scalar value needs it
+  // Small mappings keep their non-scalar values pending; large ones store them
+  // in the list, made at its final length when the first one needs it.
+  const bool keep_pending = count <= kPendingChildrenLimit;
+  PendingChildren pending(context);
+  ProtectedObject list;
   std::vector<HandledKey> handled;  // stays empty (and unallocated) without handlers
 
   // Pass 1: handled keys and non-scalar values, entry by entry.
@@ -167,14 +174,20 @@ bool convert_mapping(ConversionContext& context, YamlNode& node, ProtectedObject
     YamlNode& value = entries[i].value;
     resolve_scalar_node(context, value);
     if (value.kind() == NodeKind::Value) continue;
-    if (!ensure_list(context, count, list)) return false;
     ProtectedObject item;
     if (!convert_node(context, value, item)) return false;
+    if (keep_pending) {
+      pending.push(std::move(item));
+      continue;
+    }
+    if (!ensure_list(context, count, list)) return false;
     SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), item.get());
   }
 
   bool non_string_key = false;
-  if (!name_entries(context, entries, count, handled, list, out, non_string_key)) return false;
+  if (!name_entries(context, entries, count, handled, list, pending, out, non_string_key)) {
+    return false;
+  }
   if (!non_string_key) return true;
   return convert_keys(context, entries, count, handled, out);
 }

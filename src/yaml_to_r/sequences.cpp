@@ -2,9 +2,11 @@
 // and simplification into atomic vectors.
 //
 // The list conversion makes two passes. The first converts every item that is
-// not a scalar, in item order (so tag handlers run in document order), storing
-// it in the list; the second describes all scalar items as element records and
-// hands them to R in one protected call. A simplified vector is allocated once
+// not a scalar, in item order (so tag handlers run in document order); the
+// second describes all scalar items as element records and hands them to R in
+// one protected call that makes the list. A small list keeps its converted
+// items pending until then; a large one is allocated when its first such item
+// is done and takes each at once, so few objects are held at any time. A simplified vector is allocated once
 // and written directly through its data pointer; only character vectors need
 // the C layer per element (every element is a new R string), and they too are
 // made in one call from string records.
@@ -71,7 +73,7 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
 // Kept out of the recursive frame, like every step that does not recurse.
 [[gnu::noinline]] bool finish_node_list(ConversionContext& context, YamlNode* nodes,
                                         std::size_t count, ProtectedObject& list,
-                                        ProtectedObject& out) {
+                                        const PendingChildren& pending, ProtectedObject& out) {
   context.elements.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (nodes[i].kind() == NodeKind::Value) {
@@ -80,8 +82,7 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
       context.elements[i].kind = LIST_ELEMENT_KEEP_EXISTING;
     }
   }
-  SEXP existing = list.get() != nullptr ? list.get() : R_NilValue;
-  return context.take(build_list(existing, context.elements.data(), nullptr, count), out);
+  return finish_list(context, list, pending, count, nullptr, out);
 }
 
 // The atomic vector of a sequence whose items all are scalars of `sequence`'s
@@ -137,9 +138,35 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
   return context.take(allocate_vector(VECSXP, count), list);
 }
 
+[[gnu::noinline]] bool finish_list(ConversionContext& context, ProtectedObject& list,
+                                   const PendingChildren& pending, std::size_t count,
+                                   const NativeString* names, ProtectedObject& out) {
+  const ListElement* elements = context.elements.data();
+  if (list.get() != nullptr) {
+    return context.take(build_list(list.get(), elements, names, count), out);
+  }
+  // The pending children go where the records say KEEP_EXISTING; the new list
+  // gets NULL there first.
+  context.positions.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (context.elements[i].kind == LIST_ELEMENT_KEEP_EXISTING) {
+      context.elements[i].kind = LIST_ELEMENT_NULL;
+      context.positions.push_back(i);
+    }
+  }
+  if (!context.take(build_list(R_NilValue, elements, names, count), out)) return false;
+  for (std::size_t j = 0; j < context.positions.size(); ++j) {
+    SET_VECTOR_ELT(out.get(), static_cast<R_xlen_t>(context.positions[j]), pending.get(j));
+  }
+  return true;
+}
+
 bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t count,
                        ProtectedObject& out) {
-  ProtectedObject list;  // made at its final length when the first non-scalar needs it
+  // Small lists keep their children pending; large ones store them at once.
+  const bool keep_pending = count <= kPendingChildrenLimit;
+  PendingChildren pending(context);
+  ProtectedObject list;  // large lists: made at its final length when first needed
   bool scalar_seen = false;
   for (std::size_t i = 0; i < count; ++i) {
     YamlNode& node = nodes[i];
@@ -148,16 +175,20 @@ bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t 
       scalar_seen = true;
       continue;
     }
-    if (!ensure_list(context, count, list)) return false;
     ProtectedObject item;
     if (!convert_node(context, node, item)) return false;
+    if (keep_pending) {
+      pending.push(std::move(item));
+      continue;
+    }
+    if (!ensure_list(context, count, list)) return false;
     SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), item.get());
   }
   if (!scalar_seen && list.get() != nullptr) {
     out = std::move(list);
     return true;
   }
-  return finish_node_list(context, nodes, count, list, out);
+  return finish_node_list(context, nodes, count, list, pending, out);
 }
 
 bool simplify_sequence(ConversionContext& context, YamlNode* items, std::size_t count,

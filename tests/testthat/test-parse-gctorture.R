@@ -46,7 +46,10 @@ test_that("long lists of small collections survive collections between their ele
     list(paste0("- {a: ", seq_len(n), "}", collapse = "\n"), TRUE),
     list(paste0("- [", seq_len(n), "]", collapse = "\n"), FALSE),
     list(paste0("k", seq_len(n), ": [x, ", seq_len(n), "]", collapse = "\n"), TRUE),
-    list(paste0("--- {v: ", seq_len(n), "}", collapse = "\n"), TRUE)
+    list(paste0("--- {v: ", seq_len(n), "}", collapse = "\n"), TRUE),
+    list(paste0("- {a: [x, ", seq_len(n), "], b: {c: [", seq_len(n), "]}, d: ~}",
+                collapse = "\n"), TRUE),
+    list(paste0("- [[", seq_len(n), "], {e: f}, g]", collapse = "\n"), FALSE)
   )
   for (case in cases) {
     multi <- startsWith(case[[1]], "---")
