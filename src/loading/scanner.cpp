@@ -311,7 +311,11 @@ void Scanner::stale_simple_keys() {
     return;
   }
   std::size_t offset = static_cast<std::size_t>(cur_ - begin_);
+  // No key can have gone stale on the line of the last walk before its deadline.
+  if (line_ == stale_line_ && offset <= stale_deadline_) return;
   bool pending = false;
+  stale_line_ = line_;
+  stale_deadline_ = static_cast<std::size_t>(-1);
   for (std::size_t level = 0; level < simple_keys_.size(); ++level) {
     SimpleKey& key = simple_keys_[level];
     if (!key.possible) continue;
@@ -325,6 +329,8 @@ void Scanner::stale_simple_keys() {
       continue;
     }
     pending = true;
+    if (key.mark.offset + kMaxSimpleKeyLength < stale_deadline_)
+      stale_deadline_ = key.mark.offset + kMaxSimpleKeyLength;
   }
   keys_pending_ = pending;
 }
@@ -337,6 +343,7 @@ void Scanner::save_simple_key() {
   SimpleKey& key = simple_keys_.back();
   key.possible = true;
   keys_pending_ = true;
+  if (mark.offset + kMaxSimpleKeyLength < stale_deadline_) stale_deadline_ = mark.offset + kMaxSimpleKeyLength;
   key.required = required;
   key.tab_before = tab_before_;
   key.compact_ok = compact_ok_here();

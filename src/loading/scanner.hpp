@@ -242,6 +242,10 @@ class Scanner {
   bool stream_end_produced_ = false;
   // Whether some simple key may still be possible (false only when none is).
   bool keys_pending_ = false;
+  // The last walk over the keys of flow levels: its line, and the offset up to
+  // which none of the keys still possible can go stale on that line.
+  std::size_t stale_line_ = 0;
+  std::size_t stale_deadline_ = 0;
 
   // Facts about the token being fetched and the one before it.
   bool first_on_line_ = true;   // nothing but white space precedes it on its line
