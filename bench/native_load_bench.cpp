@@ -53,7 +53,8 @@ std::string read_file(const char* path) {
 }
 
 // Seconds for one full load with every document (multi), or -1 on failure.
-double time_quorvel_load(const std::string& text, std::size_t* arena_reserved) {
+double time_quorvel_load(const std::string& text, std::size_t* arena_reserved,
+                         std::size_t* arena_used) {
   quorvel::LoadOptions options;
   options.multi = true;
   auto started = Clock::now();
@@ -66,6 +67,7 @@ double time_quorvel_load(const std::string& text, std::size_t* arena_reserved) {
     return -1;
   }
   if (arena_reserved != nullptr) *arena_reserved = documents.arena.bytes_reserved();
+  if (arena_used != nullptr) *arena_used = documents.arena.bytes_used();
   return seconds;
 }
 
@@ -132,7 +134,8 @@ long status_kilobytes(const char* field) {
   return 0;
 }
 
-// Child mode: load the file once and print "<arena bytes> <peak RSS growth bytes>".
+// Child mode: load the file once and print "<arena bytes reserved> <arena bytes
+// used> <peak RSS growth bytes>".
 int memory_probe(const char* path) {
   std::string text = read_file(path);
   // Reset the peak to the current resident set (Linux: "5" to clear_refs), so
@@ -142,23 +145,24 @@ int memory_probe(const char* path) {
     std::fclose(clear);
   }
   long before = status_kilobytes("VmRSS");
-  std::size_t arena = 0;
-  if (time_quorvel_load(text, &arena) < 0) return 1;
+  std::size_t reserved = 0, used = 0;
+  if (time_quorvel_load(text, &reserved, &used) < 0) return 1;
   long peak = status_kilobytes("VmHWM");
-  std::printf("%zu %ld\n", arena, (peak - before) * 1024);
+  std::printf("%zu %zu %ld\n", reserved, used, (peak - before) * 1024);
   return 0;
 }
 
-bool measure_memory(const char* self, const char* path, double& arena_ratio, double& rss_ratio,
-                    std::size_t input_bytes) {
+bool measure_memory(const char* self, const char* path, double& reserved_ratio,
+                    double& used_ratio, double& rss_ratio, std::size_t input_bytes) {
   std::string command = std::string("'") + self + "' --memory '" + path + "'";
   FILE* child = popen(command.c_str(), "r");
   if (child == nullptr) return false;
-  unsigned long long arena = 0;
+  unsigned long long reserved = 0, used = 0;
   long long rss = 0;
-  int fields = std::fscanf(child, "%llu %lld", &arena, &rss);
-  if (pclose(child) != 0 || fields != 2) return false;
-  arena_ratio = static_cast<double>(arena) / input_bytes;
+  int fields = std::fscanf(child, "%llu %llu %lld", &reserved, &used, &rss);
+  if (pclose(child) != 0 || fields != 3) return false;
+  reserved_ratio = static_cast<double>(reserved) / input_bytes;
+  used_ratio = static_cast<double>(used) / input_bytes;
   rss_ratio = static_cast<double>(rss) / input_bytes;
   return true;
 }
@@ -177,8 +181,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--runs N] FILE...\n", argv[0]);
     return 2;
   }
-  std::printf("%-18s %6s %8s %10s %10s %10s %7s %8s %8s\n", "file", "MB", "events", "load MB/s",
-              "parse MB/s", "libyaml", "ratio", "arena/in", "rss/in");
+  std::printf("%-18s %6s %8s %10s %10s %10s %7s %8s %8s %8s\n", "file", "MB", "events",
+              "load MB/s", "parse MB/s", "libyaml", "ratio", "reserved", "used", "rss");
   int status = 0;
   for (const char* path : files) {
     std::string text = read_file(path);
@@ -187,7 +191,7 @@ int main(int argc, char** argv) {
     std::size_t events = 0;
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run) {
-      double load = time_quorvel_load(text, nullptr);
+      double load = time_quorvel_load(text, nullptr, nullptr);
       double parse = time_quorvel_events(text);
       double libyaml = time_libyaml_events(text, &events);
       failed = load < 0 || parse < 0 || libyaml < 0;
@@ -205,13 +209,11 @@ int main(int argc, char** argv) {
     double our_speed = megabytes / median(ours);
     double parser_speed = megabytes / median(parser_only);
     double their_speed = megabytes / median(theirs);
-    double arena_ratio = 0, rss_ratio = 0;
-    if (!measure_memory(argv[0], path, arena_ratio, rss_ratio, text.size())) {
-      arena_ratio = rss_ratio = -1;
-    }
-    std::printf("%-18s %6.1f %8zu %10.1f %10.1f %10.1f %6.2fx %7.2fx %7.2fx\n", base, megabytes,
-                events, our_speed, parser_speed, their_speed, our_speed / their_speed, arena_ratio,
-                rss_ratio);
+    double reserved_ratio = -1, used_ratio = -1, rss_ratio = -1;
+    measure_memory(argv[0], path, reserved_ratio, used_ratio, rss_ratio, text.size());
+    std::printf("%-18s %6.1f %8zu %10.1f %10.1f %10.1f %6.2fx %7.2fx %7.2fx %7.2fx\n", base,
+                megabytes, events, our_speed, parser_speed, their_speed, our_speed / their_speed,
+                reserved_ratio, used_ratio, rss_ratio);
     std::fflush(stdout);
   }
   return status;

@@ -16,9 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "loading/huge_pages.hpp"
 
 namespace quorvel {
 
@@ -73,14 +71,19 @@ class Arena {
 
   // A hint that about `bytes` more bytes will be asked for (a load announces a
   // multiple of its input size). Blocks may then grow past 1 MiB to a quarter
-  // of the hint, at most 64 MiB, and blocks of 4 MiB or more ask the system
-  // for huge pages: touching fresh memory page by page costs more than
-  // building the tree in it, and large trees touch a lot of it. Without a
-  // hint, or with a small one, blocks stay at most 1 MiB.
+  // of the hint, at most 64 MiB, starting at 4 MiB when the hint allows it,
+  // and blocks of 4 MiB or more ask the system for huge pages: touching fresh
+  // memory page by page costs more than building the tree in it, and large
+  // trees touch a lot of it. Without a hint, or with a small one, blocks stay
+  // at most 1 MiB.
   void expect_bytes(std::size_t bytes) {
     std::size_t largest = bytes / 4;
     if (largest > kLargestHintedBlock) largest = kLargestHintedBlock;
     if (largest > largest_block_) largest_block_ = largest;
+    // Blocks large enough for huge pages from the next one on, rather than
+    // after a run of small blocks that the system faults in page by page.
+    if (largest_block_ >= kHugePageAllocation && next_block_ < kHugePageAllocation)
+      next_block_ = kHugePageAllocation;
   }
 
   // Bytes handed out so far (without block slack).
@@ -94,10 +97,8 @@ class Arena {
   // block of its own.
   static constexpr std::size_t kFirstBlock = 4096;
   static constexpr std::size_t kLargestBlock = 1 << 20;
-  // The largest block that expect_bytes allows, and the smallest block that
-  // asks for huge pages (2 MiB pages: a smaller block would hold few).
+  // The largest block that expect_bytes allows.
   static constexpr std::size_t kLargestHintedBlock = std::size_t{64} << 20;
-  static constexpr std::size_t kHugePageBlock = std::size_t{4} << 20;
 
   void* allocate_slow(std::size_t bytes, std::size_t align) {
     std::size_t block = next_block_;
@@ -106,29 +107,15 @@ class Arena {
       if (next_block_ > largest_block_) next_block_ = largest_block_;
     }
     if (bytes + align > block) block = bytes + align;
-    blocks_.emplace_back(new char[block]);
-    if (block >= kHugePageBlock) advise_huge_pages(blocks_.back().get(), block);
+    blocks_.emplace_back(static_cast<char*>(allocate_working_memory(block)),
+                         WorkingMemoryRelease{block});
     reserved_ += block;
     cursor_ = blocks_.back().get();
     remaining_ = block;
     return allocate(bytes, align);
   }
 
-  // Advice only: the 2 MiB-aligned interior of the block may be backed by
-  // transparent huge pages where the system offers them.
-  static void advise_huge_pages(char* block, std::size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kHugePage - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
-  }
-
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<char, WorkingMemoryRelease>> blocks_;
   char* cursor_ = nullptr;
   std::size_t remaining_ = 0;
   std::size_t next_block_ = kFirstBlock;

@@ -17,6 +17,7 @@
 
 #include "loading/arena.hpp"
 #include "loading/events.hpp"
+#include "loading/huge_pages.hpp"
 #include "loading/node.hpp"
 
 namespace quorvel {
@@ -107,7 +108,8 @@ class DocumentLoader {
   std::vector<Frame> frames_;              // the open collections, innermost last
   bool has_root_ = false;                  // the document's root is complete
   YamlNode root_;
-  std::vector<YamlNode> scratch_;          // children of the open sequences
+  // Children of the open sequences; a long sequence makes it large.
+  std::vector<YamlNode, HugePageAllocator<YamlNode>> scratch_;
   std::vector<MappingBuilder> builders_;   // one per open mapping depth
   std::size_t open_mappings_ = 0;
   std::vector<Anchored> anchors_;          // by anchor id

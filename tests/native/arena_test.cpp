@@ -1,0 +1,78 @@
+// The arena's block sizes with and without a size hint, and that what it
+// hands out stays intact and aligned across many blocks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "loading/arena.hpp"
+#include "loading/huge_pages.hpp"
+
+namespace quorvel {
+namespace {
+
+struct HintCase {
+  const char* name;
+  std::size_t hint;             // 0: no hint
+  std::size_t first_block;      // bytes reserved by the first small allocation
+  std::size_t reserved_for_64_mib;  // bytes reserved after 64 MiB in 1 KiB pieces, at most
+};
+
+TEST(Arena, BlockSizesFollowTheHint) {
+  const std::size_t mib = std::size_t{1} << 20;
+  const std::vector<HintCase> cases = {
+      // Geometric growth to 1 MiB blocks: 64 MiB plus at most one block.
+      {"no hint", 0, 4096, 65 * mib},
+      {"small hint keeps small blocks", 4 * mib, 4096, 65 * mib},
+      // A quarter of the hint, 2 MiB, is too small for huge pages.
+      {"medium hint", 8 * mib, 4096, 66 * mib},
+      // A quarter of the hint (32 MiB) is the largest block, from 4 MiB on.
+      {"large hint", 128 * mib, 4 * mib, 64 * mib + 32 * mib},
+      {"huge hint is capped at 64 MiB blocks", std::size_t{1} << 40, 4 * mib,
+       64 * mib + 64 * mib},
+  };
+  for (const HintCase& c : cases) {
+    Arena arena;
+    if (c.hint != 0) arena.expect_bytes(c.hint);
+    arena.allocate(16, 8);
+    EXPECT_EQ(arena.bytes_reserved(), c.first_block) << c.name;
+    for (std::size_t total = 16; total < 64 * mib; total += 1024) arena.allocate(1024, 8);
+    EXPECT_GE(arena.bytes_reserved(), 64 * mib) << c.name;
+    EXPECT_LE(arena.bytes_reserved(), c.reserved_for_64_mib) << c.name;
+  }
+}
+
+TEST(Arena, ContentsSurviveAcrossLargeBlocksAndStayAligned) {
+  Arena arena;
+  arena.expect_bytes(std::size_t{256} << 20);
+  std::vector<std::pair<unsigned char*, std::size_t>> pieces;
+  for (std::size_t i = 0; i < 20000; ++i) {
+    std::size_t size = 1 + (i * 7919) % 5000;
+    std::size_t align = std::size_t{1} << (i % 7);
+    auto* piece = static_cast<unsigned char*>(arena.allocate(size, align));
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(piece) % align, 0u) << i;
+    std::memset(piece, static_cast<int>(i & 0xFF), size);
+    pieces.emplace_back(piece, size);
+  }
+  // One request larger than any block gets a block of its own.
+  auto* large = static_cast<unsigned char*>(arena.allocate(std::size_t{80} << 20, 64));
+  std::memset(large, 0xAB, std::size_t{80} << 20);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const unsigned char* piece = pieces[i].first;
+    for (std::size_t at = 0; at < pieces[i].second; at += 97)
+      ASSERT_EQ(piece[at], static_cast<unsigned char>(i & 0xFF)) << i;
+  }
+  EXPECT_EQ(large[(std::size_t{80} << 20) - 1], 0xAB);
+}
+
+TEST(HugePageAllocator, VectorsGrowPastTheHugePageSizeIntact) {
+  std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> values;
+  const std::uint64_t count = (kHugePageAllocation / sizeof(std::uint64_t)) * 3;
+  for (std::uint64_t i = 0; i < count; ++i) values.push_back(i * 2654435761u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % kHugePageSize, 0u);
+  for (std::uint64_t i = 0; i < count; i += 4099) ASSERT_EQ(values[i], i * 2654435761u) << i;
+}
+
+}  // namespace
+}  // namespace quorvel
