@@ -13,7 +13,7 @@ test_that("plain, quoted and core-tagged scalars resolve to the R value of their
     list("2147483647", 2147483647L), list("-2147483647", -2147483647L),
     list("2147483648", 2147483648), list("-2147483648", -2147483648),
     list("-2147483649", -2147483649),
-    list("9223372036854775807", 9223372036854775807),
+    list("9223372036854775807", 2^63),  # the nearest double
     list("99999999999999999999", 1e20),
     list("+12", 12L), list("-0", 0L), list("007", 7L),
     # octal and hexadecimal
