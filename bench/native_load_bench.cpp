@@ -81,7 +81,8 @@ double time_quorvel_events(const std::string& text) {
   while (more && parser.next(event)) more = event.kind != quorvel::EventKind::StreamEnd;
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   if (more) {
-    std::fprintf(stderr, "quorvel parser: %s\n", quorvel::format_parse_error(parser.error()).c_str());
+    std::fprintf(stderr, "quorvel parser: %s\n",
+                 quorvel::format_parse_error(parser.error()).c_str());
     return -1;
   }
   return seconds;
@@ -152,8 +153,8 @@ int memory_probe(const char* path) {
   return 0;
 }
 
-bool measure_memory(const char* self, const char* path, double& reserved_ratio,
-                    double& used_ratio, double& rss_ratio, std::size_t input_bytes) {
+bool measure_memory(const char* self, const char* path, double& reserved_ratio, double& used_ratio,
+                    double& rss_ratio, std::size_t input_bytes) {
   std::string command = std::string("'") + self + "' --memory '" + path + "'";
   FILE* child = popen(command.c_str(), "r");
   if (child == nullptr) return false;
@@ -174,15 +175,17 @@ int main(int argc, char** argv) {
   int runs = 7;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else files.push_back(argv[i]);
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else
+      files.push_back(argv[i]);
   }
   if (files.empty()) {
     std::fprintf(stderr, "usage: %s [--runs N] FILE...\n", argv[0]);
     return 2;
   }
-  std::printf("%-18s %6s %8s %10s %10s %10s %7s %8s %8s %8s\n", "file", "MB", "events",
-              "load MB/s", "parse MB/s", "libyaml", "ratio", "reserved", "used", "rss");
+  std::printf("%-18s %6s %8s %10s %10s %10s %7s %8s %8s %8s\n", "file", "MB", "events", "load MB/s",
+              "parse MB/s", "libyaml", "ratio", "reserved", "used", "rss");
   int status = 0;
   for (const char* path : files) {
     std::string text = read_file(path);

@@ -53,14 +53,17 @@ def main():
         "",
         "namespace quorvel {",
         "",
+        "// clang-format off",
         "const CodeRange kNotPrintableRanges[] = {",
     ]
     for first, last in table:
         lines.append("    {0x%X, 0x%X}," % (first, last))
     lines += [
         "};",
+        "// clang-format on",
         "",
-        "const std::size_t kNotPrintableRangeCount = sizeof kNotPrintableRanges / sizeof kNotPrintableRanges[0];",
+        "const std::size_t kNotPrintableRangeCount =",
+        "    sizeof kNotPrintableRanges / sizeof kNotPrintableRanges[0];",
         "",
         "}  // namespace quorvel",
         "",

@@ -17,9 +17,7 @@ class TreeWriter {
  public:
   explicit TreeWriter(std::string& out) : out_(out) {}
 
-  void documents(const std::vector<YamlNode>& roots) {
-    list(roots.data(), roots.size(), 0);
-  }
+  void documents(const std::vector<YamlNode>& roots) { list(roots.data(), roots.size(), 0); }
 
  private:
   void line(std::size_t depth) {

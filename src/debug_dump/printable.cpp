@@ -34,8 +34,8 @@ void append_code_escape(std::string& out, std::uint32_t code) {
 
 // The length of the well-formed UTF-8 character at `at`, or 0.
 std::size_t well_formed_length(std::string_view text, std::size_t at) {
-  std::size_t length = static_cast<std::size_t>(
-      utf8_sequence_length(static_cast<unsigned char>(text[at])));
+  std::size_t length =
+      static_cast<std::size_t>(utf8_sequence_length(static_cast<unsigned char>(text[at])));
   if (length == 0 || text.size() - at < length) return 0;
   return is_valid_utf8(text.substr(at, length)) ? length : 0;
 }
@@ -49,15 +49,29 @@ void append_string_notation(std::string& out, std::string_view text) {
     unsigned char byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
       switch (byte) {
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\0': out += "\\0"; break;
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\0':
+          out += "\\0";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '"':
+          out += "\\\"";
+          break;
         default:
-          if (is_printable_code_point(byte)) out.push_back(static_cast<char>(byte));
-          else append_code_escape(out, byte);
+          if (is_printable_code_point(byte))
+            out.push_back(static_cast<char>(byte));
+          else
+            append_code_escape(out, byte);
       }
       ++at;
       continue;
@@ -70,8 +84,10 @@ void append_string_notation(std::string& out, std::string_view text) {
     }
     std::size_t next = at;
     std::uint32_t code = utf8_decode(text, next);
-    if (is_printable_code_point(code)) out.append(text.data() + at, length);
-    else append_code_escape(out, code);
+    if (is_printable_code_point(code))
+      out.append(text.data() + at, length);
+    else
+      append_code_escape(out, code);
     at = next;
   }
   out.push_back('"');

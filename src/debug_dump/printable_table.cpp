@@ -8,6 +8,7 @@
 
 namespace quorvel {
 
+// clang-format off
 const CodeRange kNotPrintableRanges[] = {
     {0x0, 0x1F},
     {0x7F, 0xA0},
@@ -767,7 +768,9 @@ const CodeRange kNotPrintableRanges[] = {
     {0x2FA1E, 0x2FFFF},
     {0x3134B, 0x10FFFF},
 };
+// clang-format on
 
-const std::size_t kNotPrintableRangeCount = sizeof kNotPrintableRanges / sizeof kNotPrintableRanges[0];
+const std::size_t kNotPrintableRangeCount =
+    sizeof kNotPrintableRanges / sizeof kNotPrintableRanges[0];
 
 }  // namespace quorvel

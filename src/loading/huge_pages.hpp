@@ -53,8 +53,10 @@ inline void* allocate_working_memory(std::size_t bytes) {
 }
 
 inline void release_working_memory(void* memory, std::size_t bytes) {
-  if (bytes < kHugePageAllocation) ::operator delete(memory);
-  else ::operator delete(memory, std::align_val_t(kHugePageSize));
+  if (bytes < kHugePageAllocation)
+    ::operator delete(memory);
+  else
+    ::operator delete(memory, std::align_val_t(kHugePageSize));
 }
 
 // Releases working memory of a known size (a deleter for std::unique_ptr).
@@ -82,9 +84,13 @@ struct HugePageAllocator {
   }
 
   template <class U>
-  bool operator==(const HugePageAllocator<U>&) const { return true; }
+  bool operator==(const HugePageAllocator<U>&) const {
+    return true;
+  }
   template <class U>
-  bool operator!=(const HugePageAllocator<U>&) const { return false; }
+  bool operator!=(const HugePageAllocator<U>&) const {
+    return false;
+  }
 };
 
 }  // namespace quorvel

@@ -11,8 +11,7 @@
 
 namespace quorvel {
 
-DocumentLoader::DocumentLoader(Arena& arena, bool early_resolution,
-                               std::size_t alias_node_budget)
+DocumentLoader::DocumentLoader(Arena& arena, bool early_resolution, std::size_t alias_node_budget)
     : arena_(arena), early_resolution_(early_resolution), alias_node_budget_(alias_node_budget) {}
 
 // Tags are few per document but repeat on many nodes, so each distinct tag is
@@ -231,7 +230,8 @@ class LoadDriver {
   }
   bool take() {
     switch (loader_.take(event_)) {
-      case LoadFault::None: return true;
+      case LoadFault::None:
+        return true;
       case LoadFault::ExcessiveAliasing:
         return fail_at_event("document contains excessive aliasing");
       case LoadFault::TooDeep:

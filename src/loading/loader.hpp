@@ -68,11 +68,11 @@ class DocumentLoader {
     NodeKind kind;
     const YamlTag* tag;
     std::uint64_t anchor_id;
-    std::size_t first_item;   // Sequence: its first child on scratch_
-    std::size_t builder;      // Mapping: its MappingBuilder in builders_
-    std::size_t nodes;        // nodes in the subtree, itself included
-    std::size_t height;       // collections nested below it, itself excluded
-    bool key_pending;         // Mapping: pending_key holds a key waiting for its value
+    std::size_t first_item;  // Sequence: its first child on scratch_
+    std::size_t builder;     // Mapping: its MappingBuilder in builders_
+    std::size_t nodes;       // nodes in the subtree, itself included
+    std::size_t height;      // collections nested below it, itself excluded
+    bool key_pending;        // Mapping: pending_key holds a key waiting for its value
     YamlNode pending_key;
   };
 
@@ -93,8 +93,7 @@ class DocumentLoader {
   };
 
   const YamlTag* intern_tag(const YamlTag& tag);
-  void insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes,
-              std::size_t height);
+  void insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes, std::size_t height);
   void push_collection(const ParseEvent& event, NodeKind kind);
   void finish_collection();
   LoadFault insert_alias(std::uint64_t anchor_id);
@@ -105,14 +104,14 @@ class DocumentLoader {
   std::size_t alias_nodes_ = 0;
 
   std::vector<YamlNode> documents_;
-  std::vector<Frame> frames_;              // the open collections, innermost last
-  bool has_root_ = false;                  // the document's root is complete
+  std::vector<Frame> frames_;  // the open collections, innermost last
+  bool has_root_ = false;      // the document's root is complete
   YamlNode root_;
   // Children of the open sequences; a long sequence makes it large.
   std::vector<YamlNode, HugePageAllocator<YamlNode>> scratch_;
-  std::vector<MappingBuilder> builders_;   // one per open mapping depth
+  std::vector<MappingBuilder> builders_;  // one per open mapping depth
   std::size_t open_mappings_ = 0;
-  std::vector<Anchored> anchors_;          // by anchor id
+  std::vector<Anchored> anchors_;  // by anchor id
   std::unordered_map<YamlTag, const YamlTag*, TagHash> tags_;
   const YamlTag* last_tag_ = nullptr;
 };

@@ -101,8 +101,7 @@ bool parse_special_float(std::string_view text, double& result) {
 // On success `exponent_at` is the position of the exponent letter (or the size
 // of the text) and `first_digit_power` the decimal power of the first nonzero
 // mantissa digit (meaningless when every digit is zero).
-bool is_float_literal(std::string_view text, std::size_t& exponent_at,
-                      long& first_digit_power) {
+bool is_float_literal(std::string_view text, std::size_t& exponent_at, long& first_digit_power) {
   std::size_t at = 0;
   const std::size_t size = text.size();
   if (at < size && (text[at] == '+' || text[at] == '-')) ++at;
@@ -110,9 +109,8 @@ bool is_float_literal(std::string_view text, std::size_t& exponent_at,
   long leading_zeros = 0;  // zeros before the first nonzero digit, point ignored
   bool nonzero_seen = false;
   while (at < size && is_decimal_digit(text[at])) {
-    if (!nonzero_seen) {
-      if (text[at] == '0') ++leading_zeros; else nonzero_seen = true;
-    }
+    nonzero_seen = nonzero_seen || text[at] != '0';
+    if (!nonzero_seen) ++leading_zeros;
     ++integer_digits;
     ++at;
   }
@@ -120,9 +118,8 @@ bool is_float_literal(std::string_view text, std::size_t& exponent_at,
   if (at < size && text[at] == '.') {
     ++at;
     while (at < size && is_decimal_digit(text[at])) {
-      if (!nonzero_seen) {
-        if (text[at] == '0') ++leading_zeros; else nonzero_seen = true;
-      }
+      nonzero_seen = nonzero_seen || text[at] != '0';
+      if (!nonzero_seen) ++leading_zeros;
       ++fraction_digits;
       ++at;
     }
@@ -205,31 +202,20 @@ bool resolve_number(std::string_view text, ScalarValue& result) {
 
 ScalarValue resolve_plain_scalar(std::string_view text) {
   if (text.empty()) return ScalarValue::of_string(text);
+  const char first = text[0];
   ScalarValue result;
-  switch (text[0]) {
-    case '0':
-      if (text.size() >= 2 && (text[1] == 'o' || text[1] == 'x')) {
-        // Nothing else can match a text that starts with "0o" or "0x".
-        std::int64_t integer = 0;
-        if (parse_prefixed_integer(text.substr(2), text[1] == 'o' ? 8 : 16, integer))
-          return ScalarValue::of_integer(integer);
-        return ScalarValue::of_string(text);
-      }
-      [[fallthrough]];
-    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-    case '+': case '-': case '.':
-      if (resolve_number(text, result)) return result;
-      break;
-    case '~': case 'n': case 'N':
-      if (is_null_word(text)) return ScalarValue::null();
-      break;
-    case 't': case 'T': case 'f': case 'F': {
-      int word = boolean_word(text);
-      if (word >= 0) return ScalarValue::of_bool(word == 1);
-      break;
-    }
-    default:
-      break;
+  if (first == '0' && text.size() >= 2 && (text[1] == 'o' || text[1] == 'x')) {
+    // Nothing else can match a text that starts with "0o" or "0x".
+    std::int64_t integer = 0;
+    if (parse_prefixed_integer(text.substr(2), text[1] == 'o' ? 8 : 16, integer))
+      return ScalarValue::of_integer(integer);
+  } else if (is_decimal_digit(first) || first == '+' || first == '-' || first == '.') {
+    if (resolve_number(text, result)) return result;
+  } else if (first == '~' || first == 'n' || first == 'N') {
+    if (is_null_word(text)) return ScalarValue::null();
+  } else if (first == 't' || first == 'T' || first == 'f' || first == 'F') {
+    int word = boolean_word(text);
+    if (word >= 0) return ScalarValue::of_bool(word == 1);
   }
   return ScalarValue::of_string(text);
 }

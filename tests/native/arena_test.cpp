@@ -1,12 +1,13 @@
 // The arena's block sizes with and without a size hint, and that what it
 // hands out stays intact and aligned across many blocks.
+#include "loading/arena.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "loading/arena.hpp"
 #include "loading/huge_pages.hpp"
 
 namespace quorvel {
@@ -14,8 +15,8 @@ namespace {
 
 struct HintCase {
   const char* name;
-  std::size_t hint;             // 0: no hint
-  std::size_t first_block;      // bytes reserved by the first small allocation
+  std::size_t hint;                 // 0: no hint
+  std::size_t first_block;          // bytes reserved by the first small allocation
   std::size_t reserved_for_64_mib;  // bytes reserved after 64 MiB in 1 KiB pieces, at most
 };
 
@@ -29,8 +30,7 @@ TEST(Arena, BlockSizesFollowTheHint) {
       {"medium hint", 8 * mib, 4096, 66 * mib},
       // A quarter of the hint (32 MiB) is the largest block, from 4 MiB on.
       {"large hint", 128 * mib, 4 * mib, 64 * mib + 32 * mib},
-      {"huge hint is capped at 64 MiB blocks", std::size_t{1} << 40, 4 * mib,
-       64 * mib + 64 * mib},
+      {"huge hint is capped at 64 MiB blocks", std::size_t{1} << 40, 4 * mib, 64 * mib + 64 * mib},
   };
   for (const HintCase& c : cases) {
     Arena arena;

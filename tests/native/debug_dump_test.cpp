@@ -72,21 +72,21 @@ TEST(DebugDumpStringNotation, EscapesAndNonPrintableCharacters) {
       {std::string("a\0b", 3), "\"a\\0b\""},
       {"\x01\x1f\x7f", "\"\\u{1}\\u{1f}\\u{7f}\""},
       {"100%", "\"100%\""},
-      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},                  // é stands as itself
-      {"e\xCC\x81", "\"e\\u{301}\""},                      // combining acute accent (Mn)
-      {"\xC2\x85", "\"\\u{85}\""},                         // next line (Cc)
-      {"\xC2\xA0", "\"\\u{a0}\""},                         // no-break space (Zs)
-      {"a b", "\"a b\""},                                  // U+0020 stands as itself
-      {"\xE2\x80\x8B", "\"\\u{200b}\""},                   // zero width space (Cf)
-      {"\xE2\x80\xA8\xE2\x80\xA9", "\"\\u{2028}\\u{2029}\""},  // Zl, Zp
-      {"\xEF\xBB\xBF", "\"\\u{feff}\""},                   // byte order mark (Cf)
-      {"\xEE\x80\x80", "\"\\u{e000}\""},                   // private use (Co)
-      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},        // emoji stands as itself
-      {"\xF4\x8F\xBF\xBF", "\"\\u{10ffff}\""},             // unassigned (Cn)
-      {"\xE4\xB8\xAD", "\"\xE4\xB8\xAD\""},                // CJK ideograph
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},                        // é stands as itself
+      {"e\xCC\x81", "\"e\\u{301}\""},                            // combining acute accent (Mn)
+      {"\xC2\x85", "\"\\u{85}\""},                               // next line (Cc)
+      {"\xC2\xA0", "\"\\u{a0}\""},                               // no-break space (Zs)
+      {"a b", "\"a b\""},                                        // U+0020 stands as itself
+      {"\xE2\x80\x8B", "\"\\u{200b}\""},                         // zero width space (Cf)
+      {"\xE2\x80\xA8\xE2\x80\xA9", "\"\\u{2028}\\u{2029}\""},    // Zl, Zp
+      {"\xEF\xBB\xBF", "\"\\u{feff}\""},                         // byte order mark (Cf)
+      {"\xEE\x80\x80", "\"\\u{e000}\""},                         // private use (Co)
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},              // emoji stands as itself
+      {"\xF4\x8F\xBF\xBF", "\"\\u{10ffff}\""},                   // unassigned (Cn)
+      {"\xE4\xB8\xAD", "\"\xE4\xB8\xAD\""},                      // CJK ideograph
       {"\xE0\xA4\x95\xE0\xA4\xBE", "\"\xE0\xA4\x95\\u{93e}\""},  // Devanagari vowel sign (Mc)
-      {"\xFF", "\"\\u{fffd}\""},                           // not UTF-8
-      {"a\xC3", "\"a\\u{fffd}\""},                         // truncated character
+      {"\xFF", "\"\\u{fffd}\""},                                 // not UTF-8
+      {"a\xC3", "\"a\\u{fffd}\""},                               // truncated character
   };
   for (const auto& c : cases) EXPECT_EQ(string_text(c.first), c.second) << c.second;
 }
@@ -104,9 +104,7 @@ TEST(DebugDumpStringNotation, PrintableTableIsSortedAndDisjoint) {
 
 // ---- trees built by hand ---------------------------------------------------------
 
-TEST(DebugDumpTree, EmptyListOfDocuments) {
-  EXPECT_EQ(render_debug_dump({}), "[]");
-}
+TEST(DebugDumpTree, EmptyListOfDocuments) { EXPECT_EQ(render_debug_dump({}), "[]"); }
 
 TEST(DebugDumpTree, MappingOfStringToInteger) {
   Arena arena;

@@ -109,9 +109,8 @@ TEST(DocumentLoader, UnknownAnchorIdGivesBadValue) {
 TEST(DocumentLoader, EachAnchorIdKeepsItsOwnNode) {
   Arena arena;
   // A name defined twice gets two ids from the parser; both entries stay.
-  std::vector<YamlNode> documents =
-      load_events(arena, {seq(), scalar("first", 1), scalar("second", 2), alias(2), alias(1),
-                          seq_end()});
+  std::vector<YamlNode> documents = load_events(
+      arena, {seq(), scalar("first", 1), scalar("second", 2), alias(2), alias(1), seq_end()});
   const YamlNode& root = documents[0];
   ASSERT_EQ(root.size(), 4u);
   EXPECT_TRUE(nodes_equal(root.item(2), plain("second")));
@@ -121,8 +120,8 @@ TEST(DocumentLoader, EachAnchorIdKeepsItsOwnNode) {
 TEST(DocumentLoader, DuplicateKeysKeepTheLastValueAtTheLastPosition) {
   Arena arena;
   std::vector<YamlNode> documents =
-      load_events(arena, {map(), scalar("a"), scalar("1"), scalar("b"), scalar("2"),
-                          scalar("a"), scalar("3"), map_end()});
+      load_events(arena, {map(), scalar("a"), scalar("1"), scalar("b"), scalar("2"), scalar("a"),
+                          scalar("3"), map_end()});
   const YamlNode& root = documents[0];
   ASSERT_EQ(root.size(), 2u);
   EXPECT_TRUE(nodes_equal(root.entry(0).key, plain("b")));
@@ -134,8 +133,8 @@ TEST(DocumentLoader, BadValueIsAKeyLikeAnyOther) {
   Arena arena;
   // &1 { *1: v, b: w }: the alias to the open mapping is a BadValue key; the
   // entries after it keep their keys and values.
-  std::vector<YamlNode> documents = load_events(
-      arena, {map(1), alias(1), scalar("v"), scalar("b"), scalar("w"), map_end()});
+  std::vector<YamlNode> documents =
+      load_events(arena, {map(1), alias(1), scalar("v"), scalar("b"), scalar("w"), map_end()});
   const YamlNode& root = documents[0];
   ASSERT_EQ(root.size(), 2u);
   EXPECT_EQ(root.entry(0).key.kind(), NodeKind::BadValue);
@@ -147,11 +146,11 @@ TEST(DocumentLoader, BadValueIsAKeyLikeAnyOther) {
 TEST(DocumentLoader, EarlyResolutionTypesScalarsAndKeepsBadKeysInPlace) {
   Arena arena;
   // { !!int abc: 1, 2: !custom '3' }
-  std::vector<YamlNode> documents = load_events(
-      arena,
-      {map(), scalar("abc", 0, &kCoreInt), scalar("1"), scalar("2"),
-       scalar("3", 0, &kCustom, ScalarStyle::SingleQuoted), map_end()},
-      true);
+  std::vector<YamlNode> documents =
+      load_events(arena,
+                  {map(), scalar("abc", 0, &kCoreInt), scalar("1"), scalar("2"),
+                   scalar("3", 0, &kCustom, ScalarStyle::SingleQuoted), map_end()},
+                  true);
   const YamlNode& root = documents[0];
   ASSERT_EQ(root.size(), 2u);
   EXPECT_EQ(root.entry(0).key.kind(), NodeKind::BadValue);
@@ -184,8 +183,10 @@ TEST(DocumentLoader, CoreSeqAndMapTagsAreDroppedOtherTagsWrap) {
   for (const CollectionTagCase& c : cases) {
     Arena arena;
     std::vector<ParseEvent> body;
-    if (c.mapping) body = {map(0, c.tag), scalar("k"), scalar("v"), map_end()};
-    else body = {seq(0, c.tag), scalar("1"), seq_end()};
+    if (c.mapping)
+      body = {map(0, c.tag), scalar("k"), scalar("v"), map_end()};
+    else
+      body = {seq(0, c.tag), scalar("1"), seq_end()};
     std::vector<YamlNode> documents = load_events(arena, body);
     const YamlNode* collection = &documents[0];
     if (c.wrapped) {
@@ -222,8 +223,8 @@ TEST(DocumentLoader, EqualTagsAreInternedOnce) {
   YamlTag second{"!", second_suffix};
   YamlTag other{"!", "other"};
   std::vector<YamlNode> documents = load_events(
-      arena, {seq(), scalar("1", 0, &first), scalar("2", 0, &other), scalar("3", 0, &second),
-              seq_end()});
+      arena,
+      {seq(), scalar("1", 0, &first), scalar("2", 0, &other), scalar("3", 0, &second), seq_end()});
   const YamlNode& root = documents[0];
   ASSERT_NE(root.item(0).tag(), nullptr);
   EXPECT_EQ(root.item(0).tag(), root.item(2).tag());
@@ -254,8 +255,8 @@ TEST(DocumentLoader, AliasCopiesStopAtTheNodeBudget) {
   // copies and refuses the third, which takes nothing.
   DocumentLoader loader(arena, false, 10);
   for (const ParseEvent& e :
-       {event(EventKind::StreamStart), event(EventKind::DocumentStart), seq(), seq(1),
-        scalar("a"), scalar("b"), scalar("c"), seq_end(), alias(1), alias(1)})
+       {event(EventKind::StreamStart), event(EventKind::DocumentStart), seq(), seq(1), scalar("a"),
+        scalar("b"), scalar("c"), seq_end(), alias(1), alias(1)})
     ASSERT_EQ(LoadFault::None, loader.take(e));
   EXPECT_EQ(loader.alias_nodes(), 8u);
   EXPECT_EQ(LoadFault::ExcessiveAliasing, loader.take(alias(1)));
@@ -276,9 +277,9 @@ TEST(DocumentLoader, NestedAliasCopiesCountEveryNodeTheyMake) {
   // nodes, of which the copies of *2 make 14.
   DocumentLoader loader(arena, false, 1000);
   for (const ParseEvent& e :
-       {event(EventKind::StreamStart), event(EventKind::DocumentStart), seq(), seq(1),
-        scalar("x"), scalar("x"), seq_end(), seq(2), alias(1), alias(1), seq_end(), seq(3),
-        alias(2), alias(2), seq_end(), seq_end()})
+       {event(EventKind::StreamStart), event(EventKind::DocumentStart), seq(), seq(1), scalar("x"),
+        scalar("x"), seq_end(), seq(2), alias(1), alias(1), seq_end(), seq(3), alias(2), alias(2),
+        seq_end(), seq_end()})
     ASSERT_EQ(LoadFault::None, loader.take(e));
   EXPECT_EQ(loader.alias_nodes(), 3u + 3u + 7u + 7u);
 }

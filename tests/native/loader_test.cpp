@@ -112,8 +112,7 @@ TEST(LoadYamlDocuments, DocumentsAndMulti) {
       {"a: 1\n---\n[", false, {"{:a: :1}"}, ""},
       {"--- 1\n--- 2\n...\n", true, {":1", ":2"}, ""},
       {"---\n", true, {":~"}, ""},
-      {"--- 'x'\n--- \"y\"\n--- |\n  z\n--- >\n  w\n", true,
-       {"'x", "\"y", "|z\n", ">w\n"}, ""},
+      {"--- 'x'\n--- \"y\"\n--- |\n  z\n--- >\n  w\n", true, {"'x", "\"y", "|z\n", ">w\n"}, ""},
   };
   for (const LoadCase& c : cases) check(c);
 }
@@ -143,8 +142,10 @@ TEST(LoadYamlDocuments, TagsOnCollectionsAndScalars) {
       {"!custom [1]", true, {"<!|custom>[:1]"}, ""},
       {"!!str [1]", true, {"<" + kCore + "|str>[:1]"}, ""},
       {"!!int 5", true, {"<" + kCore + "|int>:5"}, ""},
-      {"%TAG !e! tag:example.com,2000:\n---\n!e!point {x: 1}", true,
-       {"<tag:example.com,2000:|point>{:x: :1}"}, ""},
+      {"%TAG !e! tag:example.com,2000:\n---\n!e!point {x: 1}",
+       true,
+       {"<tag:example.com,2000:|point>{:x: :1}"},
+       ""},
       {"!<tag:yaml.org,2002:int> 7", true, {"<" + kCore + "|int>:7"}, ""},
       {"!<tag:example.com,2000:x> 7", true, {"<|tag:example.com,2000:x>:7"}, ""},
   };
@@ -173,7 +174,9 @@ TEST(LoadYamlDocuments, FlowNestingLimit) {
   std::string inner_255 = repeated("[", 254) + repeated("]", 254);
   const std::vector<LoadCase> cases = {
       {repeated("[", 255) + repeated("]", 255), true, {"[" + inner_255 + "]"}, ""},
-      {repeated("[", 256) + repeated("]", 256), true, {},
+      {repeated("[", 256) + repeated("]", 256),
+       true,
+       {},
        "YAML parse error: recursion limit exceeded at byte 255 line 1 column 256"},
   };
   for (const LoadCase& c : cases) check(c);
@@ -181,16 +184,24 @@ TEST(LoadYamlDocuments, FlowNestingLimit) {
 
 TEST(LoadYamlDocuments, ErrorsCarryTheirPosition) {
   const std::vector<LoadCase> cases = {
-      {"*a", true, {},
+      {"*a",
+       true,
+       {},
        "YAML parse error: while parsing node, found unknown anchor at byte 0 line 1 column 1"},
       // An anchor of an earlier document is not visible.
-      {"--- &a 1\n--- *a", true, {},
+      {"--- &a 1\n--- *a",
+       true,
+       {},
        "YAML parse error: while parsing node, found unknown anchor at byte 13 line 2 column 5"},
-      {"a: 1\n---\n[", true, {},
+      {"a: 1\n---\n[",
+       true,
+       {},
        "YAML parse error: while parsing a node, did not find expected node content at byte 10 "
        "line 3 column 2"},
       {"a: 1\n---\n[", false, {"{:a: :1}"}, ""},
-      {"x: !e!tag 1", true, {},
+      {"x: !e!tag 1",
+       true,
+       {},
        "YAML parse error: the handle wasn't declared at byte 3 line 1 column 4"},
   };
   for (const LoadCase& c : cases) check(c);
@@ -230,8 +241,8 @@ TEST(LoadYamlDocuments, ExcessiveAliasingFailsAtTheAlias) {
 // A 1000-item anchored sequence (1001 nodes) used `uses` times, after a
 // comment of `padding` bytes.
 std::string reused_anchor(int uses, std::size_t padding) {
-  std::string text = "# " + std::string(padding, 'x') + "\nbase: &base [" +
-                     repeated("a, ", 999) + "a]\nuses:\n";
+  std::string text =
+      "# " + std::string(padding, 'x') + "\nbase: &base [" + repeated("a, ", 999) + "a]\nuses:\n";
   for (int i = 0; i < uses; ++i) text += "- *base\n";
   return text;
 }

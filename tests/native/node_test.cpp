@@ -1,13 +1,13 @@
 // The node tree: equality and hashing as mapping keys, the insertion rule of
 // mappings (small and hash-indexed), lookup and deep copies.
+#include "loading/node.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "loading/node.hpp"
 
 namespace quorvel {
 namespace {
@@ -83,8 +83,8 @@ std::vector<EqualityCase> equality_cases(Arena& arena) {
        YamlNode::mapping(nullptr, 0), false},
       {"mappings equal in the same order", map_ab, map_ab_again, true},
       {"mapping order matters", map_ab, map_ba, false},
-      {"tagged equal", YamlNode::tagged(&kLocal, inner_one), YamlNode::tagged(&kLocalCopy, inner_one),
-       true},
+      {"tagged equal", YamlNode::tagged(&kLocal, inner_one),
+       YamlNode::tagged(&kLocalCopy, inner_one), true},
       {"tagged tag differs", YamlNode::tagged(&kLocal, inner_one),
        YamlNode::tagged(&kOther, inner_one), false},
       {"tagged inner differs", YamlNode::tagged(&kLocal, inner_one),
@@ -99,15 +99,16 @@ TEST(NodeEquality, TableOfPairsAndHashAgreement) {
   for (const EqualityCase& c : equality_cases(arena)) {
     EXPECT_EQ(nodes_equal(c.a, c.b), c.equal) << c.name;
     EXPECT_EQ(nodes_equal(c.b, c.a), c.equal) << c.name << " (reversed)";
-    if (c.equal) EXPECT_EQ(node_hash(c.a), node_hash(c.b)) << c.name;
-    else EXPECT_NE(node_hash(c.a), node_hash(c.b)) << c.name;  // no collision among these
+    if (c.equal)
+      EXPECT_EQ(node_hash(c.a), node_hash(c.b)) << c.name;
+    else
+      EXPECT_NE(node_hash(c.a), node_hash(c.b)) << c.name;  // no collision among these
   }
 }
 
 std::vector<std::string> key_texts(const YamlNode& mapping) {
   std::vector<std::string> keys;
-  for (std::size_t i = 0; i < mapping.size(); ++i)
-    keys.emplace_back(mapping.entry(i).key.text());
+  for (std::size_t i = 0; i < mapping.size(); ++i) keys.emplace_back(mapping.entry(i).key.text());
   return keys;
 }
 

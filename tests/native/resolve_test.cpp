@@ -61,9 +61,14 @@ Expected bad() {
 void expect_scalar(const ScalarValue& value, const Expected& expected, const std::string& what) {
   ASSERT_EQ(value.kind, expected.kind) << what;
   switch (expected.kind) {
-    case ScalarKind::Null: break;
-    case ScalarKind::Boolean: EXPECT_EQ(value.boolean, expected.boolean) << what; break;
-    case ScalarKind::Integer: EXPECT_EQ(value.integer, expected.integer) << what; break;
+    case ScalarKind::Null:
+      break;
+    case ScalarKind::Boolean:
+      EXPECT_EQ(value.boolean, expected.boolean) << what;
+      break;
+    case ScalarKind::Integer:
+      EXPECT_EQ(value.integer, expected.integer) << what;
+      break;
     case ScalarKind::FloatingPoint:
       if (std::isnan(expected.real)) {
         EXPECT_TRUE(std::isnan(value.real)) << what;
@@ -73,7 +78,9 @@ void expect_scalar(const ScalarValue& value, const Expected& expected, const std
         EXPECT_EQ(std::signbit(value.real), std::signbit(expected.real)) << what;
       }
       break;
-    case ScalarKind::String: EXPECT_EQ(value.text, expected.text) << what; break;
+    case ScalarKind::String:
+      EXPECT_EQ(value.text, expected.text) << what;
+      break;
   }
 }
 
