@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "loading/arena.hpp"
+#include "loading/loader.hpp"
 #include "loading/node.hpp"
 #include "r_interface/call_error.hpp"
 #include "r_interface/r_values.hpp"
@@ -28,13 +29,14 @@
 
 namespace quorvel {
 
-// The deepest the dispatch may recurse (convert_node frames). The loader caps
-// nesting at 1000 collections and a collection adds at most two frames (a
-// Tagged wrapper and the collection itself), so 2048 frames never bind on
-// loaded input; the limit is a guard for the invariant. A frame chain of
-// convert_node, the collection step and back costs a few hundred bytes, so the
-// deepest conversion stays well below 1 MB of C stack.
-inline constexpr int kMaxConversionDepth = 2048;
+// The deepest the dispatch may recurse (convert_node frames). Loading keeps
+// collections within kMaxTreeDepth levels (1000), and a level costs at most two
+// frames (a Tagged wrapper and the collection inside it), so this limit never
+// binds on a loaded tree; it guards the invariant. A level costs a few hundred
+// bytes of C stack (convert_node, the collection step and back; the steps that
+// do not recurse run in frames of their own), so the deepest conversion stays
+// well below 1 MB.
+inline constexpr std::size_t kMaxConversionDepth = 2 * kMaxTreeDepth + 2;
 
 struct ConversionContext {
   ConversionContext(bool simplify_items, const HandlerTable* handler_table, Arena& node_arena)
@@ -49,7 +51,7 @@ struct ConversionContext {
   // The first failure; once set, every step returns false.
   std::optional<CallError> error;
   // Depth of the convert_node recursion.
-  int depth = 0;
+  std::size_t depth = 0;
 
   // Converted children of the open small collections, innermost last: such a
   // collection makes its list once, after its children, and moves them in.
@@ -65,8 +67,8 @@ struct ConversionContext {
     error.emplace(std::move(failure));
     return false;
   }
-  // Moves a helper's result into `out`, or records its failure. Out of line:
-  // the Result temporaries would otherwise sit in every recursive frame.
+  // Moves a helper's result into `out`, or records its failure. Out of line,
+  // so that its code is not repeated at every call site.
   [[gnu::noinline]] bool take(Result<ProtectedObject>&& result, ProtectedObject& out) {
     if (!result) return fail(result.take_error());
     out = std::move(result.value());
