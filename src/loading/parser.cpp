@@ -63,7 +63,7 @@ bool is_core_type_name(std::string_view name) {
 
 class Parser::Impl {
  public:
-  explicit Impl(std::string_view input) : scanner_(input) {}
+  explicit Impl(std::string_view input) : scanner_(input) { states_.reserve(64); }
 
   bool next(ParseEvent& event) {
     if (failed_ || state_ == State::End) return false;
