@@ -171,7 +171,7 @@ void Scanner::fetch_next_token() {
       return;
     }
   }
-  if (first_on_line_) check_line_layout(c);
+  if (first_on_line_) check_line_layout();
   char next = at(1);
   switch (c) {
     case '[': fetch_flow_collection_start(false); return;
@@ -286,8 +286,7 @@ void Scanner::scan_to_next_token() {
 
 // The first token of a line: indentation is made of spaces only, and the lines
 // of a flow collection inside a block are indented further than the block.
-void Scanner::check_line_layout(char first) {
-  (void)first;
+void Scanner::check_line_layout() {
   const char* p = line_start_;
   while (p < cur_ && *p == ' ') ++p;
   std::ptrdiff_t spaces = p - line_start_;
@@ -665,10 +664,7 @@ void Scanner::fetch_directive() {
     if (!is_blank(at(0))) fail_here("while scanning TAG, did not find expected whitespace or line break");
     TextRef handle_ref = store(handle, cur_);
     while (cur_ < end_ && is_blank(*cur_)) ++cur_;
-    if (at(0) == '!' || at(0) == '%' || !is_blankz(at(0))) {
-      // a prefix: local ("!...") or global
-    }
-    const char* prefix_start = cur_;
+    const char* prefix_start = cur_;  // a local ("!...") or global prefix
     TextRef prefix = scan_uri(false, true);
     if (prefix.size == 0) fail("while parsing a tag, did not find expected tag URI", mark_at(prefix_start));
     if (!is_blankz(at(0))) fail_here("invalid global tag character");

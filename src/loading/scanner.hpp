@@ -184,7 +184,7 @@ class Scanner {
 
   // ---- layout -----------------------------------------------------------
   void scan_to_next_token();
-  void check_line_layout(char first);
+  void check_line_layout();
   void stale_simple_keys();
   void save_simple_key();
   void remove_simple_key();
@@ -216,7 +216,7 @@ class Scanner {
   void scan_quoted(Token& token, bool single);
   void scan_plain(Token& token);
   void scan_block(Token& token, bool literal);
-  TextRef store(const char* begin, const char* end);
+  TextRef store(const char* begin, const char* end);  // a piece of the input
 
   const char* begin_;
   const char* end_;
