@@ -100,33 +100,41 @@ fuzz-run: fuzz-build
 	  tail -2 $(FUZZ_BUILD)/$$target.log; \
 	done
 
+# TESTS, a regular expression, picks testthat files by name (all by default),
+# e.g. make valgrind-test TESTS='parse|format'.
+TESTS ?=
+CHECKED_TESTTHAT = testthat::test_dir("tests/testthat", package = "quorvel", \
+  load_package = "installed", reporter = "summary", stop_on_failure = TRUE, \
+  filter = if (nzchar("$(TESTS)")) "$(TESTS)" else NULL)
+
 # The package is built from a copy of its sources (so src/ keeps its ordinary
-# objects) into a private library, once with sanitizers and once plainly.
+# objects) into a private library, once with sanitizers and once plainly. The
+# sanitized library loads only with the runtime preloaded, hence no test load.
 PKG_FILES = DESCRIPTION NAMESPACE LICENSE R src inst man tests
 SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 define install_copy
 	rm -rf $(1)/pkg $(1)/lib && mkdir -p $(1)/pkg $(1)/lib
 	tar cf - $(PKG_FILES) | (cd $(1)/pkg && tar xf -)
 	find $(1)/pkg/src \( -name '*.o' -o -name '*.so' \) -delete
-	MAKEFLAGS=-j$(JOBS) $(2) $(R) CMD INSTALL --no-multiarch --library=$(1)/lib $(1)/pkg
+	MAKEFLAGS=-j$(JOBS) $(2) $(R) CMD INSTALL --no-multiarch $(3) --library=$(1)/lib $(1)/pkg
 endef
 
 asan-test:
 	mkdir -p build-asan-r
 	printf 'CFLAGS += -g -O1 $(SANITIZE)\nCXXFLAGS += -g -O1 $(SANITIZE)\nCXX17FLAGS += -g -O1 $(SANITIZE)\nLDFLAGS += $(SANITIZE)\n' \
 	  > build-asan-r/Makevars
-	$(call install_copy,build-asan-r,R_MAKEVARS_USER=$(CURDIR)/build-asan-r/Makevars)
+	$(call install_copy,build-asan-r,R_MAKEVARS_USER=$(CURDIR)/build-asan-r/Makevars,--no-test-load)
 	R_LIBS=$(CURDIR)/build-asan-r/lib LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
+	  $(RSCRIPT) --vanilla -e '$(CHECKED_TESTTHAT)'
 
 VALGRIND = valgrind --error-exitcode=42 --leak-check=full --errors-for-leak-kinds=definite \
   --show-leak-kinds=definite --track-origins=yes
 valgrind-test:
 	$(call install_copy,build-valgrind-r,)
 	R_LIBS=$(CURDIR)/build-valgrind-r/lib $(R) -d "$(VALGRIND)" --vanilla --no-echo \
-	  -e '$(TESTTHAT)'
+	  -e '$(CHECKED_TESTTHAT)'
 
 check-cran: deps makevars
 	rm -rf $(BUILD)/check-cran && mkdir -p $(BUILD)/check-cran
