@@ -240,10 +240,18 @@ bool MappingBuilder::insert(const YamlNode& key, const YamlNode& value) {
 }
 
 YamlNode MappingBuilder::finish(Arena& arena) {
-  MapEntry* entries = arena.allocate_array<MapEntry>(live_);
-  std::size_t count = 0;
-  for (std::size_t position = 0; position < entries_.size(); ++position)
-    if (!dead_[position]) entries[count++] = entries_[position];
+  // Without a replaced key the entries are already in order and go over in one
+  // copy; otherwise the live ones are gathered.
+  MapEntry* entries;
+  std::size_t count = live_;
+  if (live_ == entries_.size()) {
+    entries = arena.copy_array(entries_.data(), count);
+  } else {
+    entries = static_cast<MapEntry*>(arena.allocate(live_ * sizeof(MapEntry), alignof(MapEntry)));
+    std::size_t next = 0;
+    for (std::size_t position = 0; position < entries_.size(); ++position)
+      if (!dead_[position]) std::memcpy(static_cast<void*>(entries + next++), &entries_[position], sizeof(MapEntry));
+  }
   YamlNode node = YamlNode::mapping(entries, count);
   clear();
   return node;
