@@ -70,20 +70,16 @@ class Arena {
   }
 
   // A hint that about `bytes` more bytes will be asked for (a load announces a
-  // multiple of its input size). Blocks may then grow past 1 MiB to a quarter
-  // of the hint, at most 64 MiB, starting at 4 MiB when the hint allows it,
-  // and blocks of 4 MiB or more ask the system for huge pages: touching fresh
-  // memory page by page costs more than building the tree in it, and large
-  // trees touch a lot of it. Without a hint, or with a small one, blocks stay
-  // at most 1 MiB.
+  // multiple of its input size). From a hint of kHugeHint on, every later
+  // block is kHugePageAllocation bytes (4 MiB) and asks the system for huge
+  // pages: touching fresh memory page by page costs more than building the
+  // tree in it, and large trees touch a lot of it. Blocks of one fixed size
+  // keep the unused end of the last block small. A smaller hint changes
+  // nothing.
   void expect_bytes(std::size_t bytes) {
-    std::size_t largest = bytes / 4;
-    if (largest > kLargestHintedBlock) largest = kLargestHintedBlock;
-    if (largest > largest_block_) largest_block_ = largest;
-    // Blocks large enough for huge pages from the next one on, rather than
-    // after a run of small blocks that the system faults in page by page.
-    if (largest_block_ >= kHugePageAllocation && next_block_ < kHugePageAllocation)
-      next_block_ = kHugePageAllocation;
+    if (bytes < kHugeHint) return;
+    largest_block_ = kHugePageAllocation;
+    next_block_ = kHugePageAllocation;
   }
 
   // Bytes handed out so far (without block slack).
@@ -97,8 +93,8 @@ class Arena {
   // block of its own.
   static constexpr std::size_t kFirstBlock = 4096;
   static constexpr std::size_t kLargestBlock = 1 << 20;
-  // The largest block that expect_bytes allows.
-  static constexpr std::size_t kLargestHintedBlock = std::size_t{64} << 20;
+  // The smallest hint that switches to huge-page blocks: four such blocks.
+  static constexpr std::size_t kHugeHint = 4 * kHugePageAllocation;
 
   void* allocate_slow(std::size_t bytes, std::size_t align) {
     std::size_t block = next_block_;

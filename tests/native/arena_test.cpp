@@ -25,12 +25,10 @@ TEST(Arena, BlockSizesFollowTheHint) {
   const std::vector<HintCase> cases = {
       // Geometric growth to 1 MiB blocks: 64 MiB plus at most one block.
       {"no hint", 0, 4096, 65 * mib},
-      {"small hint keeps small blocks", 4 * mib, 4096, 65 * mib},
-      // A quarter of the hint, 2 MiB, is too small for huge pages.
-      {"medium hint", 8 * mib, 4096, 66 * mib},
-      // A quarter of the hint (32 MiB) is the largest block, from 4 MiB on.
-      {"large hint", 128 * mib, 4 * mib, 64 * mib + 32 * mib},
-      {"huge hint is capped at 64 MiB blocks", std::size_t{1} << 40, 4 * mib, 64 * mib + 64 * mib},
+      {"hint below four huge-page blocks", 16 * mib - 1, 4096, 65 * mib},
+      // Blocks of 4 MiB from the first on: at most one block of slack.
+      {"hint of four huge-page blocks", 16 * mib, 4 * mib, 68 * mib},
+      {"huge hint", std::size_t{1} << 40, 4 * mib, 68 * mib},
   };
   for (const HintCase& c : cases) {
     Arena arena;
