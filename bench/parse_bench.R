@@ -220,11 +220,13 @@ measure_file <- function(path, iterations) {
   )
 }
 
-parse_seconds <- function(path, iterations) {
+# Median seconds of parse_yaml() on the file and of unserialize() of its value.
+parse_and_unserialize_seconds <- function(path, iterations) {
   text <- read_text(path)
   multi <- multi_documents(path)
-  result <- bench::mark(parse_yaml(text, multi = multi), iterations = iterations,
-                        check = FALSE, filter_gc = FALSE)
+  serialized <- serialize(parse_yaml(text, multi = multi), NULL)
+  result <- bench::mark(parse_yaml(text, multi = multi), unserialize(serialized),
+                        iterations = iterations, check = FALSE, filter_gc = FALSE)
   as.numeric(result$median)
 }
 
@@ -254,12 +256,15 @@ if (!quick) {
                                  "--out", shQuote(quarter_dir), "--scale", "0.25"),
                     stdout = FALSE)
   if (status != 0) stop("gen_corpus.py failed")
-  cat("\nLinearity: parse_yaml time of each corpus file over its quarter-size version\n")
+  # unserialize() of the same values shows how R's own allocation and garbage
+  # collection scale with the number of objects.
+  cat("\nLinearity: time of each corpus file over its quarter-size version\n")
   linearity <- do.call(rbind, lapply(corpus_files, function(path) {
-    full <- parse_seconds(path, 5)
-    quarter <- parse_seconds(file.path(quarter_dir, basename(path)), 9)
-    data.frame(file = basename(path), quarter_ms = quarter * 1e3, full_ms = full * 1e3,
-               ratio = full / quarter)
+    full <- parse_and_unserialize_seconds(path, 5)
+    quarter <- parse_and_unserialize_seconds(file.path(quarter_dir, basename(path)), 9)
+    data.frame(file = basename(path), parse_quarter_ms = quarter[1] * 1e3,
+               parse_full_ms = full[1] * 1e3, parse_ratio = full[1] / quarter[1],
+               unserialize_ratio = full[2] / quarter[2])
   }))
   print_table(linearity)
 }
