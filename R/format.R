@@ -1,17 +1,81 @@
 #' Format R values as YAML text, or write them to a file
 #'
-#' Writes `NULL`, logical, integer, double and character vectors and lists (with
-#' the attributes `yaml_tag` and `yaml_keys` that [parse_yaml()] sets) as
-#' block-style YAML with two spaces per level.
+#' `format_yaml()` turns an R value into YAML text and returns it as one
+#' string; `write_yaml()` writes the same text to a file or prints it on the
+#' console. The output is block-style YAML with two spaces per level, read back
+#' by [parse_yaml()] and [read_yaml()] as the same value for the values listed
+#' under Round trip.
 #'
-#' @param value The R value to write.
-#' @param multi `FALSE` to write `value` as one document; `TRUE` to write each
-#'   element of the unnamed list `value` as a document of its own.
-#' @param width `NULL` or `Inf` for no limit, or the line width (a single
-#'   number of at least 1) to which long strings are folded.
+#' @param value The R value to write: `NULL`, a logical, integer, double or
+#'   character vector, or a list of such values, with the attributes
+#'   `yaml_tag` and `yaml_keys` that [parse_yaml()] sets (see Details).
+#' @param multi A single `TRUE` or `FALSE` (default `FALSE`). `FALSE` writes
+#'   `value` as one document; `TRUE` writes each element of `value`, which must
+#'   then be an unnamed list, as a document of its own, each starting with a
+#'   `---` line.
+#' @param width `NULL` (the default) or `Inf` for no limit, or a single number
+#'   of at least 1 (its floor is used): the line width to which long strings
+#'   are folded. Only strings are folded, and only at single spaces between
+#'   words (see Details); keys, numbers and the indentation are never broken.
 #' @return `format_yaml()`: the YAML text as a single string. A single
 #'   document comes without the leading `---` line and without a final line
 #'   break.
+#' @details
+#' **How R values are written.**
+#' * `NULL` and `NA` of length 1 are written `~` (null).
+#' * A vector of length 1 is a scalar: `TRUE` is `true`, `1L` is `1`, `1` is
+#'   `1.0` (a double always shows a point or is `.inf`, `-.inf` or `.nan`, so
+#'   that it reads back as a double), `"a"` is `a`. Doubles are written with
+#'   the fewest digits that read back as the same number, never with an
+#'   exponent.
+#' * A vector of any other length, 0 included, is a sequence; its `NA`s are
+#'   written `~`. So `character(0)` is `[]`.
+#' * A list without names is a sequence; a list with names a mapping, whose
+#'   names must be distinct ("Duplicate mapping key `a`; list names must be
+#'   unique"). A data frame is a named list of columns.
+#' * Strings are written plain when they read back as the same string, and
+#'   double-quoted with escapes otherwise (`"true"`, `"12"`, `""`, `" x"`,
+#'   text with control characters). Strings with line breaks are written as
+#'   literal blocks (`|`) where they can be.
+#' * A list with the attribute `yaml_keys` (a list as long as the list) is
+#'   a mapping whose keys are the elements of `yaml_keys`, of any type; its
+#'   names are not used.
+#' * A value with the attribute `yaml_tag` (one string) is written with that
+#'   tag: `"!point"` as `!point`, `"tag:yaml.org,2002:binary"` and `"!!binary"`
+#'   as `!!binary`, and any other text not starting with `!` as a verbatim tag
+#'   `!<...>`. An empty or blank `yaml_tag` writes no tag.
+#' * Every other attribute (class, dimensions, levels, names of vectors) is
+#'   ignored: a factor is written as its integer codes, a `Date` as the number
+#'   of days since 1970-01-01. Convert such values first, for example with
+#'   `as.character()`.
+#'
+#' **Width.** With a `width`, a string that would pass the end of its line and
+#' has single spaces between words is written as a folded block (`>-`), broken
+#' at those spaces so that lines stay within `width` where the words allow; a
+#' word longer than the line stays whole. Paragraphs (text separated by empty
+#' lines) are folded each on their own. Folded text reads back as exactly the
+#' same string.
+#'
+#' **Errors.** Nothing is returned or written when the value cannot be
+#' written; the error names the problem:
+#' * "Unsupported R type Function for YAML conversion" (functions) and
+#'   "Unsupported R type Other for YAML conversion" (environments, calls,
+#'   complex and raw vectors, S4 objects and the like);
+#' * "Duplicate mapping key `a`; list names must be unique";
+#' * "`yaml_keys` attribute must be a list", "`yaml_keys` attribute must have
+#'   the same length as the list", "Invalid `yaml_tag` attribute: expected a
+#'   single, non-missing string. Must not be NA", "Invalid YAML tag `!!`";
+#' * with `multi = TRUE`: "`value` must be a list when `multi = TRUE`" and
+#'   "`value` must be an unnamed list when `multi = TRUE` (names must be
+#'   NULL)";
+#' * "R value nests deeper than 1000 levels; YAML conversion stops there":
+#'   lists and vectors of length other than 1 nest at most 1000 deep, the most
+#'   that [parse_yaml()] reads back;
+#' * bad arguments: "`width` must be NULL, Inf, or a single number >= 1",
+#'   "Argument `multi` must be logical, not double";
+#' * `write_yaml()` only: "`path` must be a single, non-missing string" and
+#'   "Failed to write `path`: " with the system's reason.
+#'
 #' @section Round trip:
 #' `parse_yaml(format_yaml(x))` is `identical()` to `x`, whatever the `width`,
 #' for every `x` built only from:
@@ -49,18 +113,51 @@
 #' A single document that ends with a literal or folded block whose string
 #' ends with one line feed keeps a final line break, so that the line feed is
 #' read back.
+#' @seealso [parse_yaml()] and [read_yaml()] to read YAML back;
+#'   `vignette("yaml-1-2-in-r", package = "quorvel")`.
 #' @export
 #' @examples
 #' cat(format_yaml(list(name = "quorvel", versions = c(1L, 2L))), "\n")
 #' cat(format_yaml(list(1, "two"), multi = TRUE))
+#'
+#' # Scalars are written so that they read back with their type
+#' cat(format_yaml(list(int = 1L, dbl = 1, lgl = TRUE, str = "true",
+#'                      num_str = "0755", na = NA, empty = character(0))), "\n")
+#'
+#' # A data export: a data frame is a mapping of columns
+#' df <- data.frame(id = 1:3, name = c("ant", "bee", NA), score = c(1.5, NA, 3))
+#' cat(format_yaml(df), "\n")
+#' str(parse_yaml(format_yaml(df)))
+#' # ... or one mapping per row
+#' rows <- lapply(seq_len(nrow(df)), function(i) as.list(df[i, ]))
+#' cat(format_yaml(rows), "\n")
+#'
+#' # Factors and dates are written as their numbers unless converted first
+#' x <- list(f = factor("b", levels = c("a", "b")), d = as.Date("2026-01-02"))
+#' cat(format_yaml(x), "\n")
+#' cat(format_yaml(lapply(x, as.character)), "\n")
+#'
+#' # Non-string keys and tags come back as they were read
+#' v <- parse_yaml("1: one\ntrue: yes\npoint: !xy [1, 2]")
+#' cat(format_yaml(v), "\n")
+#'
+#' # Long strings folded to a width
+#' long <- paste(rep("The quick brown fox jumps over the lazy dog.", 3),
+#'               collapse = " ")
+#' cat(format_yaml(list(text = long), width = 40), "\n")
+#' identical(parse_yaml(format_yaml(long, width = 40)), long)
 format_yaml <- function(value, multi = FALSE, width = NULL) {
   .Call(C_format_yaml_native, value, multi, width)
 }
 
 #' @rdname format_yaml
-#' @param path `NULL` to print on the console, or the path of the file to write;
-#'   a leading `~` is expanded.
-#' @param append `TRUE` to append to the file, `FALSE` to replace it.
+#' @param path `NULL` (the default) to print on the console, or a single
+#'   string: the path of the file to write, in UTF-8, created when it does not
+#'   exist; a leading `~` is expanded. The file is opened only once the whole
+#'   text exists, so a value that cannot be written leaves the file untouched.
+#' @param append A single `TRUE` or `FALSE` (default `FALSE`): `TRUE` appends
+#'   to the file, `FALSE` replaces it. Appending documents makes a stream that
+#'   `read_yaml(path, multi = TRUE)` reads as a list.
 #' @return `write_yaml()`: `value`, invisibly. Every document written starts
 #'   with a `---` line and ends with a line break.
 #' @export
@@ -69,7 +166,9 @@ format_yaml <- function(value, multi = FALSE, width = NULL) {
 #' path <- tempfile(fileext = ".yaml")
 #' write_yaml(list(run = 1L), path)
 #' write_yaml(list(run = 2L), path, append = TRUE)
+#' cat(readLines(path), sep = "\n")
 #' read_yaml(path, multi = TRUE)
+#' unlink(path)
 write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append = FALSE) {
   invisible(.Call(C_write_yaml_native, value, path, multi, width, append))
 }

@@ -1,29 +1,155 @@
 #' Parse YAML text or a YAML file into R values
 #'
-#' Reads a YAML 1.2 stream. Scalars are resolved by the YAML 1.2 core schema
-#' into `NULL`, logical, integer, double or character values; sequences become
-#' unnamed lists, mappings named lists. A tagged node keeps its tag in the
-#' attribute `yaml_tag`; a mapping with a key other than a string keeps its
-#' keys in the attribute `yaml_keys`.
+#' `parse_yaml()` reads YAML 1.2 text held in a character vector and
+#' `read_yaml()` reads a YAML file. Both type the scalars by the YAML 1.2 core
+#' schema and return plain R values: `NULL`, logical, integer, double and
+#' character vectors, and lists. What plain R values cannot hold (a tag, a
+#' mapping key that is not a string) is kept in the attributes `yaml_tag` and
+#' `yaml_keys`, so that [format_yaml()] and [write_yaml()] can write it back.
 #'
-#' @param text A character vector of YAML text. Several elements are read as
-#'   one text with a line feed between consecutive elements.
-#' @param path The path of a UTF-8 YAML file; a leading `~` is expanded.
-#' @param multi `TRUE` to read every document of the stream into a list with
-#'   one element per document; `FALSE` to read only the first document.
-#' @param simplify `TRUE` to turn sequences of scalars of one type into atomic
-#'   vectors; `FALSE` to keep every sequence a list.
-#' @param handlers `NULL`, or a named list of functions keyed by tag, each
-#'   turning the R value of a node with that tag into a value of your own.
-#' @return With `multi = FALSE`, the value of the first document, or `NULL` when
-#'   there is none. With `multi = TRUE`, a list of the documents' values.
+#' @param text A character vector of YAML text, without `NA`. Several elements
+#'   are read as one text with a line feed between consecutive elements, so
+#'   `readLines()` output can be passed as it is; line numbers in error
+#'   messages run on across elements. A vector of length 0 gives `NULL`.
+#' @param path A single string: the path of a UTF-8 YAML file. A leading `~` is
+#'   expanded as by [path.expand()]. The whole file is read before it is
+#'   parsed.
+#' @param multi A single `TRUE` or `FALSE` (default `FALSE`). `FALSE` reads the
+#'   first document of the stream only and does not look at the rest, so a
+#'   syntax error in a later document, or text after a closing `---` that is
+#'   not YAML (the body after front matter), goes unnoticed. `TRUE` reads every
+#'   document and returns a list with one element per document.
+#' @param simplify A single `TRUE` or `FALSE` (default `TRUE`). `TRUE` turns a
+#'   sequence whose items are all untagged scalars of one type into an atomic
+#'   vector (see Value); `FALSE` keeps every sequence a list.
+#' @param handlers `NULL` (the default), or a named list of functions. Each name
+#'   is a tag as the parser resolves it (see Tags and handlers); each function
+#'   takes the R value of a node with that tag and returns the value to use in
+#'   its place.
+#'
+#' @return With `multi = FALSE`, the value of the first document, or `NULL`
+#'   when the text holds no document (it is empty, or holds only comments).
+#'   With `multi = TRUE`, an unnamed list with one element per document
+#'   (`list()` when there is none), never simplified into a vector.
+#'
+#'   **Scalars** are typed by the YAML 1.2 core schema; only untagged plain
+#'   scalars are resolved, a quoted or block scalar is always a string:
+#'
+#'   | YAML | R |
+#'   |---|---|
+#'   | `~`, `null`, `Null`, `NULL`, an empty value | `NULL` |
+#'   | `true`, `True`, `TRUE`, `false`, `False`, `FALSE` | `TRUE`, `FALSE` |
+#'   | `12`, `-7`, `+3`, `007`, `0o17` (octal), `0x1F` (hexadecimal) within -2147483647 to 2147483647 | integer |
+#'   | such integers outside that range (to 64 bits) | double (the nearest one) |
+#'   | `1.5`, `1e3`, `.5`, `1.`, decimal integers too large for 64 bits | double |
+#'   | `.inf`, `-.Inf`, `.nan` (and their other letter cases) | `Inf`, `-Inf`, `NaN` |
+#'   | anything else: `yes`, `no`, `on`, `off`, `0755` is an integer but `1:30`, `2026-01-02`, `'12'` are strings | character |
+#'
+#'   The words `yes`, `no`, `on`, `off`, `y` and `n` are strings in YAML 1.2,
+#'   and a leading zero does not make a number octal (`0755` is 755).
+#'   -2147483648 is a double, since its 32-bit pattern is R's integer `NA`.
+#'
+#'   **Sequences** become unnamed lists, one element per item, with `NULL` for
+#'   a null item. With `simplify = TRUE` a sequence becomes an atomic vector
+#'   instead when every item is an untagged scalar and the items are all
+#'   logical, all character, or all numbers (integers and doubles together give
+#'   a double vector); null items become `NA` in the vector. A sequence that is
+#'   empty, holds only nulls, mixes types (`[1, a]`, `[true, 1]`) or holds a
+#'   collection or a tagged item stays a list, whose items are simplified in
+#'   turn.
+#'
+#'   **Mappings** become named lists in the order of the text, with `NULL` for
+#'   a null value; `{}` is a named empty list. A key given twice keeps its last
+#'   value, at the position of its last occurrence. Keys that are not strings
+#'   (numbers, `true`, `~`, sequences, tagged keys) cannot be R names: their
+#'   name is `""`, and the list gets the attribute `yaml_keys`, an unnamed list
+#'   holding the R value of every key in order (string keys included), so
+#'   that the mapping can be written back with its keys as they were. The key
+#'   `<<` is an ordinary key: nothing is merged.
+#'
+#'   **Aliases** (`*name`) are replaced by a copy of the anchored (`&name`)
+#'   value.
+#'
+#'   **Tags.** A node with a tag keeps it in the attribute `yaml_tag`, a single
+#'   string holding the full tag: `!point` stays `"!point"` and `!!binary`
+#'   becomes `"tag:yaml.org,2002:binary"`. A tagged scalar keeps its text
+#'   unresolved (`!point 12` is the string `"12"`). The core tags `!!str`,
+#'   `!!int`, `!!float`, `!!bool`, `!!null`, `!!seq` and `!!map` are applied
+#'   and dropped: `!!str 12` is the string `"12"`, `!!float 1` the double 1.
+#'
+#' @section Tags and handlers:
+#' A handler is looked up by the full tag text, as it would appear in
+#' `yaml_tag`: the name `"!point"` handles `!point`, and a tag written with
+#' the `!!` handle is handled by its long name, for example
+#' `"tag:yaml.org,2002:timestamp"` for `!!timestamp` (the name `"!!timestamp"`
+#' never matches). A handler receives what the node would have become without
+#' it: for a tagged scalar always its text as a single string (`!n 12` gives
+#' `"12"`), for a sequence a vector or list, for a mapping a named list; it is
+#' called with that value as its only argument and its result, whatever it is,
+#' takes the node's place, without a `yaml_tag` attribute. Handlers run in the
+#' order of the text, inner nodes before outer ones. A handled mapping key
+#' whose result is a single string becomes that name. A handler for one of the
+#' seven core tags above is never called for a scalar, since those tags are
+#' applied first. An error in a handler ends the call with that error.
+#'
+#' @section Errors:
+#' Every problem ends the call with one R error, and nothing is returned:
+#' * a bad argument: "Argument `multi` must be logical, not double",
+#'   "`text` must not contain NA strings", "`handlers` must be a named list of
+#'   functions", "`handlers` names must be valid YAML tag strings" (the name
+#'   must contain a `!` or `:` that is not its last character), "Handler `!x`
+#'   must be a function (closure or primitive)";
+#' * a file that cannot be read: "Failed to read `path`: No such file or
+#'   directory (os error 2)", or "... stream did not contain valid UTF-8";
+#' * a syntax error: "YAML parse error: " with the parser's message and the
+#'   byte (from 0), line and column (from 1) where it was found, for example
+#'   "YAML parse error: while parsing a flow sequence, expected ',' or ']' at
+#'   byte 8 line 1 column 9";
+#' * a value that does not fit its core tag (`!!int abc`, `!!bool yes`):
+#'   "Unsupported YAML: Encountered an invalid YAML scalar value";
+#' * an error raised by a handler, unchanged.
+#'
+#' @section Limits:
+#' To keep hostile input from exhausting the stack or the memory:
+#' * collections nest at most 1000 deep (block or flow, aliases included) and
+#'   flow collections (`[...]`, `{...}`) at most 255 deep; deeper nesting is
+#'   "YAML parse error: recursion limit exceeded";
+#' * the copies that aliases make may add at most 1,000,000 nodes, or four
+#'   nodes per byte of text when that is more; an "alias bomb" beyond that is
+#'   "YAML parse error: document contains excessive aliasing".
+#'
+#' @seealso [format_yaml()] and [write_yaml()] to write YAML; [dbg_yaml()] to
+#'   see how a text is typed; `vignette("yaml-1-2-in-r", package = "quorvel")`.
 #' @export
 #' @examples
-#' parse_yaml("a: [1, 2]\nb: text")
+#' # Scalars, sequences and mappings
+#' str(parse_yaml("a: [1, 2]\nb: text\nc: ~\nd: [1, 2.5]\ne: [x, ~, z]"))
 #' parse_yaml(c("- 1", "- 2.5", "- x"), simplify = FALSE)
-#' parse_yaml("--- 1\n--- 2", multi = TRUE)
-#' parse_yaml("when: !date 2026-01-02",
-#'            handlers = list("!date" = function(x) as.Date(x)))
+#'
+#' # Words YAML 1.1 read as booleans or octal are strings and decimals here
+#' str(parse_yaml("a: yes\nb: on\nc: 0755\nd: 0o755\ne: '42'"))
+#'
+#' # Front matter: only the first document is read, the body is not looked at
+#' page <- "---\ntitle: Release notes\ntags: [r, yaml]\n---\n# Notes: *all* of them"
+#' parse_yaml(page)
+#'
+#' # A stream of several documents
+#' parse_yaml("--- 1\n--- [a, b]\n--- {k: v}", multi = TRUE)
+#'
+#' # Keys that are not strings are kept in `yaml_keys`
+#' codes <- parse_yaml("200: OK\n404: Not Found\ndefault: Unknown")
+#' str(codes)
+#' # Look a value up by its key
+#' codes[[which(vapply(attr(codes, "yaml_keys"), identical, NA, 404L))]]
+#'
+#' # Tags: kept in `yaml_tag`, or turned into values by handlers
+#' str(parse_yaml("p: !point {x: 1, y: 2}"))
+#' parse_yaml("when: !date 2026-01-02\nat: !!timestamp 2026-01-02",
+#'            handlers = list("!date" = as.Date,
+#'                            "tag:yaml.org,2002:timestamp" = as.Date))
+#'
+#' # Errors say where
+#' try(parse_yaml("a: [1, 2"))
 parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL) {
   .Call(C_parse_yaml_native, text, multi, simplify, handlers)
 }
@@ -31,8 +157,18 @@ parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL) {
 #' @rdname parse_yaml
 #' @export
 #' @examples
+#'
+#' # Read a configuration file, change it, write it back
 #' path <- system.file("extdata", "config.yaml", package = "quorvel")
-#' str(read_yaml(path))
+#' config <- read_yaml(path)
+#' config$service$workers
+#' config$service$workers <- 8L
+#' config$features$export_formats <- c(config$features$export_formats, "xml")
+#' out <- tempfile(fileext = ".yaml")
+#' write_yaml(config, out)
+#' identical(read_yaml(out), config)
+#' cat(readLines(out, n = 8), sep = "\n")
+#' unlink(out)
 read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL) {
   .Call(C_read_yaml_native, path, multi, simplify, handlers)
 }

@@ -7,15 +7,25 @@
 dbg_yaml(text)
 }
 \arguments{
-\item{text}{A character vector of YAML text, read as by \code{\link[=parse_yaml]{parse_yaml()}}.}
+\item{text}{A character vector of YAML text, without \code{NA}, read as by
+\code{\link[=parse_yaml]{parse_yaml()}} (elements joined with line feeds) with every document.
+A vector of length 0 prints nothing.}
 }
 \value{
-\code{NULL}, invisibly.
+\code{NULL}, invisibly. A syntax error is an R error, as in
+\code{\link[=parse_yaml]{parse_yaml()}}.
 }
 \description{
 Prints, on the console, each document of the stream as a tree with its
 scalars already typed by the YAML 1.2 core schema: a tool for seeing how a
 text is read.
+}
+\details{
+The notation names the node kinds: \code{Value} holds a typed scalar (\code{Null},
+\code{Boolean}, \code{Integer} as a 64-bit number, \code{FloatingPoint}, \code{String}),
+\code{Sequence} and \code{Mapping} the collections, \code{Tagged} a tag (its \code{handle} as
+resolved and its \code{suffix}) around a node, and \code{BadValue} a scalar that does
+not fit its core tag (\verb{!!int abc}). It is meant for reading, and may change.
 }
 \examples{
 dbg_yaml("a: [1, true, ~]\nb: !x text")

@@ -10,18 +10,28 @@ format_yaml(value, multi = FALSE, width = NULL)
 write_yaml(value, path = NULL, multi = FALSE, width = NULL, append = FALSE)
 }
 \arguments{
-\item{value}{The R value to write.}
+\item{value}{The R value to write: \code{NULL}, a logical, integer, double or
+character vector, or a list of such values, with the attributes
+\code{yaml_tag} and \code{yaml_keys} that \code{\link[=parse_yaml]{parse_yaml()}} sets (see Details).}
 
-\item{multi}{\code{FALSE} to write \code{value} as one document; \code{TRUE} to write each
-element of the unnamed list \code{value} as a document of its own.}
+\item{multi}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}). \code{FALSE} writes
+\code{value} as one document; \code{TRUE} writes each element of \code{value}, which must
+then be an unnamed list, as a document of its own, each starting with a
+\verb{---} line.}
 
-\item{width}{\code{NULL} or \code{Inf} for no limit, or the line width (a single
-number of at least 1) to which long strings are folded.}
+\item{width}{\code{NULL} (the default) or \code{Inf} for no limit, or a single number
+of at least 1 (its floor is used): the line width to which long strings
+are folded. Only strings are folded, and only at single spaces between
+words (see Details); keys, numbers and the indentation are never broken.}
 
-\item{path}{\code{NULL} to print on the console, or the path of the file to write;
-a leading \code{~} is expanded.}
+\item{path}{\code{NULL} (the default) to print on the console, or a single
+string: the path of the file to write, in UTF-8, created when it does not
+exist; a leading \code{~} is expanded. The file is opened only once the whole
+text exists, so a value that cannot be written leaves the file untouched.}
 
-\item{append}{\code{TRUE} to append to the file, \code{FALSE} to replace it.}
+\item{append}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}): \code{TRUE} appends
+to the file, \code{FALSE} replaces it. Appending documents makes a stream that
+\code{read_yaml(path, multi = TRUE)} reads as a list.}
 }
 \value{
 \code{format_yaml()}: the YAML text as a single string. A single
@@ -32,9 +42,71 @@ break.
 with a \verb{---} line and ends with a line break.
 }
 \description{
-Writes \code{NULL}, logical, integer, double and character vectors and lists (with
-the attributes \code{yaml_tag} and \code{yaml_keys} that \code{\link[=parse_yaml]{parse_yaml()}} sets) as
-block-style YAML with two spaces per level.
+\code{format_yaml()} turns an R value into YAML text and returns it as one
+string; \code{write_yaml()} writes the same text to a file or prints it on the
+console. The output is block-style YAML with two spaces per level, read back
+by \code{\link[=parse_yaml]{parse_yaml()}} and \code{\link[=read_yaml]{read_yaml()}} as the same value for the values listed
+under Round trip.
+}
+\details{
+\strong{How R values are written.}
+\itemize{
+\item \code{NULL} and \code{NA} of length 1 are written \code{~} (null).
+\item A vector of length 1 is a scalar: \code{TRUE} is \code{true}, \code{1L} is \code{1}, \code{1} is
+\code{1.0} (a double always shows a point or is \code{.inf}, \code{-.inf} or \code{.nan}, so
+that it reads back as a double), \code{"a"} is \code{a}. Doubles are written with
+the fewest digits that read back as the same number, never with an
+exponent.
+\item A vector of any other length, 0 included, is a sequence; its \code{NA}s are
+written \code{~}. So \code{character(0)} is \verb{[]}.
+\item A list without names is a sequence; a list with names a mapping, whose
+names must be distinct ("Duplicate mapping key \code{a}; list names must be
+unique"). A data frame is a named list of columns.
+\item Strings are written plain when they read back as the same string, and
+double-quoted with escapes otherwise (\code{"true"}, \code{"12"}, \code{""}, \code{" x"},
+text with control characters). Strings with line breaks are written as
+literal blocks (\code{|}) where they can be.
+\item A list with the attribute \code{yaml_keys} (a list as long as the list) is
+a mapping whose keys are the elements of \code{yaml_keys}, of any type; its
+names are not used.
+\item A value with the attribute \code{yaml_tag} (one string) is written with that
+tag: \code{"!point"} as \code{!point}, \code{"tag:yaml.org,2002:binary"} and \code{"!!binary"}
+as \code{!!binary}, and any other text not starting with \code{!} as a verbatim tag
+\verb{!<...>}. An empty or blank \code{yaml_tag} writes no tag.
+\item Every other attribute (class, dimensions, levels, names of vectors) is
+ignored: a factor is written as its integer codes, a \code{Date} as the number
+of days since 1970-01-01. Convert such values first, for example with
+\code{as.character()}.
+}
+
+\strong{Width.} With a \code{width}, a string that would pass the end of its line and
+has single spaces between words is written as a folded block (\verb{>-}), broken
+at those spaces so that lines stay within \code{width} where the words allow; a
+word longer than the line stays whole. Paragraphs (text separated by empty
+lines) are folded each on their own. Folded text reads back as exactly the
+same string.
+
+\strong{Errors.} Nothing is returned or written when the value cannot be
+written; the error names the problem:
+\itemize{
+\item "Unsupported R type Function for YAML conversion" (functions) and
+"Unsupported R type Other for YAML conversion" (environments, calls,
+complex and raw vectors, S4 objects and the like);
+\item "Duplicate mapping key \code{a}; list names must be unique";
+\item "\code{yaml_keys} attribute must be a list", "\code{yaml_keys} attribute must have
+the same length as the list", "Invalid \code{yaml_tag} attribute: expected a
+single, non-missing string. Must not be NA", "Invalid YAML tag \verb{!!}";
+\item with \code{multi = TRUE}: "\code{value} must be a list when \code{multi = TRUE}" and
+"\code{value} must be an unnamed list when \code{multi = TRUE} (names must be
+NULL)";
+\item "R value nests deeper than 1000 levels; YAML conversion stops there":
+lists and vectors of length other than 1 nest at most 1000 deep, the most
+that \code{\link[=parse_yaml]{parse_yaml()}} reads back;
+\item bad arguments: "\code{width} must be NULL, Inf, or a single number >= 1",
+"Argument \code{multi} must be logical, not double";
+\item \code{write_yaml()} only: "\code{path} must be a single, non-missing string" and
+"Failed to write \code{path}: " with the system's reason.
+}
 }
 \section{Round trip}{
 
@@ -81,9 +153,42 @@ read back.
 \examples{
 cat(format_yaml(list(name = "quorvel", versions = c(1L, 2L))), "\n")
 cat(format_yaml(list(1, "two"), multi = TRUE))
+
+# Scalars are written so that they read back with their type
+cat(format_yaml(list(int = 1L, dbl = 1, lgl = TRUE, str = "true",
+                     num_str = "0755", na = NA, empty = character(0))), "\n")
+
+# A data export: a data frame is a mapping of columns
+df <- data.frame(id = 1:3, name = c("ant", "bee", NA), score = c(1.5, NA, 3))
+cat(format_yaml(df), "\n")
+str(parse_yaml(format_yaml(df)))
+# ... or one mapping per row
+rows <- lapply(seq_len(nrow(df)), function(i) as.list(df[i, ]))
+cat(format_yaml(rows), "\n")
+
+# Factors and dates are written as their numbers unless converted first
+x <- list(f = factor("b", levels = c("a", "b")), d = as.Date("2026-01-02"))
+cat(format_yaml(x), "\n")
+cat(format_yaml(lapply(x, as.character)), "\n")
+
+# Non-string keys and tags come back as they were read
+v <- parse_yaml("1: one\ntrue: yes\npoint: !xy [1, 2]")
+cat(format_yaml(v), "\n")
+
+# Long strings folded to a width
+long <- paste(rep("The quick brown fox jumps over the lazy dog.", 3),
+              collapse = " ")
+cat(format_yaml(list(text = long), width = 40), "\n")
+identical(parse_yaml(format_yaml(long, width = 40)), long)
 write_yaml(list(a = 1L, b = c("x", "y")))
 path <- tempfile(fileext = ".yaml")
 write_yaml(list(run = 1L), path)
 write_yaml(list(run = 2L), path, append = TRUE)
+cat(readLines(path), sep = "\n")
 read_yaml(path, multi = TRUE)
+unlink(path)
+}
+\seealso{
+\code{\link[=parse_yaml]{parse_yaml()}} and \code{\link[=read_yaml]{read_yaml()}} to read YAML back;
+\code{vignette("yaml-1-2-in-r", package = "quorvel")}.
 }

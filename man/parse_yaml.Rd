@@ -10,37 +10,183 @@ parse_yaml(text, multi = FALSE, simplify = TRUE, handlers = NULL)
 read_yaml(path, multi = FALSE, simplify = TRUE, handlers = NULL)
 }
 \arguments{
-\item{text}{A character vector of YAML text. Several elements are read as
-one text with a line feed between consecutive elements.}
+\item{text}{A character vector of YAML text, without \code{NA}. Several elements
+are read as one text with a line feed between consecutive elements, so
+\code{readLines()} output can be passed as it is; line numbers in error
+messages run on across elements. A vector of length 0 gives \code{NULL}.}
 
-\item{multi}{\code{TRUE} to read every document of the stream into a list with
-one element per document; \code{FALSE} to read only the first document.}
+\item{multi}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}). \code{FALSE} reads the
+first document of the stream only and does not look at the rest, so a
+syntax error in a later document, or text after a closing \verb{---} that is
+not YAML (the body after front matter), goes unnoticed. \code{TRUE} reads every
+document and returns a list with one element per document.}
 
-\item{simplify}{\code{TRUE} to turn sequences of scalars of one type into atomic
-vectors; \code{FALSE} to keep every sequence a list.}
+\item{simplify}{A single \code{TRUE} or \code{FALSE} (default \code{TRUE}). \code{TRUE} turns a
+sequence whose items are all untagged scalars of one type into an atomic
+vector (see Value); \code{FALSE} keeps every sequence a list.}
 
-\item{handlers}{\code{NULL}, or a named list of functions keyed by tag, each
-turning the R value of a node with that tag into a value of your own.}
+\item{handlers}{\code{NULL} (the default), or a named list of functions. Each name
+is a tag as the parser resolves it (see Tags and handlers); each function
+takes the R value of a node with that tag and returns the value to use in
+its place.}
 
-\item{path}{The path of a UTF-8 YAML file; a leading \code{~} is expanded.}
+\item{path}{A single string: the path of a UTF-8 YAML file. A leading \code{~} is
+expanded as by \code{\link[=path.expand]{path.expand()}}. The whole file is read before it is
+parsed.}
 }
 \value{
-With \code{multi = FALSE}, the value of the first document, or \code{NULL} when
-there is none. With \code{multi = TRUE}, a list of the documents' values.
+With \code{multi = FALSE}, the value of the first document, or \code{NULL}
+when the text holds no document (it is empty, or holds only comments).
+With \code{multi = TRUE}, an unnamed list with one element per document
+(\code{list()} when there is none), never simplified into a vector.
+
+\strong{Scalars} are typed by the YAML 1.2 core schema; only untagged plain
+scalars are resolved, a quoted or block scalar is always a string:\tabular{ll}{
+   YAML \tab R \cr
+   \code{~}, \code{null}, \code{Null}, \code{NULL}, an empty value \tab \code{NULL} \cr
+   \code{true}, \code{True}, \code{TRUE}, \code{false}, \code{False}, \code{FALSE} \tab \code{TRUE}, \code{FALSE} \cr
+   \code{12}, \code{-7}, \code{+3}, \code{007}, \verb{0o17} (octal), \code{0x1F} (hexadecimal) within -2147483647 to 2147483647 \tab integer \cr
+   such integers outside that range (to 64 bits) \tab double (the nearest one) \cr
+   \code{1.5}, \code{1e3}, \code{.5}, \code{1.}, decimal integers too large for 64 bits \tab double \cr
+   \code{.inf}, \code{-.Inf}, \code{.nan} (and their other letter cases) \tab \code{Inf}, \code{-Inf}, \code{NaN} \cr
+   anything else: \code{yes}, \code{no}, \code{on}, \code{off}, \code{0755} is an integer but \code{1:30}, \code{2026-01-02}, \code{'12'} are strings \tab character \cr
+}
+
+
+The words \code{yes}, \code{no}, \code{on}, \code{off}, \code{y} and \code{n} are strings in YAML 1.2,
+and a leading zero does not make a number octal (\code{0755} is 755).
+-2147483648 is a double, since its 32-bit pattern is R's integer \code{NA}.
+
+\strong{Sequences} become unnamed lists, one element per item, with \code{NULL} for
+a null item. With \code{simplify = TRUE} a sequence becomes an atomic vector
+instead when every item is an untagged scalar and the items are all
+logical, all character, or all numbers (integers and doubles together give
+a double vector); null items become \code{NA} in the vector. A sequence that is
+empty, holds only nulls, mixes types (\verb{[1, a]}, \verb{[true, 1]}) or holds a
+collection or a tagged item stays a list, whose items are simplified in
+turn.
+
+\strong{Mappings} become named lists in the order of the text, with \code{NULL} for
+a null value; \code{{}} is a named empty list. A key given twice keeps its last
+value, at the position of its last occurrence. Keys that are not strings
+(numbers, \code{true}, \code{~}, sequences, tagged keys) cannot be R names: their
+name is \code{""}, and the list gets the attribute \code{yaml_keys}, an unnamed list
+holding the R value of every key in order (string keys included), so
+that the mapping can be written back with its keys as they were. The key
+\verb{<<} is an ordinary key: nothing is merged.
+
+\strong{Aliases} (\verb{*name}) are replaced by a copy of the anchored (\verb{&name})
+value.
+
+\strong{Tags.} A node with a tag keeps it in the attribute \code{yaml_tag}, a single
+string holding the full tag: \code{!point} stays \code{"!point"} and \code{!!binary}
+becomes \code{"tag:yaml.org,2002:binary"}. A tagged scalar keeps its text
+unresolved (\verb{!point 12} is the string \code{"12"}). The core tags \code{!!str},
+\code{!!int}, \code{!!float}, \code{!!bool}, \code{!!null}, \code{!!seq} and \code{!!map} are applied
+and dropped: \verb{!!str 12} is the string \code{"12"}, \verb{!!float 1} the double 1.
 }
 \description{
-Reads a YAML 1.2 stream. Scalars are resolved by the YAML 1.2 core schema
-into \code{NULL}, logical, integer, double or character values; sequences become
-unnamed lists, mappings named lists. A tagged node keeps its tag in the
-attribute \code{yaml_tag}; a mapping with a key other than a string keeps its
-keys in the attribute \code{yaml_keys}.
+\code{parse_yaml()} reads YAML 1.2 text held in a character vector and
+\code{read_yaml()} reads a YAML file. Both type the scalars by the YAML 1.2 core
+schema and return plain R values: \code{NULL}, logical, integer, double and
+character vectors, and lists. What plain R values cannot hold (a tag, a
+mapping key that is not a string) is kept in the attributes \code{yaml_tag} and
+\code{yaml_keys}, so that \code{\link[=format_yaml]{format_yaml()}} and \code{\link[=write_yaml]{write_yaml()}} can write it back.
 }
+\section{Tags and handlers}{
+
+A handler is looked up by the full tag text, as it would appear in
+\code{yaml_tag}: the name \code{"!point"} handles \code{!point}, and a tag written with
+the \verb{!!} handle is handled by its long name, for example
+\code{"tag:yaml.org,2002:timestamp"} for \code{!!timestamp} (the name \code{"!!timestamp"}
+never matches). A handler receives what the node would have become without
+it: for a tagged scalar always its text as a single string (\verb{!n 12} gives
+\code{"12"}), for a sequence a vector or list, for a mapping a named list; it is
+called with that value as its only argument and its result, whatever it is,
+takes the node's place, without a \code{yaml_tag} attribute. Handlers run in the
+order of the text, inner nodes before outer ones. A handled mapping key
+whose result is a single string becomes that name. A handler for one of the
+seven core tags above is never called for a scalar, since those tags are
+applied first. An error in a handler ends the call with that error.
+}
+
+\section{Errors}{
+
+Every problem ends the call with one R error, and nothing is returned:
+\itemize{
+\item a bad argument: "Argument \code{multi} must be logical, not double",
+"\code{text} must not contain NA strings", "\code{handlers} must be a named list of
+functions", "\code{handlers} names must be valid YAML tag strings" (the name
+must contain a \code{!} or \code{:} that is not its last character), "Handler \code{!x}
+must be a function (closure or primitive)";
+\item a file that cannot be read: "Failed to read \code{path}: No such file or
+directory (os error 2)", or "... stream did not contain valid UTF-8";
+\item a syntax error: "YAML parse error: " with the parser's message and the
+byte (from 0), line and column (from 1) where it was found, for example
+"YAML parse error: while parsing a flow sequence, expected ',' or ']' at
+byte 8 line 1 column 9";
+\item a value that does not fit its core tag (\verb{!!int abc}, \verb{!!bool yes}):
+"Unsupported YAML: Encountered an invalid YAML scalar value";
+\item an error raised by a handler, unchanged.
+}
+}
+
+\section{Limits}{
+
+To keep hostile input from exhausting the stack or the memory:
+\itemize{
+\item collections nest at most 1000 deep (block or flow, aliases included) and
+flow collections (\verb{[...]}, \code{{...}}) at most 255 deep; deeper nesting is
+"YAML parse error: recursion limit exceeded";
+\item the copies that aliases make may add at most 1,000,000 nodes, or four
+nodes per byte of text when that is more; an "alias bomb" beyond that is
+"YAML parse error: document contains excessive aliasing".
+}
+}
+
 \examples{
-parse_yaml("a: [1, 2]\nb: text")
+# Scalars, sequences and mappings
+str(parse_yaml("a: [1, 2]\nb: text\nc: ~\nd: [1, 2.5]\ne: [x, ~, z]"))
 parse_yaml(c("- 1", "- 2.5", "- x"), simplify = FALSE)
-parse_yaml("--- 1\n--- 2", multi = TRUE)
-parse_yaml("when: !date 2026-01-02",
-           handlers = list("!date" = function(x) as.Date(x)))
+
+# Words YAML 1.1 read as booleans or octal are strings and decimals here
+str(parse_yaml("a: yes\nb: on\nc: 0755\nd: 0o755\ne: '42'"))
+
+# Front matter: only the first document is read, the body is not looked at
+page <- "---\ntitle: Release notes\ntags: [r, yaml]\n---\n# Notes: *all* of them"
+parse_yaml(page)
+
+# A stream of several documents
+parse_yaml("--- 1\n--- [a, b]\n--- {k: v}", multi = TRUE)
+
+# Keys that are not strings are kept in `yaml_keys`
+codes <- parse_yaml("200: OK\n404: Not Found\ndefault: Unknown")
+str(codes)
+# Look a value up by its key
+codes[[which(vapply(attr(codes, "yaml_keys"), identical, NA, 404L))]]
+
+# Tags: kept in `yaml_tag`, or turned into values by handlers
+str(parse_yaml("p: !point {x: 1, y: 2}"))
+parse_yaml("when: !date 2026-01-02\nat: !!timestamp 2026-01-02",
+           handlers = list("!date" = as.Date,
+                           "tag:yaml.org,2002:timestamp" = as.Date))
+
+# Errors say where
+try(parse_yaml("a: [1, 2"))
+
+# Read a configuration file, change it, write it back
 path <- system.file("extdata", "config.yaml", package = "quorvel")
-str(read_yaml(path))
+config <- read_yaml(path)
+config$service$workers
+config$service$workers <- 8L
+config$features$export_formats <- c(config$features$export_formats, "xml")
+out <- tempfile(fileext = ".yaml")
+write_yaml(config, out)
+identical(read_yaml(out), config)
+cat(readLines(out, n = 8), sep = "\n")
+unlink(out)
+}
+\seealso{
+\code{\link[=format_yaml]{format_yaml()}} and \code{\link[=write_yaml]{write_yaml()}} to write YAML; \code{\link[=dbg_yaml]{dbg_yaml()}} to
+see how a text is typed; \code{vignette("yaml-1-2-in-r", package = "quorvel")}.
 }

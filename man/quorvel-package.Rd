@@ -6,14 +6,55 @@
 \alias{quorvel-package}
 \title{quorvel: YAML 1.2 text to R values and back}
 \description{
-\code{parse_yaml()} and \code{read_yaml()} turn YAML 1.2 text into R values;
-\code{format_yaml()} and \code{write_yaml()} turn R values into YAML text;
-\code{dbg_yaml()} shows the node trees a YAML text loads into.
+quorvel reads YAML 1.2 into plain R values and writes R values as YAML,
+with its own parser and emitter; it needs nothing at run time but R.
 }
-\details{
+\section{The functions}{
+
+\itemize{
+\item \code{\link[=parse_yaml]{parse_yaml()}} reads YAML text, \code{\link[=read_yaml]{read_yaml()}} a YAML file;
+\item \code{\link[=format_yaml]{format_yaml()}} writes R values as one string of YAML text,
+\code{\link[=write_yaml]{write_yaml()}} writes them to a file or the console;
+\item \code{\link[=dbg_yaml]{dbg_yaml()}} shows the typed node trees a text loads into.
+}
+}
+
+\section{A tour}{
+
+Reading: scalars are typed by the YAML 1.2 core schema (\code{true}, \code{12},
+\code{1.5}, \code{~}; but \code{yes}, \code{on} and \code{1:30} stay strings, and \code{0755} is 755).
+Mappings become named lists, sequences unnamed lists or, with
+\code{simplify = TRUE} (the default), atomic vectors when their items share a
+type. \code{multi = TRUE} reads every document of a stream. Tags are kept in
+the attribute \code{yaml_tag}, keys that are not strings in \code{yaml_keys}, and
+\code{handlers} turn tagged nodes into values of your own.
+
+Writing: block style, two spaces per level; strings are quoted only when
+they would read back as something else; doubles show a point (\code{1.0}) so
+that they read back as doubles; \code{width} folds long strings. Values built
+from the types \code{\link[=parse_yaml]{parse_yaml()}} returns read back \code{identical()} (see the
+Round trip section of \code{\link[=format_yaml]{format_yaml()}}); factors, dates and other classes
+are written as their underlying numbers.
+
+Safety: every failure is one R error with a fixed message (parse errors
+give the byte, line and column); nesting is limited to 1000 collections
+(255 for flow collections) and the copies made by aliases to a budget, so
+hostile input cannot exhaust the stack or the memory.
+
+See \code{vignette("yaml-1-2-in-r", package = "quorvel")} for the data model,
+round trips, tags and handlers, and how quorvel differs from the \code{yaml}
+package.
+
 The R functions hand their arguments to the native routines unchanged: the
 routines check every argument themselves, in a fixed order, and report the
 first problem as one R error.
+}
+
+\examples{
+config <- parse_yaml("name: demo\nworkers: 4\nports: [80, 443]\ndebug: no")
+str(config)
+config$workers <- config$workers * 2L
+cat(format_yaml(config), "\n")
 }
 \author{
 \strong{Maintainer}: quorvel authors \email{quorvel@example.org} [copyright holder]
