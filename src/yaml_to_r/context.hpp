@@ -105,6 +105,18 @@ class PendingChildren {
   std::size_t base_;
 };
 
+// Puts `value` at position `index` of `list`, a list this conversion made.
+// SET_VECTOR_ELT raises an R error (a jump) only for a target that is not a
+// list or an index out of range; here that would be a broken invariant, so it
+// is checked first and reported as an internal fault instead.
+[[noreturn, gnu::noinline, gnu::cold]] void raise_bad_store();
+inline void store_element(SEXP list, std::size_t index, SEXP value) {
+  if (TYPEOF(list) != VECSXP || index >= static_cast<std::size_t>(XLENGTH(list))) {
+    raise_bad_store();
+  }
+  SET_VECTOR_ELT(list, static_cast<R_xlen_t>(index), value);
+}
+
 // ---- scalars (scalars.cpp) -------------------------------------------------------
 // Rewrites a Representation node into a Value, a Tagged around a Value, or a
 // BadValue; any other node is left as it is, so a second call does nothing.

@@ -137,12 +137,12 @@ bool convert_keys(ConversionContext& context, MapEntry* entries, std::size_t cou
       HandledKey& handled_key = handled[next_handled++];
       if (handled_key.name) continue;
       if (!ensure_list(context, count, keys)) return false;
-      SET_VECTOR_ELT(keys.get(), static_cast<R_xlen_t>(i), handled_key.result.get());
+      store_element(keys.get(), i, handled_key.result.get());
     } else if (key.kind() != NodeKind::Value) {
       ProtectedObject converted;
       if (!convert_node(context, key, converted)) return false;
       if (!ensure_list(context, count, keys)) return false;
-      SET_VECTOR_ELT(keys.get(), static_cast<R_xlen_t>(i), converted.get());
+      store_element(keys.get(), i, converted.get());
     }
   }
   return attach_keys(context, entries, count, handled, keys, result);
@@ -181,7 +181,7 @@ bool convert_mapping(ConversionContext& context, YamlNode& node, ProtectedObject
       continue;
     }
     if (!ensure_list(context, count, list)) return false;
-    SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), item.get());
+    store_element(list.get(), i, item.get());
   }
 
   bool non_string_key = false;

@@ -10,6 +10,7 @@
 // and written directly through its data pointer; only character vectors need
 // the C layer per element (every element is a new R string), and they too are
 // made in one call from string records.
+#include "loading/internal_fault.hpp"
 #include "yaml_to_r/context.hpp"
 
 namespace quorvel {
@@ -132,6 +133,10 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
 
 }  // namespace
 
+void raise_bad_store() {
+  raise_internal_fault("a converted value was stored outside a list of the conversion");
+}
+
 [[gnu::noinline]] bool ensure_list(ConversionContext& context, std::size_t count,
                                    ProtectedObject& list) {
   if (list.get() != nullptr) return true;
@@ -156,7 +161,7 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
   }
   if (!context.take(build_list(R_NilValue, elements, names, count), out)) return false;
   for (std::size_t j = 0; j < context.positions.size(); ++j) {
-    SET_VECTOR_ELT(out.get(), static_cast<R_xlen_t>(context.positions[j]), pending.get(j));
+    store_element(out.get(), context.positions[j], pending.get(j));
   }
   return true;
 }
@@ -182,7 +187,7 @@ bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t 
       continue;
     }
     if (!ensure_list(context, count, list)) return false;
-    SET_VECTOR_ELT(list.get(), static_cast<R_xlen_t>(i), item.get());
+    store_element(list.get(), i, item.get());
   }
   if (!scalar_seen && list.get() != nullptr) {
     out = std::move(list);
