@@ -136,9 +136,12 @@ valgrind-test:
 	R_LIBS=$(CURDIR)/build-valgrind-r/lib $(R) -d "$(VALGRIND)" --vanilla --no-echo \
 	  -e '$(CHECKED_TESTTHAT)'
 
+# The PDF manual needs pdflatex; without it the manual is skipped (say so).
 check-cran: deps makevars
 	rm -rf $(BUILD)/check-cran && mkdir -p $(BUILD)/check-cran
+	@command -v pdflatex >/dev/null || echo "no pdflatex: checking without the PDF manual" >&2
 	cd $(BUILD)/check-cran && $(R) CMD build "$(CURDIR)" && \
-	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --as-cran quorvel_*.tar.gz
+	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --as-cran \
+	    $$(command -v pdflatex >/dev/null || echo --no-manual) quorvel_*.tar.gz
 	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check-cran/quorvel.Rcheck/00check.log; then \
 	  echo "R CMD check --as-cran reported an ERROR or WARNING" >&2; exit 1; fi
