@@ -304,7 +304,7 @@ void Scanner::stale_simple_keys() {
     if (key.possible && (key.mark.line < line_ ||
                          key.mark.offset + kMaxSimpleKeyLength < static_cast<std::size_t>(cur_ - begin_))) {
       if (key.required) fail("simple key expect ':'", key.mark);
-      key.possible = false;
+      drop_simple_key(key);
     }
     keys_pending_ = key.possible;
     return;
@@ -324,7 +324,7 @@ void Scanner::stale_simple_keys() {
     }
     if (key.mark.line < line_ || key.mark.offset + kMaxSimpleKeyLength < offset) {
       if (key.required) fail("simple key expect ':'", key.mark);
-      key.possible = false;
+      drop_simple_key(key);
       continue;
     }
     pending = true;
@@ -348,12 +348,14 @@ void Scanner::save_simple_key() {
   key.compact_ok = compact_ok_here();
   key.token_number = tokens_taken_ + (tokens_.size() - head_);
   key.mark = mark;
+  if (!look_ahead_stale_ && key.token_number < look_ahead_number_) look_ahead_number_ = key.token_number;
 }
 
 void Scanner::remove_simple_key() {
   SimpleKey& key = simple_keys_.back();
-  if (key.possible && key.required) fail("simple key expect ':'", key.mark);
-  key.possible = false;
+  if (!key.possible) return;
+  if (key.required) fail("simple key expect ':'", key.mark);
+  drop_simple_key(key);
 }
 
 void Scanner::unroll_indent(std::ptrdiff_t column) {
@@ -501,7 +503,7 @@ void Scanner::fetch_value() {
     bool opens = block && indent_ < static_cast<std::ptrdiff_t>(key_mark.column);
     if (opens && key.tab_before) fail("tabs disallowed within this context (block indentation)", key_mark);
     bool compact_ok = key.compact_ok;
-    key.possible = false;
+    drop_simple_key(key);
     insert(number, TokenKind::Key, key_mark);
     roll_indent(static_cast<std::ptrdiff_t>(key_mark.column), number, TokenKind::BlockMappingStart,
                 key_mark, compact_ok);

@@ -153,10 +153,23 @@ class Scanner {
   static constexpr std::size_t kCompactAfter = 32;
   void compact();
 
-  bool must_look_ahead() const {
+  // The queue holds back the token of a key still possible until the key is
+  // settled. The smallest such token number is kept, and found again by a walk
+  // over the levels only after some key went out, not at every peek.
+  bool must_look_ahead() {
+    if (look_ahead_stale_) find_look_ahead();
+    return look_ahead_number_ == tokens_taken_;
+  }
+  void find_look_ahead() {
+    look_ahead_number_ = kNoKey;
     for (const SimpleKey& key : simple_keys_)
-      if (key.possible && key.token_number == tokens_taken_) return true;
-    return false;
+      if (key.possible && key.token_number < look_ahead_number_) look_ahead_number_ = key.token_number;
+    look_ahead_stale_ = false;
+  }
+  // A key that was possible is no longer.
+  void drop_simple_key(SimpleKey& key) {
+    key.possible = false;
+    look_ahead_stale_ = true;
   }
   void fetch_more_tokens();
   void fetch_next_token();
@@ -242,6 +255,9 @@ class Scanner {
   bool stream_end_produced_ = false;
   // Whether some simple key may still be possible (false only when none is).
   bool keys_pending_ = false;
+  static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
+  std::size_t look_ahead_number_ = kNoKey;  // see must_look_ahead()
+  bool look_ahead_stale_ = false;
   // The last walk over the keys of flow levels: its line, and the offset up to
   // which none of the keys still possible can go stale on that line.
   std::size_t stale_line_ = 0;
