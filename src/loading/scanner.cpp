@@ -682,37 +682,34 @@ void Scanner::fetch_directive() {
 
 // ---- scalars ---------------------------------------------------------------------
 
+// Scalars are scanned straight into their place at the end of the queue; the
+// facts append() notes about the last token are taken again once the scalar's
+// end is known.
 void Scanner::fetch_block_scalar(bool literal) {
   remove_simple_key();
   simple_key_allowed_ = true;
-  Token token;
+  Token& token = append(TokenKind::Scalar, Mark(), Mark());
+  token.style = literal ? ScalarStyle::Literal : ScalarStyle::Folded;
   scan_block(token, literal);
-  Token& appended = append(TokenKind::Scalar, token.start, token.end);
-  appended.style = literal ? ScalarStyle::Literal : ScalarStyle::Folded;
-  appended.value = token.value;
   last_line_ = 0;  // it ends at the start of a line
 }
 
 void Scanner::fetch_quoted_scalar(bool single) {
   save_simple_key();
   simple_key_allowed_ = false;
-  Token token;
+  Token& token = append(TokenKind::Scalar, Mark(), Mark());
+  token.style = single ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
   scan_quoted(token, single);
-  Token& appended = append(TokenKind::Scalar, token.start, token.end);
-  appended.style = single ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
-  appended.value = token.value;
+  last_line_ = line_;
   json_like_ = true;
 }
 
 void Scanner::fetch_plain_scalar() {
   save_simple_key();
   simple_key_allowed_ = false;
-  Token token;
+  Token& token = append(TokenKind::Scalar, Mark(), Mark());
   scan_plain(token);
-  Token& appended = append(TokenKind::Scalar, token.start, token.end);
-  appended.style = ScalarStyle::Plain;
-  appended.value = token.value;
+  last_line_ = line_;
 }
-
 
 }  // namespace quorvel
