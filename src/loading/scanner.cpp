@@ -70,7 +70,9 @@ Scanner::Scanner(std::string_view input)
       end_(input.data() + input.size()),
       cur_(input.data()),
       line_start_(input.data()),
-      column_ptr_(input.data()) {
+      column_ptr_(input.data()),
+      ascii_from_(input.data()),
+      ascii_end_(input.data()) {
   simple_keys_.emplace_back();
   tokens_.reserve(16);
 }
@@ -89,6 +91,26 @@ void Scanner::compact() {
     if (!token.value.pointer) token.value.offset = token.value.offset >= low ? token.value.offset - low : 0;
     if (!token.handle.pointer) token.handle.offset = token.handle.offset >= low ? token.handle.offset - low : 0;
   }
+}
+
+// Grows the known ASCII bytes to cover the current line up to `at` and a
+// little further, eight bytes at a time, stopping at the first byte that is
+// not ASCII. True when the line up to `at` is ASCII.
+bool Scanner::extend_ascii(const char* at) {
+  if (line_start_ < ascii_from_ || line_start_ > ascii_end_) ascii_from_ = ascii_end_ = line_start_;
+  // How far past `at` to look: a few tokens' worth, so one look serves the
+  // next marks of the line without scanning lines that may never be reached.
+  constexpr std::ptrdiff_t kAsciiLookAhead = 64;
+  const char* goal = end_ - at > kAsciiLookAhead ? at + kAsciiLookAhead : end_;
+  const char* p = ascii_end_;
+  for (; goal - p >= 8; p += 8) {
+    std::uint64_t block;
+    std::memcpy(&block, p, 8);
+    if (block & 0x8080808080808080ULL) break;
+  }
+  while (p < goal && static_cast<unsigned char>(*p) < 0x80) ++p;
+  ascii_end_ = p;
+  return at <= p;
 }
 
 void Scanner::fail(const char* message, const Mark& mark) const {

@@ -111,8 +111,19 @@ class Scanner {
     }
   }
   // Position of a pointer on the current line. Columns count characters (bytes
-  // that are not UTF-8 continuation bytes) from the last position asked for.
+  // that are not UTF-8 continuation bytes). Where the line up to the pointer is
+  // ASCII the column is its byte distance from the line start; otherwise
+  // characters are counted on from the last position asked for.
   Mark mark_at(const char* at) {
+    if ((line_start_ >= ascii_from_ && at <= ascii_end_) || extend_ascii(at)) {
+      column_ptr_ = at;
+      column_ = static_cast<std::size_t>(at - line_start_);
+      Mark mark;
+      mark.offset = static_cast<std::size_t>(at - begin_);
+      mark.line = line_;
+      mark.column = column_;
+      return mark;
+    }
     if (at < column_ptr_) {  // an earlier spot on this line: count from its start
       column_ptr_ = line_start_;
       column_ = 0;
@@ -240,6 +251,11 @@ class Scanner {
   // on the current line; marks further on count characters from there.
   const char* column_ptr_;
   std::size_t column_ = 0;
+  // Bytes known to be ASCII: [ascii_from_, ascii_end_). Grown a little beyond
+  // each position asked for, so that the marks after it need no look at all.
+  const char* ascii_from_;
+  const char* ascii_end_;
+  bool extend_ascii(const char* at);
 
   std::vector<Token> tokens_;
   std::size_t head_ = 0;

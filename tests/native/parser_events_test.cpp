@@ -171,6 +171,44 @@ TEST(ParserEvents, SpansPointAtTheSource) {
   EXPECT_EQ(ete->span.end.offset, 20u);
 }
 
+// Columns count characters, whether the line is ASCII, starts ASCII and turns
+// to UTF-8 far into the line, or mixes both; each plain scalar's span is checked
+// against the characters counted directly in the input.
+TEST(ParserEvents, ColumnsCountCharactersOnEveryLine) {
+  const std::string long_ascii(100, 'x');
+  const std::string accents = "\xC3\xA9\xC3\xA9";  // two characters, four bytes
+  const std::string inputs[] = {
+      "a: b\n" + accents + ": c\nd: " + accents + " e\n",
+      long_ascii + ": " + accents + "\n" + accents + long_ascii + ": y\n",
+      "- [" + long_ascii + ", " + accents + ", z]\n- " + accents + " " + long_ascii + " w\n",
+      "k:\n  - " + accents + "\n  - " + long_ascii + "\n  - q\n",
+  };
+  for (const std::string& input : inputs) {
+    std::size_t checked = 0;
+    for (const SeenEvent& event : events_of(input)) {
+      if (event.kind != EventKind::Scalar) continue;
+      const Mark& start = event.span.start;
+      const Mark& end = event.span.end;
+      ASSERT_EQ(input.compare(start.offset, event.text.size(), event.text), 0) << input;
+      ASSERT_EQ(end.offset, start.offset + event.text.size()) << input;
+      std::size_t line_start = input.rfind('\n', start.offset == 0 ? 0 : start.offset - 1);
+      line_start = line_start == std::string::npos || start.offset == 0 ? 0 : line_start + 1;
+      auto characters = [&](std::size_t to) {
+        std::size_t count = 0;
+        for (std::size_t i = line_start; i < to; ++i) count += (static_cast<unsigned char>(input[i]) & 0xC0) != 0x80;
+        return count;
+      };
+      std::size_t line = 1;
+      for (std::size_t i = 0; i < start.offset; ++i) line += input[i] == '\n';
+      EXPECT_EQ(start.line, line) << event.text;
+      EXPECT_EQ(start.column, characters(start.offset)) << event.text;
+      EXPECT_EQ(end.column, characters(end.offset)) << event.text;
+      ++checked;
+    }
+    EXPECT_GE(checked, 4u) << input;
+  }
+}
+
 TEST(ParserEvents, LineBreaksAndByteOrderMarks) {
   struct Case {
     const char* input;
