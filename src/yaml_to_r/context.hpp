@@ -143,9 +143,8 @@ bool ensure_list(ConversionContext& context, std::size_t count, ProtectedObject&
 // `list` when it exists (its children are stored already); otherwise makes a
 // new list and moves the pending children into those positions, in order.
 // `names` may be null.
-bool finish_list(ConversionContext& context, ProtectedObject& list,
-                 const PendingChildren& pending, std::size_t count, const NativeString* names,
-                 ProtectedObject& out);
+bool finish_list(ConversionContext& context, ProtectedObject& list, const PendingChildren& pending,
+                 std::size_t count, const NativeString* names, ProtectedObject& out);
 // A list with one element per node, never simplified itself.
 bool convert_node_list(ConversionContext& context, YamlNode* nodes, std::size_t count,
                        ProtectedObject& out);

@@ -4,12 +4,13 @@
 // the usual handful of handlers costs less to compare than to hash; a larger
 // table adds an open-addressing index over (handle, suffix). Names are copied
 // once, so the table does not depend on how R stores them.
+#include "yaml_to_r/handlers.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "r_interface/decode.hpp"
-#include "yaml_to_r/handlers.hpp"
 
 namespace quorvel {
 namespace {

@@ -6,10 +6,10 @@
 // second describes all scalar items as element records and hands them to R in
 // one protected call that makes the list. A small list keeps its converted
 // items pending until then; a large one is allocated when its first such item
-// is done and takes each at once, so few objects are held at any time. A simplified vector is allocated once
-// and written directly through its data pointer; only character vectors need
-// the C layer per element (every element is a new R string), and they too are
-// made in one call from string records.
+// is done and takes each at once, so few objects are held at any time. A simplified vector is
+// allocated once and written directly through its data pointer; only character vectors need the C
+// layer per element (every element is a new R string), and they too are made in one call from
+// string records.
 #include "loading/internal_fault.hpp"
 #include "yaml_to_r/context.hpp"
 
@@ -23,12 +23,16 @@ enum class ItemClass { Unset, Null, Logical, Integer, Double, Character, NotScal
 ItemClass item_class(const YamlNode& node) {
   if (node.kind() != NodeKind::Value) return ItemClass::NotScalar;
   switch (node.scalar_kind()) {
-    case ScalarKind::Null: return ItemClass::Null;
-    case ScalarKind::Boolean: return ItemClass::Logical;
+    case ScalarKind::Null:
+      return ItemClass::Null;
+    case ScalarKind::Boolean:
+      return ItemClass::Logical;
     case ScalarKind::Integer:
       return fits_r_integer(node.integer()) ? ItemClass::Integer : ItemClass::Double;
-    case ScalarKind::FloatingPoint: return ItemClass::Double;
-    case ScalarKind::String: return ItemClass::Character;
+    case ScalarKind::FloatingPoint:
+      return ItemClass::Double;
+    case ScalarKind::String:
+      return ItemClass::Character;
   }
   return ItemClass::NotScalar;
 }
@@ -92,7 +96,7 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
                                           YamlNode* items, std::size_t count,
                                           ProtectedObject& out) {
   if (sequence == ItemClass::Character) return fill_character_vector(context, items, count, out);
-  SEXPTYPE type = sequence == ItemClass::Logical ? LGLSXP
+  SEXPTYPE type = sequence == ItemClass::Logical   ? LGLSXP
                   : sequence == ItemClass::Integer ? INTSXP
                                                    : REALSXP;
   if (!context.take(allocate_vector(type, count), out)) return false;
@@ -110,8 +114,8 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
       int* data = INTEGER(vector);
       for (std::size_t i = 0; i < count; ++i) {
         const YamlNode& item = items[i];
-        data[i] = item.scalar_kind() == ScalarKind::Null ? NA_INTEGER
-                                                         : static_cast<int>(item.integer());
+        data[i] =
+            item.scalar_kind() == ScalarKind::Null ? NA_INTEGER : static_cast<int>(item.integer());
       }
       break;
     }
@@ -120,9 +124,15 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
       for (std::size_t i = 0; i < count; ++i) {
         const YamlNode& item = items[i];
         switch (item.scalar_kind()) {
-          case ScalarKind::Integer: data[i] = static_cast<double>(item.integer()); break;
-          case ScalarKind::FloatingPoint: data[i] = item.real(); break;
-          default: data[i] = NA_REAL; break;
+          case ScalarKind::Integer:
+            data[i] = static_cast<double>(item.integer());
+            break;
+          case ScalarKind::FloatingPoint:
+            data[i] = item.real();
+            break;
+          default:
+            data[i] = NA_REAL;
+            break;
         }
       }
       break;
