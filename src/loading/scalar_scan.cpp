@@ -171,7 +171,6 @@ void Scanner::scan_quoted(Token& token, bool single) {
       return;
     }
   }
-  const bool block = flows_.empty();
   std::size_t offset = scratch_.size();
 
   // After a line break: skips empty lines (counting them into `breaks`) and
@@ -190,7 +189,9 @@ void Scanner::scan_quoted(Token& token, bool single) {
         ++breaks;
         continue;
       }
-      if (t < end_ && block && s - cur_ <= indent_) fail("invalid indentation in quoted scalar", mark_at(t));
+      // Continuation lines are indented further than the enclosing block, in a
+      // flow collection inside that block too (indent_ is -1 outside blocks).
+      if (t < end_ && s - cur_ <= indent_) fail("invalid indentation in quoted scalar", mark_at(t));
       cur_ = t;
       return;
     }

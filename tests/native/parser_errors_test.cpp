@@ -63,6 +63,9 @@ const ErrorCase kErrorCases[] = {
     {"\"a\n---\nb\"", "while scanning a quoted scalar, found unexpected document indicator", 3, 2, 1},
     //    ^ (line 2)
     {"foo: \"bar\n\tbaz\"", "invalid indentation in quoted scalar", 11, 2, 2},
+    {"foo: [\"bar\nbaz\"]", "invalid indentation in quoted scalar", 11, 2, 1},
+    //        ^ (line 2: a flow collection inside a block, its quoted lines go further in)
+    {"a:\n  b: ['x\n  y']", "invalid indentation in quoted scalar", 14, 3, 3},
     //             ^ (line 2, after the tab)
     {"*x", "while parsing node, found unknown anchor", 0, 1, 1},
     // ^
@@ -122,6 +125,23 @@ TEST(ParserErrors, MessageAndPositionOfEachFault) {
     EXPECT_EQ(run.error.mark.offset, c.offset) << c.input;
     EXPECT_EQ(run.error.mark.line, c.line) << c.input;
     EXPECT_EQ(run.error.mark.column + 1, c.column) << c.input;
+  }
+}
+
+// The counterpart of the quoted indentation faults: continuation lines of a
+// quoted scalar in a flow collection are fine when indented further than the
+// enclosing block, and at any indentation outside blocks.
+TEST(ParserErrors, QuotedLinesInFlowIndentedFurtherAreAccepted) {
+  const char* inputs[] = {
+      "[\"bar\nbaz\"]",
+      "foo: [\"bar\n baz\"]",
+      "a:\n  b: ['x\n   y']",
+      "- {'a':\n  'b\n c'}",
+  };
+  for (const char* input : inputs) {
+    ParseRun run = parse_all(input);
+    EXPECT_TRUE(run.ok) << input << ": " << run.error.message;
+    EXPECT_EQ(run.kinds.back(), EventKind::StreamEnd) << input;
   }
 }
 
