@@ -671,6 +671,11 @@ void Scanner::fetch_directive() {
       }
     }
     if (!is_blankz(at(0))) fail_here("while scanning a YAML directive, did not find expected digit or '.' character");
+    // This is a YAML 1.2 reader: a 1.x document is read (a later minor version
+    // is mostly a superset), a document of a later major version is refused.
+    std::size_t major = 0;
+    for (const char* d = version; *d != '.'; ++d) major = major * 10 + static_cast<std::size_t>(*d - '0');
+    if (major > 1) fail("while scanning a YAML directive, found an unsupported major version", mark_at(version));
     Token& token = append(TokenKind::VersionDirective, start, mark_at(cur_));
     token.value = store(version, cur_);
   } else if (directive == "TAG") {

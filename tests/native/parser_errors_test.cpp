@@ -107,6 +107,8 @@ const ErrorCase kErrorCases[] = {
     {"- !!str, x", "while scanning a tag, did not find expected whitespace or line break", 7, 1, 8},
     {"%", "while scanning a directive, could not find expected directive name", 1, 1, 2},
     {"%YAML x", "while scanning a YAML directive, did not find expected version number", 6, 1, 7},
+    {"%YAML 2.0\n---\na\n", "while scanning a YAML directive, found an unsupported major version", 6, 1, 7},
+    {"%YAML  010.2\n---\n", "while scanning a YAML directive, found an unsupported major version", 7, 1, 8},
     {"%YAML 1.2 x\n---", "while scanning a directive, did not find expected comment or line break", 10, 1, 11},
     {"%TAG x y", "while parsing a tag directive, did not find expected '!'", 5, 1, 6},
     {"- [a, - b]", "\"-\" is only valid inside a block", 6, 1, 7},
@@ -142,6 +144,17 @@ TEST(ParserErrors, QuotedLinesInFlowIndentedFurtherAreAccepted) {
     ParseRun run = parse_all(input);
     EXPECT_TRUE(run.ok) << input << ": " << run.error.message;
     EXPECT_EQ(run.kinds.back(), EventKind::StreamEnd) << input;
+  }
+}
+
+// Versions a YAML 1.2 reader takes: any 1.x (and 0.x), with leading zeros.
+TEST(ParserErrors, VersionDirectivesOfMajorVersionOneAreAccepted) {
+  const char* inputs[] = {"%YAML 1.2\n--- a\n", "%YAML 1.1\n--- a\n", "%YAML 1.3\n--- a\n",
+                          "%YAML 01.12\n--- a\n", "%YAML 0.9\n--- a\n"};
+  for (const char* input : inputs) {
+    ParseRun run = parse_all(input);
+    EXPECT_TRUE(run.ok) << input << ": " << run.error.message;
+    EXPECT_EQ(run.kinds.size(), 5u) << input;  // stream, document, scalar, document end, stream end
   }
 }
 
