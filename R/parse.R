@@ -39,11 +39,11 @@
 #'   |---|---|
 #'   | `~`, `null`, `Null`, `NULL`, an empty value | `NULL` |
 #'   | `true`, `True`, `TRUE`, `false`, `False`, `FALSE` | `TRUE`, `FALSE` |
-#'   | `12`, `-7`, `+3`, `007`, `0o17` (octal), `0x1F` (hexadecimal) within -2147483647 to 2147483647 | integer |
+#'   | `12`, `-7`, `+3`, `0755` (decimal 755), `0o17` (octal), `0x1F` (hexadecimal), within -2147483647 to 2147483647 | integer |
 #'   | such integers outside that range (to 64 bits) | double (the nearest one) |
 #'   | `1.5`, `1e3`, `.5`, `1.`, decimal integers too large for 64 bits | double |
 #'   | `.inf`, `-.Inf`, `.nan` (and their other letter cases) | `Inf`, `-Inf`, `NaN` |
-#'   | anything else: `yes`, `no`, `on`, `off`, `0755` is an integer but `1:30`, `2026-01-02`, `'12'` are strings | character |
+#'   | anything else, such as `yes`, `no`, `on`, `off`, `1:30`, `2026-01-02`, and every quoted scalar (`'12'`) | character |
 #'
 #'   The words `yes`, `no`, `on`, `off`, `y` and `n` are strings in YAML 1.2,
 #'   and a leading zero does not make a number octal (`0755` is 755).
@@ -88,9 +88,11 @@
 #' called with that value as its only argument and its result, whatever it is,
 #' takes the node's place, without a `yaml_tag` attribute. Handlers run in the
 #' order of the text, inner nodes before outer ones. A handled mapping key
-#' whose result is a single string becomes that name. A handler for one of the
-#' seven core tags above is never called for a scalar, since those tags are
-#' applied first. An error in a handler ends the call with that error.
+#' whose result is a single string becomes that name. A handler for
+#' `"tag:yaml.org,2002:str"`, `int`, `float`, `bool` or `null` is never called
+#' for a scalar, and one for `seq` or `map` never for a collection, since
+#' those tags are applied first. An error in a handler ends the call with
+#' that error.
 #'
 #' @section Errors:
 #' Every problem ends the call with one R error, and nothing is returned:

@@ -45,11 +45,11 @@ scalars are resolved, a quoted or block scalar is always a string:\tabular{ll}{
    YAML \tab R \cr
    \code{~}, \code{null}, \code{Null}, \code{NULL}, an empty value \tab \code{NULL} \cr
    \code{true}, \code{True}, \code{TRUE}, \code{false}, \code{False}, \code{FALSE} \tab \code{TRUE}, \code{FALSE} \cr
-   \code{12}, \code{-7}, \code{+3}, \code{007}, \verb{0o17} (octal), \code{0x1F} (hexadecimal) within -2147483647 to 2147483647 \tab integer \cr
+   \code{12}, \code{-7}, \code{+3}, \code{0755} (decimal 755), \verb{0o17} (octal), \code{0x1F} (hexadecimal), within -2147483647 to 2147483647 \tab integer \cr
    such integers outside that range (to 64 bits) \tab double (the nearest one) \cr
    \code{1.5}, \code{1e3}, \code{.5}, \code{1.}, decimal integers too large for 64 bits \tab double \cr
    \code{.inf}, \code{-.Inf}, \code{.nan} (and their other letter cases) \tab \code{Inf}, \code{-Inf}, \code{NaN} \cr
-   anything else: \code{yes}, \code{no}, \code{on}, \code{off}, \code{0755} is an integer but \code{1:30}, \code{2026-01-02}, \code{'12'} are strings \tab character \cr
+   anything else, such as \code{yes}, \code{no}, \code{on}, \code{off}, \code{1:30}, \code{2026-01-02}, and every quoted scalar (\code{'12'}) \tab character \cr
 }
 
 
@@ -105,9 +105,11 @@ it: for a tagged scalar always its text as a single string (\verb{!n 12} gives
 called with that value as its only argument and its result, whatever it is,
 takes the node's place, without a \code{yaml_tag} attribute. Handlers run in the
 order of the text, inner nodes before outer ones. A handled mapping key
-whose result is a single string becomes that name. A handler for one of the
-seven core tags above is never called for a scalar, since those tags are
-applied first. An error in a handler ends the call with that error.
+whose result is a single string becomes that name. A handler for
+\code{"tag:yaml.org,2002:str"}, \code{int}, \code{float}, \code{bool} or \code{null} is never called
+for a scalar, and one for \code{seq} or \code{map} never for a collection, since
+those tags are applied first. An error in a handler ends the call with
+that error.
 }
 
 \section{Errors}{
