@@ -569,13 +569,14 @@ TextRef Scanner::store(const char* begin, const char* end) {
 }
 
 // Characters of a tag or a tag prefix (ns-uri-char; a tag shorthand excludes
-// "!" and the flow indicators), %-escapes decoded.
+// "!" and the flow indicators), %-escapes decoded. They are ASCII: other
+// characters appear only %-escaped as their UTF-8 bytes.
 TextRef Scanner::scan_uri(bool verbatim, bool directive_prefix) {
   const char* start = cur_;
   bool escaped = false;
   while (cur_ < end_) {
     char c = *cur_;
-    if (is_word_char(c) || static_cast<unsigned char>(c) >= 0x80) {
+    if (is_word_char(c)) {
       ++cur_;
     } else if (c == '%') {
       if (!(end_ - cur_ >= 3 && is_hex(cur_[1]) && is_hex(cur_[2])))

@@ -102,6 +102,10 @@ const ErrorCase kErrorCases[] = {
     {"!a%ZZ x", "while parsing a tag, found an invalid escape sequence", 2, 1, 3},
     {"!a%FF x", "while parsing a tag, found an incorrect leading UTF-8 byte", 1, 1, 2},
     //  ^ (the tag's suffix)
+    {"!<tag:\xC3\xA9> x", "while scanning a verbatim tag, did not find the expected '>'", 6, 1, 7},
+    //        ^ (tag characters are ASCII; others come %-escaped)
+    {"!a\xC3\xA9 x", "while scanning a tag, did not find expected whitespace or line break", 2, 1, 3},
+    {"%TAG !e! tag:\xC3\xA9\n--- !e!x a\n", "invalid global tag character", 13, 1, 14},
     {"!a%C3%28 x", "while parsing a tag, found an incorrect trailing UTF-8 byte", 1, 1, 2},
     {"!a%ED%A0%80 x", "while parsing a tag, found an invalid UTF-8 codepoint", 1, 1, 2},
     {"- !!str, x", "while scanning a tag, did not find expected whitespace or line break", 7, 1, 8},

@@ -77,6 +77,8 @@ TEST(ParserEvents, TagsArriveResolved) {
       {"!<tag:yaml.org,2002:str> x", "tag:yaml.org,2002:", "str"},
       {"!<tag:yaml.org,2002:binary> x", "", "tag:yaml.org,2002:binary"},
       {"!<!bar> x", "", "!bar"},
+      {"!caf%C3%A9 x", "!", "caf\xC3\xA9"},  // other characters come %-escaped as UTF-8
+      {"!<tag:x.org,2000:%C3%A9> x", "", "tag:x.org,2000:\xC3\xA9"},
   };
   for (const Case& c : cases) {
     bool ok = false;
