@@ -160,8 +160,11 @@ class Scanner {
 
   // The parser often peeks a token before it returns an event, so the queue
   // seldom runs empty: every kCompactAfter taken tokens, the taken ones and the
-  // scratch text only they used are dropped.
-  static constexpr std::size_t kCompactAfter = 32;
+  // scratch text only they used are dropped. Each compaction costs a walk over
+  // the few tokens left and a move of them, whatever the count dropped, so it
+  // comes seldom; the taken tokens kept meanwhile are a few kilobytes, and the
+  // scratch text they hold is bounded by the input read.
+  static constexpr std::size_t kCompactAfter = 256;
   void compact();
 
   // The queue holds back the token of a key still possible until the key is
