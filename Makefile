@@ -58,7 +58,14 @@ format:
 	  \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) -print \
 	  | xargs clang-format -i
 
+# R CMD build installs the package to build the vignette from the objects
+# found under src/, and src/Makevars knows nothing of header dependencies: the
+# objects of an earlier in-place build are removed first, so that no object
+# compiled against an older header is linked in.
+CLEAN_OBJECTS = find src -mindepth 2 \( -name '*.o' -o -name '*.so' \) -delete
+
 check: deps makevars
+	$(CLEAN_OBJECTS)
 	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check
 	cd $(BUILD)/check && $(R) CMD build --no-manual "$(CURDIR)" && \
 	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quorvel_*.tar.gz
@@ -138,6 +145,7 @@ valgrind-test:
 
 # The PDF manual needs pdflatex; without it the manual is skipped (say so).
 check-cran: deps makevars
+	$(CLEAN_OBJECTS)
 	rm -rf $(BUILD)/check-cran && mkdir -p $(BUILD)/check-cran
 	@command -v pdflatex >/dev/null || echo "no pdflatex: checking without the PDF manual" >&2
 	cd $(BUILD)/check-cran && $(R) CMD build "$(CURDIR)" && \
