@@ -63,7 +63,7 @@ bool is_core_type_name(std::string_view name) {
 
 class Parser::Impl {
  public:
-  explicit Impl(std::string_view input) : scanner_(input) { states_.reserve(64); }
+  explicit Impl(std::string_view input) : scanner_(input), states_(64) {}
 
   bool next(ParseEvent& event) {
     if (failed_ || state_ == State::End) return false;
@@ -114,10 +114,14 @@ class Parser::Impl {
     }
   }
 
-  void pop_state() {
-    state_ = states_.back();
-    states_.pop_back();
+  // The stack of states to return to: one push per node inside a collection,
+  // so it is kept in a plain array with its own count, grown by doubling, to
+  // keep the push inline.
+  void push_state(State state) {
+    if (state_count_ == states_.size()) states_.resize(states_.size() * 2);
+    states_[state_count_++] = state;
   }
+  void pop_state() { state_ = states_[--state_count_]; }
 
   void end_collection(ParseEvent& event, EventKind kind, const Token& token) {
     event.kind = kind;
@@ -166,7 +170,7 @@ class Parser::Impl {
       event.kind = EventKind::DocumentStart;
       event.span.start = token->start;
       event.span.end = token->start;
-      states_.push_back(State::DocumentEnd);
+      push_state(State::DocumentEnd);
       state_ = State::BlockNode;
       return;
     }
@@ -193,7 +197,7 @@ class Parser::Impl {
     event.span.start = start;
     event.span.end = token->end;
     scanner_.skip();
-    states_.push_back(State::DocumentEnd);
+    push_state(State::DocumentEnd);
     state_ = State::DocumentContent;
   }
 
@@ -404,7 +408,7 @@ class Parser::Impl {
       scanner_.skip();
       const Token& next = scanner_.peek();
       if (next.kind != TokenKind::BlockEntry && next.kind != TokenKind::BlockEnd) {
-        states_.push_back(State::BlockSequenceEntry);
+        push_state(State::BlockSequenceEntry);
         parse_node(event, true, false);
       } else {
         state_ = State::BlockSequenceEntry;
@@ -430,7 +434,7 @@ class Parser::Impl {
       const Token& next = scanner_.peek();
       if (next.kind != TokenKind::BlockEntry && next.kind != TokenKind::Key &&
           next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
-        states_.push_back(State::IndentlessSequenceEntry);
+        push_state(State::IndentlessSequenceEntry);
         parse_node(event, true, false);
       } else {
         state_ = State::IndentlessSequenceEntry;
@@ -455,7 +459,7 @@ class Parser::Impl {
       scanner_.skip();
       const Token& next = scanner_.peek();
       if (next.kind != TokenKind::Key && next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
-        states_.push_back(State::BlockMappingValue);
+        push_state(State::BlockMappingValue);
         parse_node(event, true, true);
       } else {
         state_ = State::BlockMappingValue;
@@ -484,7 +488,7 @@ class Parser::Impl {
       scanner_.skip();
       const Token& next = scanner_.peek();
       if (next.kind != TokenKind::Key && next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
-        states_.push_back(State::BlockMappingKey);
+        push_state(State::BlockMappingKey);
         parse_node(event, true, true);
       } else {
         state_ = State::BlockMappingKey;
@@ -522,7 +526,7 @@ class Parser::Impl {
         return;
       }
       if (token->kind != TokenKind::FlowSequenceEnd) {
-        states_.push_back(State::FlowSequenceEntry);
+        push_state(State::FlowSequenceEntry);
         parse_node(event, false, false);
         return;
       }
@@ -536,7 +540,7 @@ class Parser::Impl {
     const Token& token = scanner_.peek();
     if (token.kind != TokenKind::Value && token.kind != TokenKind::FlowEntry &&
         token.kind != TokenKind::FlowSequenceEnd) {
-      states_.push_back(State::FlowSequenceEntryMappingValue);
+      push_state(State::FlowSequenceEntryMappingValue);
       parse_node(event, false, false);
       return;
     }
@@ -550,7 +554,7 @@ class Parser::Impl {
       scanner_.skip();
       token = &scanner_.peek();
       if (token->kind != TokenKind::FlowEntry && token->kind != TokenKind::FlowSequenceEnd) {
-        states_.push_back(State::FlowSequenceEntryMappingEnd);
+        push_state(State::FlowSequenceEntryMappingEnd);
         parse_node(event, false, false);
         return;
       }
@@ -587,7 +591,7 @@ class Parser::Impl {
         token = &scanner_.peek();
         if (token->kind != TokenKind::Value && token->kind != TokenKind::FlowEntry &&
             token->kind != TokenKind::FlowMappingEnd) {
-          states_.push_back(State::FlowMappingValue);
+          push_state(State::FlowMappingValue);
           parse_node(event, false, false);
         } else {
           state_ = State::FlowMappingValue;
@@ -601,7 +605,7 @@ class Parser::Impl {
         return;
       }
       if (token->kind != TokenKind::FlowMappingEnd) {
-        states_.push_back(State::FlowMappingEmptyValue);
+        push_state(State::FlowMappingEmptyValue);
         parse_node(event, false, false);
         return;
       }
@@ -622,7 +626,7 @@ class Parser::Impl {
       scanner_.skip();
       token = &scanner_.peek();
       if (token->kind != TokenKind::FlowEntry && token->kind != TokenKind::FlowMappingEnd) {
-        states_.push_back(State::FlowMappingKey);
+        push_state(State::FlowMappingKey);
         parse_node(event, false, false);
         return;
       }
@@ -633,7 +637,8 @@ class Parser::Impl {
 
   Scanner scanner_;
   State state_ = State::StreamStart;
-  std::vector<State> states_;
+  std::vector<State> states_;  // [0, state_count_) in use
+  std::size_t state_count_ = 0;
   std::size_t depth_ = 0;
   bool previous_explicit_end_ = false;
   bool failed_ = false;
