@@ -8,8 +8,11 @@
 heap_used <- function() sum(gc(full = TRUE)[, 2])
 
 # Runs `call` under a processor-time limit of `seconds` and gives its error
-# message, or "finished" when it was not interrupted.
-interrupted <- function(call, seconds = 0.05) {
+# message, or "finished" when it was not interrupted. The limit is a small
+# fraction of what each call below needs even on a fast, idle machine (the
+# native code asks R about interrupts every 65,536 events or elements), so the
+# interrupt always falls inside the call.
+interrupted <- function(call, seconds = 0.01) {
   on.exit(setTimeLimit())
   setTimeLimit(cpu = seconds, transient = TRUE)
   tryCatch({
@@ -33,7 +36,7 @@ limit_in_conversion <- function() {
   list("!x" = function(v) {
     if (!armed) {
       armed <<- TRUE
-      setTimeLimit(cpu = 0.05, transient = TRUE)
+      setTimeLimit(cpu = 0.01, transient = TRUE)
     }
     v
   })
