@@ -36,9 +36,14 @@ native-test: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ./native_tests
 
-# The tests run against the installed package (no pkgload needed).
-TESTTHAT = testthat::test_dir("tests/testthat", package = "quorvel", \
-  load_package = "installed", reporter = "summary", stop_on_failure = TRUE)
+# The tests run against the installed package (no pkgload needed); the last
+# line counts the expectations ("testthat: N passed, N failed, N skipped").
+TESTTHAT = results <- as.data.frame(testthat::test_dir("tests/testthat", package = "quorvel", \
+  load_package = "installed", reporter = "summary", stop_on_failure = FALSE)); \
+  failed <- sum(results$$failed) + sum(results$$error); \
+  cat(sprintf("testthat: %d passed, %d failed, %d skipped\n", sum(results$$passed), failed, \
+  sum(results$$skipped))); \
+  if (failed > 0) quit(status = 1)
 
 r-test: install
 	$(RSCRIPT) --vanilla -e '$(TESTTHAT)'
