@@ -22,7 +22,9 @@ interrupted <- function(call, seconds = 0.01) {
 }
 
 # Each row: the interrupted call, the call that must work afterwards and its value.
-items <- 2e5
+# Large enough that even an idle, fast machine spends many times the limit on
+# each call, so the interrupt cannot miss.
+items <- 8e5
 big_text <- paste0("- [", seq_len(items), ", x]", collapse = "\n")
 # Formatting is faster than parsing: ten times the items, sharing one element.
 big_value <- rep(list(list(1L, "x")), 10 * items)
