@@ -106,27 +106,30 @@ TEST(DebugDumpStringNotation, PrintableTableIsSortedAndDisjoint) {
 
 TEST(DebugDumpTree, EmptyListOfDocuments) { EXPECT_EQ(render_debug_dump({}), "[]"); }
 
+// The dump of the mapping {"a": 1}, built by hand or loaded from "a: 1".
+const char* const kMappingOfAToOne =
+    "[\n"
+    "    Mapping(\n"
+    "        {\n"
+    "            Value(\n"
+    "                String(\n"
+    "                    \"a\",\n"
+    "                ),\n"
+    "            ): Value(\n"
+    "                Integer(\n"
+    "                    1,\n"
+    "                ),\n"
+    "            ),\n"
+    "        },\n"
+    "    ),\n"
+    "]";
+
 TEST(DebugDumpTree, MappingOfStringToInteger) {
   Arena arena;
   MappingBuilder builder;
   builder.insert(YamlNode::string_value("a"), YamlNode::integer_value(1));
   std::vector<YamlNode> documents = {builder.finish(arena)};
-  EXPECT_EQ(render_debug_dump(documents),
-            "[\n"
-            "    Mapping(\n"
-            "        {\n"
-            "            Value(\n"
-            "                String(\n"
-            "                    \"a\",\n"
-            "                ),\n"
-            "            ): Value(\n"
-            "                Integer(\n"
-            "                    1,\n"
-            "                ),\n"
-            "            ),\n"
-            "        },\n"
-            "    ),\n"
-            "]");
+  EXPECT_EQ(render_debug_dump(documents), kMappingOfAToOne);
 }
 
 TEST(DebugDumpTree, TaggedScalarsCollectionsAndEmptyValues) {
@@ -220,22 +223,7 @@ std::string dump_of_x(const std::string& value) {
 }
 
 TEST(DebugDumpLoaded, DocumentedExample) {
-  EXPECT_EQ(dump_text("a: 1"),
-            "[\n"
-            "    Mapping(\n"
-            "        {\n"
-            "            Value(\n"
-            "                String(\n"
-            "                    \"a\",\n"
-            "                ),\n"
-            "            ): Value(\n"
-            "                Integer(\n"
-            "                    1,\n"
-            "                ),\n"
-            "            ),\n"
-            "        },\n"
-            "    ),\n"
-            "]");
+  EXPECT_EQ(dump_text("a: 1"), kMappingOfAToOne);
   EXPECT_EQ(dump_text(""), "[]");
   EXPECT_EQ(dump_text("# nothing but a comment"), "[]");
   EXPECT_EQ(dump_text("--- 1\n--- 2"),
