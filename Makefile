@@ -84,13 +84,14 @@ check: deps makevars
 #   make asan-test       the testthat suite against the package built with ASan + UBSan
 #   make valgrind-test   the testthat suite under valgrind memcheck
 #   make check-cran      R CMD check --as-cran of the built tarball
+#   make check-gct       R CMD check --use-gct with the tests of GCT_TESTS only
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS ?= load_dump load_emit tree_emit
 YAML_SUITE ?= ../shared/yaml-test-suite
 FUZZ_FLAGS = -dict=fuzz/yaml.dict -timeout=10 -rss_limit_mb=2048 -max_len=4096
 
-.PHONY: fuzz-build fuzz-corpus fuzz-run asan-test valgrind-test check-cran
+.PHONY: fuzz-build fuzz-corpus fuzz-run asan-test valgrind-test check-cran check-gct
 
 fuzz-build:
 	cmake -S . -B $(FUZZ_BUILD) -DQUORVEL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
@@ -154,7 +155,21 @@ check-cran: deps makevars
 	rm -rf $(BUILD)/check-cran && mkdir -p $(BUILD)/check-cran
 	@command -v pdflatex >/dev/null || echo "no pdflatex: checking without the PDF manual" >&2
 	cd $(BUILD)/check-cran && $(R) CMD build "$(CURDIR)" && \
-	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --as-cran \
+	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false _R_SHLIB_STRIP_=true $(R) CMD check --as-cran \
 	    $$(command -v pdflatex >/dev/null || echo --no-manual) quorvel_*.tar.gz
 	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check-cran/quorvel.Rcheck/00check.log; then \
 	  echo "R CMD check --as-cran reported an ERROR or WARNING" >&2; exit 1; fi
+
+# Under --use-gct R collects garbage at every allocation while the examples and
+# tests run, which makes the whole suite take hours: GCT_TESTS (a regular
+# expression over test file names, read by tests/testthat.R) picks the files
+# that cover every conversion path with small inputs.
+GCT_TESTS ?= parse-(scalars|sequences|mappings|documents)|format-(layout|types)|encoding
+check-gct: deps makevars
+	$(CLEAN_OBJECTS)
+	rm -rf $(BUILD)/check-gct && mkdir -p $(BUILD)/check-gct
+	cd $(BUILD)/check-gct && $(R) CMD build --no-build-vignettes "$(CURDIR)" && \
+	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false QUORVEL_TESTS='$(GCT_TESTS)' \
+	  $(R) CMD check --use-gct --no-manual --ignore-vignettes quorvel_*.tar.gz
+	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check-gct/quorvel.Rcheck/00check.log; then \
+	  echo "R CMD check --use-gct reported an ERROR or WARNING" >&2; exit 1; fi
