@@ -118,9 +118,10 @@ class Parser::Impl {
   // so it is kept in a plain array with its own count, grown by doubling, to
   // keep the push inline.
   void push_state(State state) {
-    if (state_count_ == states_.size()) states_.resize(states_.size() * 2);
+    if (state_count_ == states_.size()) grow_states();
     states_[state_count_++] = state;
   }
+  __attribute__((noinline)) void grow_states() { states_.resize(states_.size() * 2); }
   void pop_state() { state_ = states_[--state_count_]; }
 
   void end_collection(ParseEvent& event, EventKind kind, const Token& token) {
@@ -285,11 +286,26 @@ class Parser::Impl {
     event.tag.suffix = suffix;
   }
 
+  void scalar_event(ParseEvent& event, const Token& token, const Mark& start) {
+    event.kind = EventKind::Scalar;
+    event.style = token.style;
+    event.text = scanner_.text(token.value);
+    event.text_borrowed = token.value.pointer != nullptr;
+    event.span.start = start;
+    event.span.end = token.end;
+    scanner_.skip();
+    pop_state();
+  }
+
   // block_node ::= ALIAS | properties block_content? | block_content
   // flow_node  ::= ALIAS | properties flow_content? | flow_content
   // properties ::= TAG ANCHOR? | ANCHOR TAG?
   void parse_node(ParseEvent& event, bool block, bool indentless_sequence) {
     const Token* token = &scanner_.peek();
+    if (token->kind == TokenKind::Scalar) {  // most nodes: a scalar without properties
+      scalar_event(event, *token, token->start);
+      return;
+    }
     if (token->kind == TokenKind::Alias) {
       std::string_view name = scanner_.text(token->value);
       auto found = anchors_.find(name);
@@ -334,15 +350,7 @@ class Parser::Impl {
     }
     event.span.start = start;
     switch (token->kind) {
-      case TokenKind::Scalar:
-        event.kind = EventKind::Scalar;
-        event.style = token->style;
-        event.text = scanner_.text(token->value);
-        event.text_borrowed = token->value.pointer != nullptr;
-        event.span.end = token->end;
-        scanner_.skip();
-        pop_state();
-        return;
+      case TokenKind::Scalar: return scalar_event(event, *token, start);
       case TokenKind::FlowSequenceStart:
         open_collection(*token);
         event.kind = EventKind::SequenceStart;

@@ -151,13 +151,20 @@ Token& Scanner::append(TokenKind kind, const Mark& start, const Mark& end) {
   return token;
 }
 
+// Keys are inserted just before their first token, which is almost always one
+// of the last few queued: the tokens after it move up one place by hand, which
+// for one or two tokens is far cheaper than a general vector insert.
 void Scanner::insert(std::size_t number, TokenKind kind, const Mark& mark) {
-  Token token;
+  std::size_t at = head_ + (number - tokens_taken_);
+  tokens_.push_back(tokens_.back());
+  for (std::size_t i = tokens_.size() - 2; i > at; --i) tokens_[i] = tokens_[i - 1];
+  Token& token = tokens_[at];
   token.kind = kind;
+  token.style = ScalarStyle::Plain;
   token.start = mark;
   token.end = mark;
-  tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(head_ + (number - tokens_taken_)),
-                 token);
+  token.value = TextRef();
+  token.handle = TextRef();
 }
 
 void Scanner::fetch_next_token() {
