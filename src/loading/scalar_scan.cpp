@@ -54,8 +54,6 @@ void Scanner::scan_plain(Token& token) {
   token.start = mark_at(cur_);
   const char* text_start = cur_;
   const char* content_end = cur_;
-  std::size_t content_line = line_;
-  const char* content_line_start = line_start_;
   bool multi = false;
   std::size_t offset = 0;
 
@@ -84,8 +82,6 @@ void Scanner::scan_plain(Token& token) {
     if (p == run) break;
     if (multi) scratch_.append(run, p);
     content_end = p;
-    content_line = line_;
-    content_line_start = line_start_;
 
     // White space after it, on this line.
     const char* q = p;
@@ -98,30 +94,39 @@ void Scanner::scan_plain(Token& token) {
       continue;
     }
     // Line breaks: the scalar goes on if a suitably indented line follows.
-    cur_ = q;
-    skip_break();
-    std::size_t breaks = 1;
+    // The lines are looked at first and passed (line count and start) only
+    // when the scalar does go on, since most plain scalars end at their line.
+    std::size_t breaks = 0;
+    const char* line = q;
     const char* next = nullptr;
     for (;;) {
-      if (at_document_indicator()) break;
-      const char* s = cur_;
+      line += *line == '\r' && line + 1 < end_ && line[1] == '\n' ? 2 : 1;  // the break at `line`
+      ++breaks;
+      if (end_ - line >= 3 &&
+          ((line[0] == '-' && line[1] == '-' && line[2] == '-') ||
+           (line[0] == '.' && line[1] == '.' && line[2] == '.')) &&
+          (end_ - line == 3 || is_blankz(line[3])))
+        break;  // a document marker
+      const char* s = line;
       while (s < end_ && *s == ' ') ++s;
       const char* t = s;
       while (t < end_ && is_blank(*t)) ++t;
       if (t < end_ && is_break(*t)) {
-        cur_ = t;
-        skip_break();
-        ++breaks;
+        line = t;
         continue;
       }
       if (t >= end_) break;
-      std::ptrdiff_t spaces = s - cur_;
+      std::ptrdiff_t spaces = s - line;
       if (spaces <= indent_) break;  // in a flow collection too: its lines are indented
       if (stops(t)) break;
       next = t;
       break;
     }
     if (next == nullptr) break;
+    line_ += breaks;
+    line_start_ = line;
+    column_ptr_ = line;
+    column_ = 0;
     if (!multi) {
       multi = true;
       offset = scratch_.size();
@@ -134,13 +139,8 @@ void Scanner::scan_plain(Token& token) {
     }
     p = next;
   }
-  // Back to the end of the content; what follows belongs to the next token.
-  if (line_ != content_line) {
-    line_ = content_line;
-    line_start_ = content_line_start;
-    column_ptr_ = line_start_;
-    column_ = 0;
-  }
+  // Lines are passed only on the way to more content, so the scanner is on
+  // the line of the content's end; what follows belongs to the next token.
   cur_ = content_end;
   token.end = mark_at(cur_);
   if (multi) {

@@ -116,12 +116,11 @@ class Scanner {
   // characters are counted on from the last position asked for.
   Mark mark_at(const char* at) {
     if ((line_start_ >= ascii_from_ && at <= ascii_end_) || extend_ascii(at)) {
-      column_ptr_ = at;
-      column_ = static_cast<std::size_t>(at - line_start_);
+      // (column_ptr_, column_) stay a valid pair of this line for the count below
       Mark mark;
       mark.offset = static_cast<std::size_t>(at - begin_);
       mark.line = line_;
-      mark.column = column_;
+      mark.column = static_cast<std::size_t>(at - line_start_);
       return mark;
     }
     if (at < column_ptr_) {  // an earlier spot on this line: count from its start
