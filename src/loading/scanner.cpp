@@ -74,22 +74,26 @@ Scanner::Scanner(std::string_view input)
       ascii_from_(input.data()),
       ascii_end_(input.data()) {
   simple_keys_.emplace_back();
-  tokens_.reserve(16);
+  tokens_.resize(16);
 }
 
 void Scanner::compact() {
-  tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
+  std::copy(tokens_.begin() + static_cast<std::ptrdiff_t>(head_),
+            tokens_.begin() + static_cast<std::ptrdiff_t>(tail_), tokens_.begin());
+  tail_ -= head_;
   head_ = 0;
+  const Token* first = tokens_.data();
+  const Token* last = first + tail_;
   std::size_t low = scratch_.size();
-  for (const Token& token : tokens_) {
-    if (!token.value.pointer && token.value.size > 0 && token.value.offset < low) low = token.value.offset;
-    if (!token.handle.pointer && token.handle.size > 0 && token.handle.offset < low) low = token.handle.offset;
+  for (const Token* token = first; token < last; ++token) {
+    if (!token->value.pointer && token->value.size > 0 && token->value.offset < low) low = token->value.offset;
+    if (!token->handle.pointer && token->handle.size > 0 && token->handle.offset < low) low = token->handle.offset;
   }
   if (low == 0) return;
   scratch_.erase(0, low);
-  for (Token& token : tokens_) {
-    if (!token.value.pointer) token.value.offset = token.value.offset >= low ? token.value.offset - low : 0;
-    if (!token.handle.pointer) token.handle.offset = token.handle.offset >= low ? token.handle.offset - low : 0;
+  for (Token* token = tokens_.data(); token < tokens_.data() + tail_; ++token) {
+    if (!token->value.pointer) token->value.offset = token->value.offset >= low ? token->value.offset - low : 0;
+    if (!token->handle.pointer) token->handle.offset = token->handle.offset >= low ? token->handle.offset - low : 0;
   }
 }
 
@@ -129,18 +133,23 @@ bool Scanner::at_document_indicator() const {
 
 void Scanner::fetch_more_tokens() {
   for (;;) {
-    if (head_ < tokens_.size() && !must_look_ahead()) return;
+    if (head_ < tail_ && !must_look_ahead()) return;
     if (stream_end_produced_) return;
     fetch_next_token();
   }
 }
 
+void Scanner::grow_queue() { tokens_.resize(tokens_.size() * 2); capacity_ = tokens_.size(); }
+
 Token& Scanner::append(TokenKind kind, const Mark& start, const Mark& end) {
-  tokens_.emplace_back();
-  Token& token = tokens_.back();
+  if (tail_ == capacity_) grow_queue();
+  Token& token = tokens_[tail_++];
   token.kind = kind;
+  token.style = ScalarStyle::Plain;
   token.start = start;
   token.end = end;
+  token.value = TextRef();
+  token.handle = TextRef();
   last_kind_ = kind;
   last_line_ = line_;
   compact_allowed_ = false;
@@ -156,8 +165,9 @@ Token& Scanner::append(TokenKind kind, const Mark& start, const Mark& end) {
 // for one or two tokens is far cheaper than a general vector insert.
 void Scanner::insert(std::size_t number, TokenKind kind, const Mark& mark) {
   std::size_t at = head_ + (number - tokens_taken_);
-  tokens_.push_back(tokens_.back());
-  for (std::size_t i = tokens_.size() - 2; i > at; --i) tokens_[i] = tokens_[i - 1];
+  if (tail_ == capacity_) grow_queue();
+  for (std::size_t i = tail_; i > at; --i) tokens_[i] = tokens_[i - 1];
+  ++tail_;
   Token& token = tokens_[at];
   token.kind = kind;
   token.style = ScalarStyle::Plain;
@@ -375,7 +385,7 @@ void Scanner::save_simple_key() {
   key.required = required;
   key.tab_before = tab_before_;
   key.compact_ok = compact_ok_here();
-  key.token_number = tokens_taken_ + (tokens_.size() - head_);
+  key.token_number = tokens_taken_ + (tail_ - head_);
   key.mark = mark;
   if (!look_ahead_stale_ && key.token_number < look_ahead_number_) look_ahead_number_ = key.token_number;
 }

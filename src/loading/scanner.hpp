@@ -86,7 +86,7 @@ class Scanner {
 
   // The next token, scanning as far as needed to know it.
   const Token& peek() {
-    if (head_ == tokens_.size() || (keys_pending_ && must_look_ahead())) fetch_more_tokens();
+    if (head_ == tail_ || (keys_pending_ && must_look_ahead())) fetch_more_tokens();
     return tokens_[head_];
   }
   // Consumes the token that peek() returned.
@@ -102,9 +102,8 @@ class Scanner {
   // Called before each event: once every queued token is taken, the texts of
   // earlier events may go and the scratch buffer is reused.
   void begin_event() {
-    if (head_ == tokens_.size()) {
-      tokens_.clear();
-      head_ = 0;
+    if (head_ == tail_) {
+      head_ = tail_ = 0;
       scratch_.clear();
     } else if (head_ >= kCompactAfter) {
       compact();
@@ -259,8 +258,15 @@ class Scanner {
   const char* ascii_end_;
   bool extend_ascii(const char* at);
 
+  // The queue: tokens_[head_, tail_) wait for the parser, the ones before
+  // head_ were taken since the last compaction. The vector is only storage:
+  // its size is the capacity (kept in capacity_), grown by doubling, so that
+  // queueing a token is a store, not a construction.
   std::vector<Token> tokens_;
+  std::size_t capacity_ = 16;
   std::size_t head_ = 0;
+  std::size_t tail_ = 0;
+  void grow_queue();
   std::size_t tokens_taken_ = 0;
   std::string scratch_;
 
