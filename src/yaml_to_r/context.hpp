@@ -2,6 +2,12 @@
 // that travels down the recursion and the steps the files of this folder call
 // on each other.
 //
+// Two routes share these steps. The walk of build_steps.cpp describes a whole
+// result to the C layer's value builder, which makes it in one protected call;
+// the recursive conversion (convert_node and the files it calls) makes each
+// list through protected calls of its own and serves the nodes with tag
+// handlers, which the walk hands over to it.
+//
 // Every step returns a bool and writes its R value to an out parameter; the
 // first failure is kept in the context (a sticky error, as a parser keeps its
 // first problem) and every frame above returns false at once. A frame of the
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "loading/arena.hpp"
+#include "loading/load.hpp"
 #include "loading/loader.hpp"
 #include "loading/node.hpp"
 #include "r_interface/call_error.hpp"
@@ -134,8 +141,33 @@ inline bool fits_r_integer(std::int64_t value) {
 // ---- dispatch (convert.cpp) ------------------------------------------------------
 // The R value of any node.
 bool convert_node(ConversionContext& context, YamlNode& node, ProtectedObject& out);
+// The failure of a node that has no R value (an Alias or a BadValue).
+bool fail_on_node(ConversionContext& context, const YamlNode& node);
+
+// ---- build steps (build_steps.cpp) -----------------------------------------------
+// The routine's result through the C layer's value builder: with `multi` a list
+// of the documents' values, otherwise the value of the first document (there
+// must be one).
+bool build_documents(ConversionContext& context, LoadedDocuments& documents, bool multi,
+                     ProtectedObject& out);
 
 // ---- sequences (sequences.cpp) ---------------------------------------------------
+// The R type an item contributes to a simplified vector. Null items fit any
+// class; Unset means no class has been seen yet.
+enum class ItemClass { Unset, Null, Logical, Integer, Double, Character, NotScalar };
+// The class of a resolved node.
+ItemClass item_class(const YamlNode& node);
+// Resolves the items and gives the class of the whole sequence, or NotScalar
+// when it does not simplify (an item that is not a scalar, two incompatible
+// classes, or only nulls).
+ItemClass sequence_class(ConversionContext& context, YamlNode* items, std::size_t count);
+// Writes the items into `vector`, a logical, integer or double vector of
+// `count` elements made for them (Logical, Integer or Double class). The data
+// accessors cannot raise an R error on a vector of the right type.
+void write_atomic_data(ItemClass sequence, const YamlNode* items, std::size_t count,
+                       SEXP vector);
+// The string records of a Character sequence, in the context's `strings`.
+bool native_strings_of(ConversionContext& context, const YamlNode* items, std::size_t count);
 // Makes `list` a list of `count` elements unless it exists already.
 bool ensure_list(ConversionContext& context, std::size_t count, ProtectedObject& list);
 // Makes the list of a collection from the `count` element records in the

@@ -2,8 +2,12 @@
 //
 // convert_documents turns the loaded roots into the routine's result and gives
 // every message that is not an R condition its "Unsupported YAML: " prefix, in
-// one place. convert_node is the recursion: each collection step calls it for
-// its children, so it also counts the depth.
+// one place. The result is made by the value builder in one protected call
+// (build_steps.cpp); convert_node is the recursive conversion that the walk
+// hands the nodes with tag handlers to (handlers are R calls of their own, and
+// a handled key decides its mapping's names from the handler's result). Each
+// collection step of the recursion calls it for its children, so it also
+// counts the depth.
 #include "yaml_to_r/convert.hpp"
 
 #include <string>
@@ -32,7 +36,13 @@ class DepthGuard {
   ConversionContext& context_;
 };
 
-// The failure of a node that has no R value.
+CallError with_unsupported_prefix(CallError error) {
+  if (error.is_unwind()) return error;
+  return CallError::message("Unsupported YAML: " + error.text());
+}
+
+}  // namespace
+
 [[gnu::noinline, gnu::cold]] bool fail_on_node(ConversionContext& context, const YamlNode& node) {
   switch (node.kind()) {
     case NodeKind::Alias:
@@ -45,13 +55,6 @@ class DepthGuard {
       raise_internal_fault("a scalar node was left unresolved");
   }
 }
-
-CallError with_unsupported_prefix(CallError error) {
-  if (error.is_unwind()) return error;
-  return CallError::message("Unsupported YAML: " + error.text());
-}
-
-}  // namespace
 
 bool convert_node(ConversionContext& context, YamlNode& node, ProtectedObject& out) {
   DepthGuard depth(context);
@@ -84,13 +87,11 @@ Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi
   ConversionContext context(simplify, handlers, documents.arena);
   ProtectedObject result;
   bool converted;
-  if (multi) {
-    // The list of documents is never simplified; `simplify` reaches each document.
-    converted = convert_node_list(context, documents.roots.data(), documents.roots.size(), result);
-  } else if (documents.roots.empty()) {
+  if (!multi && documents.roots.empty()) {
     converted = context.take(ProtectedObject::hold(R_NilValue), result);
   } else {
-    converted = convert_node(context, documents.roots.front(), result);
+    // The list of documents is never simplified; `simplify` reaches each document.
+    converted = build_documents(context, documents, multi, result);
   }
   if (!converted) return with_unsupported_prefix(std::move(*context.error));
   return Result<ProtectedObject>(std::move(result));

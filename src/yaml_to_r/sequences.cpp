@@ -14,11 +14,6 @@
 #include "yaml_to_r/context.hpp"
 
 namespace quorvel {
-namespace {
-
-// The R type an item contributes to a simplified vector. Null items fit any
-// class; Unset means no class has been seen yet.
-enum class ItemClass { Unset, Null, Logical, Integer, Double, Character, NotScalar };
 
 ItemClass item_class(const YamlNode& node) {
   if (node.kind() != NodeKind::Value) return ItemClass::NotScalar;
@@ -37,8 +32,6 @@ ItemClass item_class(const YamlNode& node) {
   return ItemClass::NotScalar;
 }
 
-// The class of the whole sequence, or NotScalar when it does not simplify
-// (an item that is not a scalar, two incompatible classes, or only nulls).
 ItemClass sequence_class(ConversionContext& context, YamlNode* items, std::size_t count) {
   ItemClass sequence = ItemClass::Unset;
   for (std::size_t i = 0; i < count; ++i) {
@@ -58,8 +51,50 @@ ItemClass sequence_class(ConversionContext& context, YamlNode* items, std::size_
   return sequence == ItemClass::Unset ? ItemClass::NotScalar : sequence;
 }
 
-bool fill_character_vector(ConversionContext& context, YamlNode* items, std::size_t count,
-                           ProtectedObject& out) {
+void write_atomic_data(ItemClass sequence, const YamlNode* items, std::size_t count,
+                       SEXP vector) {
+  switch (sequence) {
+    case ItemClass::Logical: {
+      int* data = LOGICAL(vector);
+      for (std::size_t i = 0; i < count; ++i) {
+        const YamlNode& item = items[i];
+        data[i] = item.scalar_kind() == ScalarKind::Null ? NA_LOGICAL : (item.boolean() ? 1 : 0);
+      }
+      break;
+    }
+    case ItemClass::Integer: {
+      int* data = INTEGER(vector);
+      for (std::size_t i = 0; i < count; ++i) {
+        const YamlNode& item = items[i];
+        data[i] =
+            item.scalar_kind() == ScalarKind::Null ? NA_INTEGER : static_cast<int>(item.integer());
+      }
+      break;
+    }
+    case ItemClass::Double: {
+      double* data = REAL(vector);
+      for (std::size_t i = 0; i < count; ++i) {
+        const YamlNode& item = items[i];
+        switch (item.scalar_kind()) {
+          case ScalarKind::Integer:
+            data[i] = static_cast<double>(item.integer());
+            break;
+          case ScalarKind::FloatingPoint:
+            data[i] = item.real();
+            break;
+          default:
+            data[i] = NA_REAL;
+            break;
+        }
+      }
+      break;
+    }
+    default:
+      raise_internal_fault("an atomic vector of a class without data was filled");
+  }
+}
+
+bool native_strings_of(ConversionContext& context, const YamlNode* items, std::size_t count) {
   context.strings.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const YamlNode& item = items[i];
@@ -71,6 +106,14 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
     if (!string) return context.fail(string.take_error());
     context.strings[i] = string.value();
   }
+  return true;
+}
+
+namespace {
+
+bool fill_character_vector(ConversionContext& context, YamlNode* items, std::size_t count,
+                           ProtectedObject& out) {
+  if (!native_strings_of(context, items, count)) return false;
   return context.take(make_strings(context.strings.data(), count), out);
 }
 
@@ -100,44 +143,7 @@ bool fill_character_vector(ConversionContext& context, YamlNode* items, std::siz
                   : sequence == ItemClass::Integer ? INTSXP
                                                    : REALSXP;
   if (!context.take(allocate_vector(type, count), out)) return false;
-  SEXP vector = out.get();
-  switch (sequence) {
-    case ItemClass::Logical: {
-      int* data = LOGICAL(vector);
-      for (std::size_t i = 0; i < count; ++i) {
-        const YamlNode& item = items[i];
-        data[i] = item.scalar_kind() == ScalarKind::Null ? NA_LOGICAL : (item.boolean() ? 1 : 0);
-      }
-      break;
-    }
-    case ItemClass::Integer: {
-      int* data = INTEGER(vector);
-      for (std::size_t i = 0; i < count; ++i) {
-        const YamlNode& item = items[i];
-        data[i] =
-            item.scalar_kind() == ScalarKind::Null ? NA_INTEGER : static_cast<int>(item.integer());
-      }
-      break;
-    }
-    default: {
-      double* data = REAL(vector);
-      for (std::size_t i = 0; i < count; ++i) {
-        const YamlNode& item = items[i];
-        switch (item.scalar_kind()) {
-          case ScalarKind::Integer:
-            data[i] = static_cast<double>(item.integer());
-            break;
-          case ScalarKind::FloatingPoint:
-            data[i] = item.real();
-            break;
-          default:
-            data[i] = NA_REAL;
-            break;
-        }
-      }
-      break;
-    }
-  }
+  write_atomic_data(sequence, items, count, out.get());
   return true;
 }
 

@@ -62,3 +62,40 @@ test_that("long lists of small collections survive collections between their ele
     }
   }
 })
+
+test_that("values built in one protected call keep every object alive under gctorture", {
+  skip_if_not(identical(Sys.getenv("QUORVEL_GCTORTURE"), "1"), "set QUORVEL_GCTORTURE=1 to run")
+  # Each case reaches a different step of the one-call builder: a tagged scalar
+  # at the top, tagged collections inside the keys list of a mapping, vectors
+  # beside lists, a handler's result among built siblings, and failures (R's
+  # own and the conversion's) after lists are already open.
+  up <- list("!up" = toupper)
+  cases <- list(
+    list(text = "!x a", handlers = NULL, expected = structure("a", yaml_tag = "!x")),
+    list(text = "{? !t [1, 2] : a, ? !m {k: [x, y]} : b}", handlers = NULL,
+         expected = structure(list(a = "a", b = "b"), names = c("", ""), yaml_keys = list(
+           structure(1:2, yaml_tag = "!t"),
+           structure(list(k = c("x", "y")), yaml_tag = "!m")))),
+    list(text = "- [1.5, 2]\n- [a, b]\n- {c: [true, ~]}\n- !up z\n- [!up y, w]", handlers = up,
+         expected = list(c(1.5, 2), c("a", "b"), list(c = c(TRUE, NA)), "Z", list("Y", "w"))),
+    list(text = "- {a: [1, 2], b: {c: \"x\\0y\"}}", handlers = NULL,
+         error = "embedded nul"),
+    list(text = "- {a: [1, 2], b: {c: !!int x}}", handlers = NULL,
+         error = "Unsupported YAML: Encountered an invalid YAML scalar value")
+  )
+  for (case in cases) {
+    for (step in c(1, 4)) {
+      gctorture2(step)
+      value <- tryCatch(parse_yaml(case$text, handlers = case$handlers),
+                        error = function(e) structure(conditionMessage(e), class = "failed"))
+      gctorture2(0)
+      info <- paste(case$text, step)
+      if (is.null(case$error)) {
+        expect_identical(value, case$expected, info = info)
+      } else {
+        expect_s3_class(value, "failed")
+        expect_match(unclass(value), case$error, fixed = TRUE, info = info)
+      }
+    }
+  }
+})

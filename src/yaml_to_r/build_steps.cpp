@@ -1,0 +1,407 @@
+// The documents as a stream of build steps for the C layer's value builder.
+//
+// The builder (r_interface/value_builder.h) makes a whole result in one
+// protected call and pulls its steps from here one at a time, so an R object
+// costs its allocation and nothing more: no protected call, continuation token
+// or protection-list cell per object. The walk keeps its own stack of open
+// collections instead of recursing, and runs between the builder's R calls,
+// never during one.
+//
+// The steps come in the order in which the recursive conversion makes its R
+// objects: per collection, first every item (or value) that is not a scalar,
+// in order, then the scalars and names in one step; then, for a mapping with a
+// key that is not a string, the keys that are not scalars and the scalar keys.
+// R errors (a string R refuses) and the conversion's own failures therefore
+// arise in the same order as there, and a failure of the walk ends the build
+// right where the recursion would have stopped.
+//
+// A tagged node whose tag has a handler, and a mapping with a handled key, are
+// converted by the recursive conversion (convert_node) from inside the walk:
+// its R calls are protected on their own, and its result is handed to the
+// builder as an object.
+#include <exception>
+#include <vector>
+
+#include "loading/internal_fault.hpp"
+#include "r_interface/value_builder.h"
+#include "yaml_to_r/context.hpp"
+
+namespace quorvel {
+namespace {
+
+// Core tags whose meaning R already holds in the value's type: they leave no
+// attribute behind.
+bool is_self_evident_core_type(std::string_view suffix) {
+  return suffix == "str" || suffix == "int" || suffix == "float" || suffix == "bool" ||
+         suffix == "null" || suffix == "seq" || suffix == "map";
+}
+
+bool needs_tag_attribute(const YamlTag& tag) {
+  if (tag.is_core() && is_self_evident_core_type(tag.suffix)) return false;
+  return !(tag.handle.empty() && tag.suffix.empty());
+}
+
+// One open collection of the walk, or a tagged node waiting for its attribute.
+struct WalkFrame {
+  enum class Kind : std::uint8_t { List, Mapping, Keys, Tag };
+  Kind kind;
+  std::size_t count = 0;  // items or entries
+  std::size_t next = 0;   // the next item or entry to look at
+  std::size_t slot = 0;   // the node's position in the list that holds it
+  YamlNode* items = nullptr;
+  MapEntry* entries = nullptr;
+  const YamlTag* tag = nullptr;
+  bool keys_open = false;  // Keys: the keys list has been opened
+};
+
+class StepWalk;
+
+// What the builder is given: its callbacks and, behind them, the walk.
+struct WalkSource {
+  BuildSource source;
+  StepWalk* walk;
+};
+
+class StepWalk {
+ public:
+  explicit StepWalk(ConversionContext& context) : context_(context) {
+    source_.walk = this;
+    source_.source.next = &StepWalk::next_callback;
+    source_.source.fill = &StepWalk::fill_callback;
+    // Every level of nesting opens at most one list at a time (a mapping's
+    // keys list opens after its list closed), and the root holder takes one.
+    open_lists_.resize(kMaxConversionDepth + 2);
+    source_.source.open_lists = open_lists_.data();
+    source_.source.open_capacity = static_cast<R_xlen_t>(open_lists_.size());
+  }
+
+  // The whole value of `node`.
+  void start_node(YamlNode& node) { root_ = &node; }
+  // A list of one value per node, never simplified itself.
+  void start_list(YamlNode* nodes, std::size_t count) {
+    root_items_ = nodes;
+    root_count_ = count;
+    root_is_list_ = true;
+  }
+
+  // Runs the builder over the walk: the value, or the first failure.
+  bool build(ProtectedObject& out) {
+    NativeResult word = build_value(&source_.source);
+    delegated_.reset();
+    if (fault_) std::rethrow_exception(fault_);
+    if (native_result_failed(word)) {
+      return context_.fail(CallError::r_unwind(native_result_object(word)));
+    }
+    if (context_.error) return false;
+    return context_.take(ProtectedObject::hold(native_result_object(word)), out);
+  }
+
+ private:
+  static StepWalk& of(BuildSource* source) {
+    return *reinterpret_cast<WalkSource*>(source)->walk;
+  }
+
+  // The callbacks run under the builder's C frames: nothing may escape them.
+  static int next_callback(BuildSource* source, BuildStep* step) {
+    StepWalk& walk = of(source);
+    try {
+      return walk.next(*step) ? 1 : 0;
+    } catch (...) {
+      walk.fault_ = std::current_exception();
+      return 0;
+    }
+  }
+  static void fill_callback(BuildSource* source, SEXP vector) {
+    StepWalk& walk = of(source);
+    try {
+      write_atomic_data(walk.vector_class_, walk.vector_items_, walk.vector_count_, vector);
+    } catch (...) {
+      walk.fault_ = std::current_exception();
+    }
+  }
+
+  bool next(BuildStep& step) {
+    delegated_.reset();  // the builder has stored it
+    step = BuildStep{};
+    if (root_ != nullptr) {
+      YamlNode& root = *root_;
+      root_ = nullptr;
+      return visit(root, 0, step);
+    }
+    if (root_is_list_) {
+      root_is_list_ = false;
+      return open_list(WalkFrame::Kind::List, root_items_, nullptr, root_count_, 0, step);
+    }
+    while (!stack_.empty()) {
+      WalkFrame& frame = stack_.back();
+      switch (frame.kind) {
+        case WalkFrame::Kind::List:
+          while (frame.next < frame.count) {
+            std::size_t i = frame.next++;
+            YamlNode& item = frame.items[i];
+            resolve_scalar_node(context_, item);
+            if (item.kind() != NodeKind::Value) return visit(item, i, step);
+          }
+          return close_list(step);
+        case WalkFrame::Kind::Mapping:
+          while (frame.next < frame.count) {
+            std::size_t i = frame.next++;
+            YamlNode& value = frame.entries[i].value;
+            resolve_scalar_node(context_, value);
+            if (value.kind() != NodeKind::Value) return visit(value, i, step);
+          }
+          return close_mapping(step);
+        case WalkFrame::Kind::Keys:
+          if (!frame.keys_open) {
+            // Open the keys list first, on the mapping just closed.
+            frame.keys_open = true;
+            step.kind = BUILD_STEP_OPEN_KEYS;
+            step.slot = static_cast<R_xlen_t>(frame.slot);
+            step.count = static_cast<R_xlen_t>(frame.count);
+            return true;
+          }
+          while (frame.next < frame.count) {
+            std::size_t i = frame.next++;
+            YamlNode& key = frame.entries[i].key;
+            if (key.kind() != NodeKind::Value) return visit(key, i, step);
+          }
+          return close_keys(step);
+        case WalkFrame::Kind::Tag: {
+          std::size_t slot = frame.slot;
+          const YamlTag& tag = *frame.tag;
+          stack_.pop_back();
+          tag_text_.assign(tag.handle).append(tag.suffix);
+          Result<NativeString> text = to_native_string(tag_text_);
+          if (!text) return context_.fail(text.take_error());
+          single_string_ = text.value();
+          step.kind = BUILD_STEP_TAG;
+          step.slot = static_cast<R_xlen_t>(slot);
+          step.strings = &single_string_;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // The first step of a node's value, which goes to `slot` of the open list.
+  bool visit(YamlNode& node, std::size_t slot, BuildStep& step) {
+    resolve_scalar_node(context_, node);
+    switch (node.kind()) {
+      case NodeKind::Value:
+        if (!scalar_list_element(context_, node, single_element_)) return false;
+        step.kind = BUILD_STEP_ELEMENT;
+        step.slot = static_cast<R_xlen_t>(slot);
+        step.elements = &single_element_;
+        return true;
+      case NodeKind::Sequence:
+        if (context_.simplify) {
+          ItemClass sequence = sequence_class(context_, node.items(), node.size());
+          if (sequence != ItemClass::NotScalar) {
+            return atomic_vector(sequence, node.items(), node.size(), slot, step);
+          }
+        }
+        return open_list(WalkFrame::Kind::List, node.items(), nullptr, node.size(), slot, step);
+      case NodeKind::Mapping:
+        if (has_handled_key(node)) return delegate(node, slot, step);
+        return open_list(WalkFrame::Kind::Mapping, nullptr, node.entries(), node.size(), slot,
+                         step);
+      case NodeKind::Tagged:
+        if (context_.handlers != nullptr && find_handler(*context_.handlers, *node.tag())) {
+          return delegate(node, slot, step);
+        }
+        if (needs_tag_attribute(*node.tag())) {
+          WalkFrame frame{WalkFrame::Kind::Tag};
+          frame.slot = slot;
+          frame.tag = node.tag();
+          stack_.push_back(frame);
+        }
+        return visit(*node.inner(), slot, step);
+      case NodeKind::Alias:
+      case NodeKind::BadValue:
+      case NodeKind::Representation:
+        break;
+    }
+    return fail_on_node(context_, node);
+  }
+
+  bool open_list(WalkFrame::Kind kind, YamlNode* items, MapEntry* entries, std::size_t count,
+                 std::size_t slot, BuildStep& step) {
+    if (count > static_cast<std::size_t>(R_XLEN_T_MAX)) {
+      return context_.fail(CallError::message("List length exceeds R's largest vector length"));
+    }
+    WalkFrame frame{kind};
+    frame.count = count;
+    frame.slot = slot;
+    frame.items = items;
+    frame.entries = entries;
+    stack_.push_back(frame);
+    step.kind = BUILD_STEP_OPEN_LIST;
+    step.slot = static_cast<R_xlen_t>(slot);
+    step.count = static_cast<R_xlen_t>(count);
+    return true;
+  }
+
+  bool atomic_vector(ItemClass sequence, YamlNode* items, std::size_t count, std::size_t slot,
+                     BuildStep& step) {
+    if (count > static_cast<std::size_t>(R_XLEN_T_MAX)) {
+      return context_.fail(CallError::message("Vector length exceeds R's largest vector length"));
+    }
+    step.slot = static_cast<R_xlen_t>(slot);
+    step.count = static_cast<R_xlen_t>(count);
+    if (sequence == ItemClass::Character) {
+      if (!native_strings_of(context_, items, count)) return false;
+      step.kind = BUILD_STEP_STRINGS;
+      step.strings = context_.strings.data();
+      return true;
+    }
+    vector_class_ = sequence;
+    vector_items_ = items;
+    vector_count_ = count;
+    step.kind = BUILD_STEP_VECTOR;
+    step.vector_type = sequence == ItemClass::Logical   ? LGLSXP
+                       : sequence == ItemClass::Integer ? INTSXP
+                                                        : REALSXP;
+    return true;
+  }
+
+  // The scalar items of the list on top, in one step that closes it.
+  bool close_list(BuildStep& step) {
+    WalkFrame frame = stack_.back();
+    stack_.pop_back();
+    context_.elements.resize(frame.count);
+    for (std::size_t i = 0; i < frame.count; ++i) {
+      if (frame.items[i].kind() == NodeKind::Value) {
+        if (!scalar_list_element(context_, frame.items[i], context_.elements[i])) return false;
+      } else {
+        context_.elements[i].kind = LIST_ELEMENT_KEEP_EXISTING;
+      }
+    }
+    step.kind = BUILD_STEP_CLOSE_LIST;
+    step.count = static_cast<R_xlen_t>(frame.count);
+    step.elements = context_.elements.data();
+    return true;
+  }
+
+  // The names and scalar values of the mapping on top; a mapping with a key
+  // that is not a string leaves a Keys frame for its `yaml_keys`.
+  bool close_mapping(BuildStep& step) {
+    WalkFrame& frame = stack_.back();
+    const std::size_t count = frame.count;
+    const MapEntry* entries = frame.entries;
+    context_.elements.resize(count);
+    context_.strings.resize(count);
+    bool non_string_key = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      const YamlNode& key = entries[i].key;
+      resolve_scalar_node(context_, const_cast<YamlNode&>(key));
+      if (key.kind() == NodeKind::Value && key.scalar_kind() == ScalarKind::String) {
+        Result<NativeString> string = to_native_string(key.text());
+        if (!string) return context_.fail(string.take_error());
+        context_.strings[i] = string.value();
+      } else {
+        context_.strings[i] = NativeString{"", 0, 0};
+        non_string_key = true;
+      }
+      const YamlNode& value = entries[i].value;
+      if (value.kind() == NodeKind::Value) {
+        if (!scalar_list_element(context_, value, context_.elements[i])) return false;
+      } else {
+        context_.elements[i].kind = LIST_ELEMENT_KEEP_EXISTING;
+      }
+    }
+    step.kind = BUILD_STEP_CLOSE_LIST;
+    step.count = static_cast<R_xlen_t>(count);
+    step.elements = count == 0 ? &single_element_ : context_.elements.data();
+    step.strings = count == 0 ? &single_string_ : context_.strings.data();
+    if (non_string_key) {
+      // The same frame walks the keys next; its list opens on the next step.
+      frame.kind = WalkFrame::Kind::Keys;
+      frame.next = 0;
+    } else {
+      stack_.pop_back();
+    }
+    return true;
+  }
+
+  // The scalar keys of the keys list on top, in one step that closes it.
+  bool close_keys(BuildStep& step) {
+    WalkFrame frame = stack_.back();
+    stack_.pop_back();
+    context_.elements.resize(frame.count);
+    for (std::size_t i = 0; i < frame.count; ++i) {
+      const YamlNode& key = frame.entries[i].key;
+      if (key.kind() == NodeKind::Value) {
+        if (!scalar_list_element(context_, key, context_.elements[i])) return false;
+      } else {
+        context_.elements[i].kind = LIST_ELEMENT_KEEP_EXISTING;
+      }
+    }
+    step.kind = BUILD_STEP_CLOSE_LIST;
+    step.count = static_cast<R_xlen_t>(frame.count);
+    step.elements = context_.elements.data();
+    return true;
+  }
+
+  // Whether a key of the mapping is a tagged node with a handler. Resolving the
+  // keys here, before their turn, changes nothing: resolution has no effect
+  // but the rewritten node.
+  bool has_handled_key(YamlNode& node) {
+    if (context_.handlers == nullptr) return false;
+    for (std::size_t i = 0; i < node.size(); ++i) {
+      YamlNode& key = node.entry(i).key;
+      resolve_scalar_node(context_, key);
+      if (key.kind() == NodeKind::Tagged && find_handler(*context_.handlers, *key.tag())) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A node with handlers to call, converted by the recursive conversion.
+  bool delegate(YamlNode& node, std::size_t slot, BuildStep& step) {
+    if (!convert_node(context_, node, delegated_)) return false;
+    step.kind = BUILD_STEP_OBJECT;
+    step.slot = static_cast<R_xlen_t>(slot);
+    step.object = delegated_.get();
+    return true;
+  }
+
+  WalkSource source_{};
+  ConversionContext& context_;
+  std::vector<SEXP> open_lists_;
+  std::vector<WalkFrame> stack_;
+
+  YamlNode* root_ = nullptr;
+  YamlNode* root_items_ = nullptr;
+  std::size_t root_count_ = 0;
+  bool root_is_list_ = false;
+
+  // The data of the last BUILD_STEP_VECTOR, for fill_callback.
+  ItemClass vector_class_ = ItemClass::Unset;
+  const YamlNode* vector_items_ = nullptr;
+  std::size_t vector_count_ = 0;
+
+  // Records of single-element steps, and of an empty mapping's close.
+  ListElement single_element_{LIST_ELEMENT_NULL, 0, 0.0, {"", 0, 0}};
+  NativeString single_string_{"", 0, 0};
+  std::string tag_text_;
+  // The result of a delegated node, safe until the builder has stored it.
+  ProtectedObject delegated_;
+  std::exception_ptr fault_;
+};
+
+}  // namespace
+
+bool build_documents(ConversionContext& context, LoadedDocuments& documents, bool multi,
+                     ProtectedObject& out) {
+  StepWalk walk(context);
+  if (multi) {
+    walk.start_list(documents.roots.data(), documents.roots.size());
+  } else {
+    walk.start_node(documents.roots.front());
+  }
+  return walk.build(out);
+}
+
+}  // namespace quorvel
