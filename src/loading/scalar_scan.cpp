@@ -4,6 +4,7 @@
 // view into the input; any other is decoded once, in one pass, into the
 // scanner's scratch buffer. Plain scalars stop before trailing white space so
 // that the next token sees its own line layout.
+#include <cstdint>
 #include <cstring>
 
 #include "scanner.hpp"
@@ -73,6 +74,20 @@ void Scanner::scan_plain(Token& token) {
     const char* run = p;
     const bool* run_stops = flow ? kPlainStops.flow : kPlainStops.block;
     for (;;) {
+      if (!flow) {
+        // Eight bytes at a time while none of them is a control character,
+        // a space or ':' (bytes from 0x80 up, UTF-8, never stop a run).
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        while (end_ - p >= 8) {
+          std::uint64_t block;
+          std::memcpy(&block, p, 8);
+          std::uint64_t colons = block ^ (kOnes * ':');
+          std::uint64_t stop = ((block - kOnes * 0x21) | (colons - kOnes)) & ~block & kHighs;
+          if (stop != 0) break;
+          p += 8;
+        }
+      }
       while (p < end_ && !run_stops[static_cast<unsigned char>(*p)]) ++p;
       if (p >= end_ || *p != ':') break;
       char n = p + 1 < end_ ? p[1] : '\0';

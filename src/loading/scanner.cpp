@@ -475,7 +475,7 @@ void Scanner::fetch_flow_collection_start(bool mapping) {
   simple_key_allowed_ = true;
   Mark start = mark_at(cur_);
   ++cur_;
-  append(mapping ? TokenKind::FlowMappingStart : TokenKind::FlowSequenceStart, start, mark_at(cur_));
+  append(mapping ? TokenKind::FlowMappingStart : TokenKind::FlowSequenceStart, start, one_past(start));
 }
 
 void Scanner::fetch_flow_collection_end(bool mapping) {
@@ -486,7 +486,7 @@ void Scanner::fetch_flow_collection_end(bool mapping) {
   simple_key_allowed_ = false;
   Mark start = mark_at(cur_);
   ++cur_;
-  append(mapping ? TokenKind::FlowMappingEnd : TokenKind::FlowSequenceEnd, start, mark_at(cur_));
+  append(mapping ? TokenKind::FlowMappingEnd : TokenKind::FlowSequenceEnd, start, one_past(start));
   json_like_ = true;
 }
 
@@ -496,7 +496,7 @@ void Scanner::fetch_flow_entry() {
   flows_.back().explicit_key = false;
   Mark start = mark_at(cur_);
   ++cur_;
-  append(TokenKind::FlowEntry, start, mark_at(cur_));
+  append(TokenKind::FlowEntry, start, one_past(start));
 }
 
 void Scanner::fetch_block_entry() {
@@ -509,7 +509,7 @@ void Scanner::fetch_block_entry() {
   remove_simple_key();
   simple_key_allowed_ = true;
   ++cur_;
-  append(TokenKind::BlockEntry, start, mark_at(cur_));
+  append(TokenKind::BlockEntry, start, one_past(start));
   compact_allowed_ = true;
 }
 
@@ -527,7 +527,7 @@ void Scanner::fetch_key() {
   remove_simple_key();
   simple_key_allowed_ = block;
   ++cur_;
-  append(TokenKind::Key, start, mark_at(cur_));
+  append(TokenKind::Key, start, one_past(start));
   compact_allowed_ = block;
 }
 
@@ -561,7 +561,7 @@ void Scanner::fetch_value() {
   }
   simple_key_allowed_ = block;
   ++cur_;
-  append(TokenKind::Value, start, mark_at(cur_));
+  append(TokenKind::Value, start, one_past(start));
   compact_allowed_ = explicit_value;
 }
 

@@ -206,6 +206,12 @@ class Scanner {
   }
   bool at_document_indicator() const;
   std::size_t current_column() { return mark_at(cur_).column; }
+  // The end of a one-character indicator that starts at `start`.
+  static Mark one_past(Mark start) {
+    ++start.offset;
+    ++start.column;
+    return start;
+  }
 
   // ---- layout -----------------------------------------------------------
   void scan_to_next_token();
