@@ -7,6 +7,12 @@
 // has no fractional part, so every double reads back as a float rather than
 // an integer. The longest texts are the largest doubles (309 digits and ".0")
 // and the smallest subnormals ("0." then 323 zeros and the digits).
+//
+// Whole numbers below 2^53 take a shorter road: their shortest round-trip
+// digits, laid out without an exponent, are exactly their integer digits
+// (below 2^52 no other integer lies within half a unit in the last place, and
+// from 2^52 to 2^53 the only other candidates end in ".5"), so they are
+// written by the integer writer followed by ".0".
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,7 +26,26 @@ std::size_t format_integer(std::int64_t value, char* buffer) {
   return static_cast<std::size_t>(result.ptr - buffer);
 }
 
+namespace {
+
+// 2^53: every whole double below it is an exact 64-bit integer.
+constexpr double kTwoToThe53 = 9007199254740992.0;
+
+}  // namespace
+
 std::size_t format_double(double value, char* buffer) {
+  const double magnitude = std::fabs(value);
+  if (magnitude < kTwoToThe53) {
+    const std::int64_t whole = static_cast<std::int64_t>(magnitude);
+    if (static_cast<double>(whole) == magnitude) {
+      char* out = buffer;
+      if (std::signbit(value)) *out++ = '-';
+      out = std::to_chars(out, out + 20, whole).ptr;
+      out[0] = '.';
+      out[1] = '0';
+      return static_cast<std::size_t>(out + 2 - buffer);
+    }
+  }
   if (std::isnan(value)) {
     std::memcpy(buffer, ".NaN", 4);
     return 4;
@@ -45,8 +70,10 @@ std::size_t format_double(double value, char* buffer) {
   std::size_t digit_count = 0;
   for (const char* p = scientific; p < exponent_mark; ++p)
     if (*p != '.') digits[digit_count++] = *p;
+  const bool negative_exponent = exponent_mark[1] == '-';
   int exponent = 0;
-  std::from_chars(exponent_mark[1] == '+' ? exponent_mark + 2 : exponent_mark + 1, end, exponent);
+  for (const char* p = exponent_mark + 2; p < end; ++p) exponent = 10 * exponent + (*p - '0');
+  if (negative_exponent) exponent = -exponent;
 
   char* out = buffer;
   if (std::signbit(value)) *out++ = '-';

@@ -27,6 +27,15 @@ namespace {
 constexpr std::size_t kAlwaysSimpleKeyBytes = 170;
 static_assert(6 * kAlwaysSimpleKeyBytes + 2 <= kMaxSimpleKeyWidth, "short keys must fit");
 
+}  // namespace
+
+bool is_simple_string_key(std::string_view text) {
+  if (text.size() <= kAlwaysSimpleKeyBytes) return true;
+  return predicted_string_width(text) <= kMaxSimpleKeyWidth;
+}
+
+namespace {
+
 bool is_simple_key(const YamlNode& key) {
   if (key.kind() == NodeKind::Value &&
       (key.scalar_kind() != ScalarKind::String || key.size() <= kAlwaysSimpleKeyBytes))
@@ -65,23 +74,31 @@ std::string YamlEmitter::emit(const YamlNode* documents, std::size_t count, bool
   if (count == 0) return std::string();
   std::size_t documents_to_write = multi ? count : 1;
   for (std::size_t i = 0; i < documents_to_write; ++i) {
-    write_inline("---");
-    write_newline();
-    level_ = 0;
-    key_mode_ = false;
+    begin_document();
     emit_node(documents[i]);
     if (multi) write_newline();
   }
+  finish(multi);
+  return std::string(sink_.view());
+}
+
+void YamlEmitter::begin_document() {
+  write_inline("---");
+  write_newline();
+  level_ = 0;
+  key_mode_ = false;
+}
+
+void YamlEmitter::finish(bool multi) {
   // A block scalar with "clip" chomping keeps its final line feed only when a
   // line break follows its last line. A single document has no line break
   // after its last line, so when it ends with such a block (a string ending in
   // one line feed) that line feed would be lost on reading: write it.
   if (!multi && clipped_block_end_ == sink_.size()) write_newline();
-  return std::move(sink_);
 }
 
 std::size_t YamlEmitter::column() const {
-  return utf8_length(std::string_view(sink_).substr(line_start_));
+  return utf8_length(sink_.view().substr(line_start_));
 }
 
 void YamlEmitter::emit_node(const YamlNode& node) {

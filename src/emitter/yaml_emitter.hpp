@@ -12,11 +12,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "emitter/emitter.hpp"
+#include "emitter/text_sink.hpp"
 #include "loading/node.hpp"
 
 namespace quorvel {
@@ -48,6 +50,8 @@ inline constexpr std::size_t kDoubleTextCapacity = 400;
 std::size_t format_double(double value, char* buffer);
 // Writes the decimal text of `value` into `buffer` (at least 21 bytes).
 std::size_t format_integer(std::int64_t value, char* buffer);
+// The most bytes format_integer writes: a sign and 19 digits.
+inline constexpr std::size_t kIntegerTextCapacity = 21;
 
 // ---- block scalars (block_scalars.cpp) -----------------------------------------------
 // Characters that may stand in a literal or folded block.
@@ -60,11 +64,78 @@ bool is_block_line(std::string_view text);
 bool break_line(std::string_view text, std::size_t available, std::vector<std::string_view>& lines,
                 std::vector<std::size_t>& candidates);
 
+// Whether a string mapping key is written on its line (simple) rather than
+// after "? " (complex).
+bool is_simple_string_key(std::string_view text);
+
 class YamlEmitter {
  public:
   YamlEmitter(EmitWidth width, std::size_t size_hint) : width_(width) { sink_.reserve(size_hint); }
 
   std::string emit(const YamlNode* documents, std::size_t count, bool multi);
+
+  // ---- documents written piece by piece (the R to YAML walk) ----
+  // "---\n", level 0, key mode off.
+  void begin_document();
+  // After the last document: the final line feed a single document needs when
+  // it ends with a block scalar that keeps its line feed (see emit).
+  void finish(bool multi);
+  TextSink take_text() { return std::move(sink_); }
+
+  // Nesting of block collections written by a caller's own walk.
+  void enter_collection() { ++level_; }
+  void leave_collection() { --level_; }
+  std::size_t level() const { return level_; }
+  // The line break and indentation before every entry of a block collection
+  // but its first.
+  void write_entry_break() {
+    write_newline();
+    write_indent();
+  }
+  // What every block sequence entry starts with: for all but the first the
+  // line break and indentation, then "- " (the space that emit_value writes
+  // before a scalar item).
+  void begin_scalar_item(bool first) {
+    if (first) {
+      write_pair('-', ' ');
+      return;
+    }
+    const std::size_t indentation = level_ > 1 ? 2 * (level_ - 1) : 0;
+    char* out = sink_.room(indentation + 3);
+    out[0] = '\n';
+    std::memset(out + 1, ' ', indentation);
+    out[indentation + 1] = '-';
+    out[indentation + 2] = ' ';
+    line_start_ = sink_.size() + 1;
+    sink_.commit(indentation + 3);
+  }
+  // What a non-empty collection that is the value of a simple key, or that is
+  // tagged, writes before its first entry: a line break and the indentation of
+  // the entries.
+  void write_collection_break() {
+    write_newline();
+    write_spaces(2 * level_);
+  }
+  // Scalars without a node.
+  void write_null() { write_char('~'); }
+  void write_boolean(bool value) { write_inline(value ? std::string_view("true") : "false"); }
+  void write_integer(std::int64_t value) {
+    sink_.commit(format_integer(value, sink_.room(kIntegerTextCapacity)));
+  }
+  void write_double(double value) {
+    sink_.commit(format_double(value, sink_.room(kDoubleTextCapacity)));
+  }
+  // A mapping key that is a string, written in key mode.
+  void write_key_string(std::string_view text) {
+    key_mode_ = true;
+    write_string(text);
+    key_mode_ = false;
+  }
+  // A tag and the space after it.
+  void write_tag(const YamlTag& tag) {
+    write_inline(tag_text(tag));
+    write_char(' ');
+  }
 
   // ---- layout (emitter.cpp) ----
   void emit_node(const YamlNode& node);
@@ -98,11 +169,18 @@ class YamlEmitter {
   // A piece known to hold no line feed.
   void write_inline(std::string_view piece) { sink_.append(piece.data(), piece.size()); }
   void write_char(char c) { sink_.push_back(c); }
+  // Two characters, such as "- " or ": ".
+  void write_pair(char first, char second) {
+    char* out = sink_.room(2);
+    out[0] = first;
+    out[1] = second;
+    sink_.commit(2);
+  }
   void write_newline() {
     sink_.push_back('\n');
     line_start_ = sink_.size();
   }
-  void write_spaces(std::size_t count) { sink_.append(count, ' '); }
+  void write_spaces(std::size_t count) { sink_.append_spaces(count); }
   // level - 1 copies of two spaces.
   void write_indent() {
     if (level_ > 1) write_spaces(2 * (level_ - 1));
@@ -113,7 +191,7 @@ class YamlEmitter {
   std::size_t block_indentation() const { return 2 * (level_ > 1 ? level_ : 1); }
 
  private:
-  std::string sink_;
+  TextSink sink_;
   std::size_t line_start_ = 0;
   EmitWidth width_;
   std::size_t level_ = 0;

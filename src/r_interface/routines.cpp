@@ -150,9 +150,9 @@ Result<SEXP> format_yaml(SEXP value, SEXP multi_argument, SEXP width_argument) {
   if (!multi) return multi.take_error();
   Result<WidthLimit> width = decode_width(width_argument);
   if (!width) return width.take_error();
-  Result<std::string> formatted = format_documents(value, multi.value(), width.value());
+  Result<TextSink> formatted = format_documents(value, multi.value(), width.value());
   if (!formatted) return formatted.take_error();
-  std::string_view text = formatted.value();
+  std::string_view text = formatted.value().view();
   // A single document is returned without its "---" line.
   if (!multi.value() && text.substr(0, 4) == "---\n") text.remove_prefix(4);
   if (text.size() > kMaxFormattedBytes)
@@ -176,12 +176,12 @@ Result<SEXP> write_yaml(SEXP value, SEXP path, SEXP multi_argument, SEXP width_a
   }
   Result<WidthLimit> width = decode_width(width_argument);
   if (!width) return width.take_error();
-  Result<std::string> formatted = format_documents(value, multi.value(), width.value());
+  Result<TextSink> formatted = format_documents(value, multi.value(), width.value());
   if (!formatted) return formatted.take_error();
-  std::string& text = formatted.value();
-  if (!multi.value()) text += '\n';
-  Status written =
-      path_text ? write_text_file(*path_text, text, append.value()) : print_to_console(text);
+  TextSink& text = formatted.value();
+  if (!multi.value()) text.push_back('\n');
+  Status written = path_text ? write_text_file(*path_text, text.view(), append.value())
+                             : print_to_console(text.view());
   if (!written) return written.take_error();
   return value;
 }

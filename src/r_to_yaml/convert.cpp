@@ -15,19 +15,11 @@
 #include "loading/utf8.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/r_values.hpp"
+#include "r_to_yaml/r_access.hpp"
 
 namespace quorvel {
 
 namespace {
-
-// The attribute `symbol` of `value`, or R_NilValue; reads the attribute
-// pairlist directly, which allocates nothing (Rf_getAttrib may, for names of
-// pairlists and row names).
-SEXP find_attribute(SEXP value, SEXP symbol) {
-  for (SEXP cell = ATTRIB(value); cell != R_NilValue; cell = CDR(cell))
-    if (TAG(cell) == symbol) return CAR(cell);
-  return R_NilValue;
-}
 
 // Room for `count` nodes in the arena, left for the caller to fill: every
 // slot is assigned before the sequence is used, so the slots are not set
@@ -38,25 +30,14 @@ YamlNode* node_slots(Arena& arena, std::size_t count) {
   return static_cast<YamlNode*>(arena.allocate(count * sizeof(YamlNode), alignof(YamlNode)));
 }
 
-// R's NA_real_ is the NaN whose low word is 1954 (R_IsNA, without the call).
-bool is_r_na(double value) {
-  if (value == value) return false;
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return static_cast<std::uint32_t>(bits) == 1954;
-}
-
-std::string nesting_message() {
-  return "R value nests deeper than " + std::to_string(kMaxNestingDepth) +
-         " levels; YAML conversion stops there";
-}
-
 }  // namespace
 
-Result<YamlNode> RValueConverter::convert_r_value(SEXP value) {
+Result<YamlNode> RValueConverter::convert_r_value(SEXP value) { return convert_r_value_at(value, 0); }
+
+Result<YamlNode> RValueConverter::convert_r_value_at(SEXP value, std::size_t depth) {
   YamlNode root;
   error_.reset();
-  if (!convert(value, 0, root)) return std::move(*error_);
+  if (!convert(value, depth, root)) return std::move(*error_);
   return root;
 }
 

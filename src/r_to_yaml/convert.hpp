@@ -41,6 +41,12 @@ class RValueConverter {
   // The tree of `value`, its nodes and tags in the arena; strings refer to R's
   // storage, which outlives the tree.
   Result<YamlNode> convert_r_value(SEXP value);
+  // The same for a value found `depth` collections deep in a larger value, so
+  // that the nesting limit counts the levels above it.
+  Result<YamlNode> convert_r_value_at(SEXP value, std::size_t depth);
+
+  // The arena the trees are built in.
+  Arena& arena() { return arena_; }
 
   // A guess at the length of the YAML text of everything converted so far:
   // the bytes of its strings and a few characters per node.

@@ -1,26 +1,27 @@
 // format_documents: R values to YAML text, one document or one per element.
 //
-// All documents are converted into one Arena before the first is written, so
-// a failure in any of them leaves no text at all; the emitter then writes
-// every root in one pass.
+// Each document is written straight from the R value into one text by
+// RValueWriter, which builds node trees only for the few values that need one
+// (lists with `yaml_keys`); all such trees live in one Arena until the call
+// ends. A failure in any document discards the whole text, so no partial text
+// is ever returned.
 #include "r_to_yaml/format.hpp"
 
-#include <vector>
-
-#include "emitter/emitter.hpp"
+#include "emitter/yaml_emitter.hpp"
 #include "loading/arena.hpp"
 #include "r_to_yaml/convert.hpp"
+#include "r_to_yaml/value_writer.hpp"
 
 namespace quorvel {
 
-Result<std::string> format_documents(SEXP value, bool multi, WidthLimit width) {
+Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width) {
   Arena arena;
   RValueConverter converter(arena);
-  std::vector<YamlNode> roots;
+  YamlEmitter emitter(EmitWidth{width.limited, width.width}, 0);
+  RValueWriter writer(emitter, converter);
   if (!multi) {
-    Result<YamlNode> root = converter.convert_r_value(value);
-    if (!root) return root.take_error();
-    roots.push_back(root.value());
+    emitter.begin_document();
+    if (!writer.write_document(value)) return writer.take_error();
   } else {
     if (!require_list(value))
       return CallError::message("`value` must be a list when `multi = TRUE`");
@@ -31,15 +32,17 @@ Result<std::string> format_documents(SEXP value, bool multi, WidthLimit width) {
         return CallError::message(
             "`value` must be an unnamed list when `multi = TRUE` (names must be NULL)");
     const R_xlen_t count = XLENGTH(value);
-    roots.reserve(static_cast<std::size_t>(count));
+    // No documents give the empty text: a lone "---" line would read back as
+    // one empty (null) document.
+    if (count == 0) return TextSink();
     for (R_xlen_t i = 0; i < count; ++i) {
-      Result<YamlNode> root = converter.convert_r_value(VECTOR_ELT(value, i));
-      if (!root) return root.take_error();
-      roots.push_back(root.value());
+      emitter.begin_document();
+      if (!writer.write_document(VECTOR_ELT(value, i))) return writer.take_error();
+      emitter.write_newline();
     }
   }
-  return emit_documents(roots.data(), roots.size(), multi, EmitWidth{width.limited, width.width},
-                        converter.estimated_text_size());
+  emitter.finish(multi);
+  return emitter.take_text();
 }
 
 }  // namespace quorvel

@@ -1,0 +1,97 @@
+// The growable byte buffer the emitter writes YAML text into.
+//
+// It is shaped for one long stream of small appends: every append checks the
+// room left and copies; growth doubles the capacity, so a text of n bytes is
+// copied at most once more in total. Buffers of 4 MiB and more come from the
+// working memory of loading/huge_pages.hpp, which asks the system for huge
+// pages: the text of a large value is tens of megabytes of fresh memory, and
+// faulting it in 4 KiB pages costs more than writing it. Callers that know a
+// length up front take room once (`room`) and write through the pointer.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "loading/huge_pages.hpp"
+
+namespace quorvel {
+
+class TextSink {
+ public:
+  TextSink() = default;
+  TextSink(const TextSink&) = delete;
+  TextSink& operator=(const TextSink&) = delete;
+  TextSink(TextSink&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  TextSink& operator=(TextSink&& other) noexcept {
+    if (this != &other) {
+      release();
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+  }
+  ~TextSink() { release(); }
+
+  // Capacity for at least `bytes` bytes in all.
+  void reserve(std::size_t bytes) {
+    if (bytes > capacity_) reallocate(bytes);
+  }
+  // Room for `bytes` more bytes; write them through the pointer, then commit.
+  char* room(std::size_t bytes) {
+    if (capacity_ - size_ < bytes) grow(bytes);
+    return data_ + size_;
+  }
+  void commit(std::size_t bytes) { size_ += bytes; }
+
+  void append(const char* bytes, std::size_t count) {
+    std::memcpy(room(count), bytes, count);
+    size_ += count;
+  }
+  void append(std::string_view text) { append(text.data(), text.size()); }
+  void push_back(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  void append_spaces(std::size_t count) {
+    std::memset(room(count), ' ', count);
+    size_ += count;
+  }
+
+  std::size_t size() const { return size_; }
+  const char* data() const { return data_; }
+  std::string_view view() const { return std::string_view(data_, size_); }
+
+ private:
+  // The first capacity when nothing was reserved.
+  static constexpr std::size_t kFirstCapacity = 4096;
+
+  void grow(std::size_t bytes) {
+    std::size_t wanted = size_ + bytes;
+    std::size_t doubled = capacity_ < kFirstCapacity ? kFirstCapacity : 2 * capacity_;
+    reallocate(wanted > doubled ? wanted : doubled);
+  }
+  void reallocate(std::size_t capacity) {
+    char* fresh = static_cast<char*>(allocate_working_memory(capacity));
+    if (size_ > 0) std::memcpy(fresh, data_, size_);
+    release();
+    data_ = fresh;
+    capacity_ = capacity;
+  }
+  void release() {
+    if (data_ != nullptr) release_working_memory(data_, capacity_);
+    data_ = nullptr;
+    capacity_ = 0;
+  }
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace quorvel

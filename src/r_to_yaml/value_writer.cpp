@@ -1,0 +1,438 @@
+// The one-walk writer of R values (see value_writer.hpp).
+//
+// Each function here writes what the emitter writes for the node the tree
+// builder would make of the same R value: write_node is emit_node,
+// write_value is emit_value, a vector or unnamed list is emit_sequence, a
+// named list emit_mapping. Errors travel as in the tree builder: a step
+// stores the CallError and returns false, and every caller returns false at
+// once.
+#include "r_to_yaml/value_writer.hpp"
+
+#include <functional>
+#include <string>
+
+#include "loading/internal_fault.hpp"
+#include "r_interface/decode.hpp"
+#include "r_interface/r_values.hpp"
+#include "r_to_yaml/r_access.hpp"
+
+namespace quorvel {
+
+// ---- NameSet ------------------------------------------------------------------
+
+void NameSet::clear(std::size_t expected) {
+  has_na_ = false;
+  names_.clear();
+  hashes_.clear();
+  slots_.clear();
+  names_.reserve(expected);
+}
+
+bool NameSet::insert(bool is_na, std::string_view text) {
+  if (is_na) {
+    if (has_na_) return true;
+    has_na_ = true;
+    return false;
+  }
+  if (slots_.empty()) {
+    for (std::string_view name : names_)
+      if (name == text) return true;
+    names_.push_back(text);
+    if (names_.size() <= kLinearLimit) return false;
+    // From here on a table: hash every name met so far.
+    names_.pop_back();
+    for (std::string_view name : names_) hashes_.push_back(std::hash<std::string_view>()(name));
+    return grow_and_insert(text, std::hash<std::string_view>()(text));
+  }
+  const std::size_t hash = std::hash<std::string_view>()(text);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    std::uint32_t slot = slots_[at];
+    if (slot == 0) break;
+    if (hashes_[slot - 1] == hash && names_[slot - 1] == text) return true;
+  }
+  if (2 * (names_.size() + 1) > slots_.size()) return grow_and_insert(text, hash);
+  names_.push_back(text);
+  hashes_.push_back(hash);
+  place(static_cast<std::uint32_t>(names_.size() - 1), hash);
+  return false;
+}
+
+// Adds a name known to be new and rebuilds the table at least twice as large
+// as the names it holds.
+bool NameSet::grow_and_insert(std::string_view text, std::size_t hash) {
+  names_.push_back(text);
+  hashes_.push_back(hash);
+  std::size_t size = 64;
+  while (size < 2 * names_.size()) size *= 2;
+  slots_.assign(size, 0);
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    place(static_cast<std::uint32_t>(i), hashes_[i]);
+  return false;
+}
+
+void NameSet::place(std::uint32_t index, std::size_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (slots_[at] != 0) at = (at + 1) & mask;
+  slots_[at] = index + 1;
+}
+
+// ---- the walk -------------------------------------------------------------------
+
+namespace {
+
+bool has_keys_attribute(SEXP value) {
+  return TYPEOF(value) == VECSXP && ATTRIB(value) != R_NilValue &&
+         find_attribute(value, quorvel_sym_yaml_keys) != R_NilValue;
+}
+
+}  // namespace
+
+bool RValueWriter::write_document(SEXP value) {
+  error_.reset();
+  return write_node(value, 0);
+}
+
+bool RValueWriter::fail(CallError error) {
+  error_.emplace(std::move(error));
+  return false;
+}
+
+bool RValueWriter::enter_collection(std::size_t depth) {
+  if (depth >= kMaxNestingDepth) return fail(CallError::message(nesting_message()));
+  if (name_sets_.size() <= depth) name_sets_.resize(depth + 1);
+  return true;
+}
+
+bool RValueWriter::count_elements(std::size_t count) {
+  elements_since_check_ += count;
+  if (elements_since_check_ < kInterruptInterval) return true;
+  elements_since_check_ = 0;
+  Status interrupt = check_interrupt();
+  if (!interrupt) return fail(interrupt.take_error());
+  return true;
+}
+
+// The attribute read as the tree builder's apply_tag reads it, with one
+// exception: a single string that R must translate is left to the tree
+// builder, which translates it after walking the node.
+RValueWriter::TagReading RValueWriter::read_tag(SEXP value) {
+  TagReading reading;
+  if (ATTRIB(value) == R_NilValue) return reading;
+  SEXP attribute = find_attribute(value, quorvel_sym_yaml_tag);
+  if (attribute == R_NilValue) return reading;
+  if (TYPEOF(attribute) == STRSXP && XLENGTH(attribute) == 1) {
+    SEXP element = STRING_ELT(attribute, 0);
+    if (element != NA_STRING) {
+      EncodingClass encoding = classify_encoding(element);
+      if (encoding != ENCODING_ASCII && encoding != ENCODING_UTF8) {
+        reading.use = TagUse::Translate;
+        return reading;
+      }
+    }
+  }
+  Result<std::optional<std::string_view>> text = decode_optional_string(attribute);
+  if (!text) {
+    reading.use = TagUse::Invalid;
+    reading.error.emplace(text.take_error());
+    return reading;
+  }
+  if (!text.value()) {
+    reading.use = TagUse::Invalid;
+    reading.error.emplace(CallError::message(
+        "Invalid `yaml_tag` attribute: expected a single, non-missing string. Must not be NA"));
+    return reading;
+  }
+  if (!tag_from_text(*text.value(), converter_.arena(), reading.tag, reading.error)) {
+    reading.use = TagUse::Invalid;
+    return reading;
+  }
+  reading.use = reading.tag == nullptr ? TagUse::None : TagUse::Tag;
+  return reading;
+}
+
+// Whether the untagged node of `value` is a sequence or mapping with at least
+// one entry (lists with `yaml_keys` go through the tree and are not asked).
+bool RValueWriter::is_nonempty_collection(SEXP value) const {
+  switch (TYPEOF(value)) {
+    case LGLSXP:
+    case INTSXP:
+    case REALSXP:
+    case STRSXP:
+      return XLENGTH(value) > 1;
+    case VECSXP:
+      return XLENGTH(value) > 0;
+    default:
+      return false;
+  }
+}
+
+bool RValueWriter::write_through_tree(SEXP value, std::size_t depth, bool as_value,
+                                      bool inline_value) {
+  Result<YamlNode> node = converter_.convert_r_value_at(value, depth);
+  if (!node) return fail(node.take_error());
+  if (as_value)
+    emitter_.emit_value(inline_value, node.value());
+  else
+    emitter_.emit_node(node.value());
+  return true;
+}
+
+bool RValueWriter::write_node(SEXP value, std::size_t depth) {
+  if (has_keys_attribute(value)) return write_through_tree(value, depth, false, false);
+  TagReading reading = read_tag(value);
+  switch (reading.use) {
+    case TagUse::None:
+      return write_untagged(value, depth);
+    case TagUse::Translate:
+      return write_through_tree(value, depth, false, false);
+    case TagUse::Tag:
+      emitter_.write_tag(*reading.tag);
+      if (is_nonempty_collection(value)) emitter_.write_collection_break();
+      return write_untagged(value, depth);
+    case TagUse::Invalid:
+      break;
+  }
+  if (!write_untagged(value, depth)) return false;
+  return fail(std::move(*reading.error));
+}
+
+bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth) {
+  if (has_keys_attribute(value)) return write_through_tree(value, depth, true, inline_value);
+  TagReading reading = read_tag(value);
+  switch (reading.use) {
+    case TagUse::None:
+      if (!inline_value && is_nonempty_collection(value))
+        emitter_.write_collection_break();
+      else
+        emitter_.write_char(' ');
+      return write_untagged(value, depth);
+    case TagUse::Translate:
+      return write_through_tree(value, depth, true, inline_value);
+    case TagUse::Tag:
+      emitter_.write_char(' ');
+      emitter_.write_tag(*reading.tag);
+      if (is_nonempty_collection(value)) emitter_.write_collection_break();
+      return write_untagged(value, depth);
+    case TagUse::Invalid:
+      break;
+  }
+  if (!write_untagged(value, depth)) return false;
+  return fail(std::move(*reading.error));
+}
+
+bool RValueWriter::write_untagged(SEXP value, std::size_t depth) {
+  switch (TYPEOF(value)) {
+    case NILSXP:
+      emitter_.write_null();
+      return true;
+    case LGLSXP:
+    case INTSXP:
+    case REALSXP:
+    case STRSXP:
+      if (XLENGTH(value) == 1) return write_scalar_element(value, 0);
+      return write_atomic_sequence(value, depth);
+    case VECSXP:
+      return write_list(value, depth);
+    case CLOSXP:
+    case BUILTINSXP:
+    case SPECIALSXP:
+      return fail(CallError::message("Unsupported R type Function for YAML conversion"));
+    default:
+      return fail(CallError::message("Unsupported R type Other for YAML conversion"));
+  }
+}
+
+bool RValueWriter::write_scalar_element(SEXP value, R_xlen_t index) {
+  switch (TYPEOF(value)) {
+    case LGLSXP: {
+      int element = LOGICAL_ELT(value, index);
+      if (element == NA_LOGICAL)
+        emitter_.write_null();
+      else
+        emitter_.write_boolean(element != 0);
+      return true;
+    }
+    case INTSXP: {
+      int element = INTEGER_ELT(value, index);
+      if (element == NA_INTEGER)
+        emitter_.write_null();
+      else
+        emitter_.write_integer(element);
+      return true;
+    }
+    case REALSXP: {
+      double element = REAL_ELT(value, index);
+      if (is_r_na(element))
+        emitter_.write_null();
+      else
+        emitter_.write_double(element);
+      return true;
+    }
+    case STRSXP: {
+      Result<DecodedString> element = decode_string_element(value, index);
+      if (!element) return fail(element.take_error());
+      if (element.value().is_na)
+        emitter_.write_null();
+      else
+        emitter_.write_string(element.value().text);
+      return true;
+    }
+    default:
+      raise_internal_fault("not an atomic vector");
+  }
+}
+
+// An atomic vector of any length but 1: a block sequence of its elements.
+// Vectors with a data pointer are read through it; ALTREP vectors without one
+// (such as compact sequences) element by element, which never materialises
+// them.
+bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth) {
+  if (!enter_collection(depth)) return false;
+  const R_xlen_t count = XLENGTH(value);
+  if (count == 0) {
+    emitter_.write_inline("[]");
+    return true;
+  }
+  emitter_.enter_collection();
+  R_xlen_t done = 0;
+  while (done < count) {
+    // Work in slices so that the interrupt check runs inside long vectors.
+    const R_xlen_t end = count - done > static_cast<R_xlen_t>(kInterruptInterval)
+                             ? done + static_cast<R_xlen_t>(kInterruptInterval)
+                             : count;
+    switch (TYPEOF(value)) {
+      case LGLSXP:
+        if (const int* data = LOGICAL_OR_NULL(value)) {
+          for (R_xlen_t i = done; i < end; ++i) {
+            emitter_.begin_scalar_item(i == 0);
+            if (data[i] == NA_LOGICAL)
+              emitter_.write_null();
+            else
+              emitter_.write_boolean(data[i] != 0);
+          }
+          break;
+        }
+        for (R_xlen_t i = done; i < end; ++i) {
+          emitter_.begin_scalar_item(i == 0);
+          write_scalar_element(value, i);
+        }
+        break;
+      case INTSXP:
+        if (const int* data = INTEGER_OR_NULL(value)) {
+          for (R_xlen_t i = done; i < end; ++i) {
+            emitter_.begin_scalar_item(i == 0);
+            if (data[i] == NA_INTEGER)
+              emitter_.write_null();
+            else
+              emitter_.write_integer(data[i]);
+          }
+          break;
+        }
+        for (R_xlen_t i = done; i < end; ++i) {
+          emitter_.begin_scalar_item(i == 0);
+          write_scalar_element(value, i);
+        }
+        break;
+      case REALSXP:
+        if (const double* data = REAL_OR_NULL(value)) {
+          for (R_xlen_t i = done; i < end; ++i) {
+            emitter_.begin_scalar_item(i == 0);
+            if (is_r_na(data[i]))
+              emitter_.write_null();
+            else
+              emitter_.write_double(data[i]);
+          }
+          break;
+        }
+        for (R_xlen_t i = done; i < end; ++i) {
+          emitter_.begin_scalar_item(i == 0);
+          write_scalar_element(value, i);
+        }
+        break;
+      default:  // STRSXP
+        for (R_xlen_t i = done; i < end; ++i) {
+          emitter_.begin_scalar_item(i == 0);
+          if (!write_scalar_element(value, i)) return false;
+        }
+        break;
+    }
+    if (!count_elements(static_cast<std::size_t>(end - done))) return false;
+    done = end;
+  }
+  emitter_.leave_collection();
+  return true;
+}
+
+bool RValueWriter::write_list(SEXP value, std::size_t depth) {
+  if (!enter_collection(depth)) return false;
+  if (ATTRIB(value) != R_NilValue) {
+    SEXP names = find_attribute(value, R_NamesSymbol);
+    if (names != R_NilValue) return write_named_mapping(value, names, depth);
+  }
+  const R_xlen_t count = XLENGTH(value);
+  if (count == 0) {
+    emitter_.write_inline("[]");
+    return true;
+  }
+  emitter_.enter_collection();
+  for (R_xlen_t i = 0; i < count; ++i) {
+    if (!count_elements(1)) return false;
+    if (i > 0) emitter_.write_entry_break();
+    emitter_.write_char('-');
+    if (!write_value(true, VECTOR_ELT(value, i), depth + 1)) return false;
+  }
+  emitter_.leave_collection();
+  return true;
+}
+
+// A named list: a block mapping with the names as keys (an NA name is the
+// null key), each checked against the earlier names once its value is
+// written, as the tree builder's insertion finds a repeated key.
+bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth) {
+  const R_xlen_t count = XLENGTH(value);
+  if (TYPEOF(names) != STRSXP || XLENGTH(names) != count)
+    raise_internal_fault("list names are not a character vector of the list's length");
+  if (count == 0) {
+    emitter_.write_inline("{}");
+    return true;
+  }
+  name_sets_[depth].clear(static_cast<std::size_t>(count));
+  emitter_.enter_collection();
+  for (R_xlen_t i = 0; i < count; ++i) {
+    if (!count_elements(1)) return false;
+    if (i > 0) emitter_.write_entry_break();
+    Result<DecodedString> name = decode_string_element(names, i);
+    if (!name) return fail(name.take_error());
+    const bool is_na = name.value().is_na;
+    const std::string_view text = name.value().text;
+    SEXP item = VECTOR_ELT(value, i);
+    if (is_na || is_simple_string_key(text)) {
+      if (is_na)
+        emitter_.write_null();
+      else
+        emitter_.write_key_string(text);
+      emitter_.write_char(':');
+      if (!write_value(false, item, depth + 1)) return false;
+    } else {
+      emitter_.write_pair('?', ' ');
+      emitter_.write_key_string(text);
+      emitter_.write_entry_break();
+      emitter_.write_char(':');
+      if (!write_value(true, item, depth + 1)) return false;
+    }
+    // name_sets_ may have grown (and moved) while the value was written.
+    if (name_sets_[depth].insert(is_na, text)) {
+      std::string shown = is_na ? std::string("null")
+                          : text.empty() ? std::string("(empty string)")
+                                         : std::string(text);
+      return fail(
+          CallError::message("Duplicate mapping key `" + shown + "`; list names must be unique"));
+    }
+  }
+  emitter_.leave_collection();
+  return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,100 @@
+// R values written as YAML text in one walk, without a node tree.
+//
+// RValueWriter visits an R value in the order the tree builder of convert.hpp
+// does and writes, through the emitter, the very text the emitter would write
+// for the tree that walk builds: a vector of a million doubles costs a million
+// number texts, not a million nodes first. It lays out block sequences and
+// mappings with the emitter's own pieces (entry breaks, collection breaks, key
+// mode, scalar texts), so the layout rules stay in src/emitter.
+//
+// Two cases still go through a tree, built by RValueConverter and written by
+// the emitter where the value stands: a list with a `yaml_keys` attribute
+// (its mapping must be complete, later keys replacing earlier ones, before its
+// first entry is written), and a value whose `yaml_tag` string R must
+// translate to UTF-8 first (that R call may fail, and the node's own failures
+// must be reported before its tag's).
+//
+// Failures are reported as the tree builder reports them: the first one met
+// in the same order (keys before values, elements in order, the node before
+// its tag). The text written up to a failure is left in the emitter; the
+// caller discards it. The walk recurses once per nested collection, under
+// kMaxNestingDepth (convert.hpp), as the tree builder does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "emitter/yaml_emitter.hpp"
+#include "r_interface/call_error.hpp"
+#include "r_interface/r_bridge.h"
+#include "r_to_yaml/convert.hpp"
+
+namespace quorvel {
+
+// The names of one mapping met so far, to find a repeated one. Names are
+// compared as decoded UTF-8 text; an NA name is a key of its own (null).
+class NameSet {
+ public:
+  // Forget all names; about `expected` names will follow.
+  void clear(std::size_t expected);
+  // Adds the name; true when it was already there.
+  bool insert(bool is_na, std::string_view text);
+
+ private:
+  // Mappings up to this many names are searched name by name: a table costs
+  // more than a few comparisons.
+  static constexpr std::size_t kLinearLimit = 16;
+
+  bool grow_and_insert(std::string_view text, std::size_t hash);
+  void place(std::uint32_t index, std::size_t hash);
+
+  bool has_na_ = false;
+  std::vector<std::string_view> names_;
+  std::vector<std::size_t> hashes_;    // parallel to names_ once the table is used
+  std::vector<std::uint32_t> slots_;   // index + 1 into names_, 0 for an empty slot
+};
+
+class RValueWriter {
+ public:
+  RValueWriter(YamlEmitter& emitter, RValueConverter& converter)
+      : emitter_(emitter), converter_(converter) {}
+
+  // Writes `value` as the node of a document at the emitter's position; false
+  // after a failure, which take_error gives.
+  bool write_document(SEXP value);
+  CallError take_error() { return std::move(*error_); }
+
+ private:
+  // What the `yaml_tag` attribute of a value asks for.
+  enum class TagUse { None, Tag, Invalid, Translate };
+  struct TagReading {
+    TagUse use = TagUse::None;
+    const YamlTag* tag = nullptr;           // for TagUse::Tag
+    std::optional<CallError> error;         // for TagUse::Invalid
+  };
+
+  TagReading read_tag(SEXP value);
+  bool write_node(SEXP value, std::size_t depth);
+  bool write_value(bool inline_value, SEXP value, std::size_t depth);
+  bool write_untagged(SEXP value, std::size_t depth);
+  bool write_scalar_element(SEXP value, R_xlen_t index);
+  bool write_atomic_sequence(SEXP value, std::size_t depth);
+  bool write_list(SEXP value, std::size_t depth);
+  bool write_named_mapping(SEXP value, SEXP names, std::size_t depth);
+  bool write_through_tree(SEXP value, std::size_t depth, bool as_value, bool inline_value);
+  bool is_nonempty_collection(SEXP value) const;
+  bool enter_collection(std::size_t depth);
+  bool count_elements(std::size_t count);
+  bool fail(CallError error);
+
+  YamlEmitter& emitter_;
+  RValueConverter& converter_;
+  std::optional<CallError> error_;
+  std::vector<NameSet> name_sets_;  // one per nesting depth, reused
+  std::size_t elements_since_check_ = 0;
+};
+
+}  // namespace quorvel
