@@ -146,6 +146,7 @@ Token& Scanner::append(TokenKind kind, const Mark& start, const Mark& end) {
   Token& token = tokens_[tail_++];
   token.kind = kind;
   token.style = ScalarStyle::Plain;
+  token.before = 0;
   token.start = start;
   token.end = end;
   token.value = TextRef();
@@ -160,21 +161,13 @@ Token& Scanner::append(TokenKind kind, const Mark& start, const Mark& end) {
   return token;
 }
 
-// Keys are inserted just before their first token, which is almost always one
-// of the last few queued: the tokens after it move up one place by hand, which
-// for one or two tokens is far cheaper than a general vector insert.
-void Scanner::insert(std::size_t number, TokenKind kind, const Mark& mark) {
-  std::size_t at = head_ + (number - tokens_taken_);
-  if (tail_ == capacity_) grow_queue();
-  for (std::size_t i = tail_; i > at; --i) tokens_[i] = tokens_[i - 1];
-  ++tail_;
-  Token& token = tokens_[at];
-  token.kind = kind;
-  token.style = ScalarStyle::Plain;
-  token.start = mark;
-  token.end = mark;
-  token.value = TextRef();
-  token.handle = TextRef();
+// A simple key's Key (and the BlockMappingStart it opens) go before the key's
+// first token, token `number`, which is still queued: a key holds the queue
+// back until it is settled. The key was saved where that token starts, so the
+// implied tokens sit at its start.
+void Scanner::insert(std::size_t number, TokenKind kind) {
+  Token& token = tokens_[head_ + (number - tokens_taken_)];
+  token.before |= kind == TokenKind::Key ? kKeyBefore : kMappingBefore;
 }
 
 void Scanner::fetch_next_token() {
@@ -428,7 +421,7 @@ void Scanner::roll_indent(std::ptrdiff_t column, std::size_t number, TokenKind k
     append(kind, mark, mark);
     compact_allowed_ = compact;
   } else {
-    insert(number, kind, mark);
+    insert(number, kind);
   }
 }
 
@@ -543,7 +536,7 @@ void Scanner::fetch_value() {
     if (opens && key.tab_before) fail("tabs disallowed within this context (block indentation)", key_mark);
     bool compact_ok = key.compact_ok;
     drop_simple_key(key);
-    insert(number, TokenKind::Key, key_mark);
+    insert(number, TokenKind::Key);
     roll_indent(static_cast<std::ptrdiff_t>(key_mark.column), number, TokenKind::BlockMappingStart,
                 key_mark, compact_ok);
   } else if (block) {

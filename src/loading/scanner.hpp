@@ -7,8 +7,10 @@
 //    BlockMappingStart and BlockEnd tokens when a line opens or closes a level;
 //  - simple (implicit) keys: "a: 1" only turns out to be a key at the ':'. The
 //    scanner remembers where a key could have started (one candidate per flow
-//    level) and, when the ':' comes, inserts Key (and, in block context,
-//    BlockMappingStart) before the tokens already queued.
+//    level) and, when the ':' comes, puts Key (and, in block context,
+//    BlockMappingStart) before the key's first token, which is still queued;
+//    they are flags on that token (Token::before), handed out as tokens of
+//    their own by peek(), so settling a key moves no queued token.
 // Tokens are queued only as far as a pending key needs, so the scanner never
 // reads further into the text than the next event requires.
 //
@@ -70,6 +72,11 @@ struct TextRef {
 struct Token {
   TokenKind kind = TokenKind::StreamStart;
   ScalarStyle style = ScalarStyle::Plain;
+  // The tokens of a simple key that go before this one, its first token, once
+  // the ':' settles the key: BlockMappingStart (kMappingBefore) and Key
+  // (kKeyBefore), both at this token's start. Setting a flag costs nothing
+  // where inserting a token into the queue would move the ones after it.
+  std::uint8_t before = 0;
   Mark start;
   Mark end;
   // Scalar: the decoded text; Alias, Anchor: the name; Tag: the suffix;
@@ -84,13 +91,20 @@ class Scanner {
  public:
   explicit Scanner(std::string_view input);
 
-  // The next token, scanning as far as needed to know it.
+  // The next token, scanning as far as needed to know it. The reference is
+  // valid until the next peek() or skip().
   const Token& peek() {
     if (head_ == tail_ || (keys_pending_ && must_look_ahead())) fetch_more_tokens();
-    return tokens_[head_];
+    const Token& token = tokens_[head_];
+    return token.before == 0 ? token : implied_token(token);
   }
   // Consumes the token that peek() returned.
   void skip() {
+    Token& token = tokens_[head_];
+    if (token.before != 0) {
+      token.before &= static_cast<std::uint8_t>(token.before - 1);  // the first of them is taken
+      return;
+    }
     ++head_;
     ++tokens_taken_;
   }
@@ -165,6 +179,17 @@ class Scanner {
   static constexpr std::size_t kCompactAfter = 256;
   void compact();
 
+  static constexpr std::uint8_t kMappingBefore = 1;  // first, so the lower bit
+  static constexpr std::uint8_t kKeyBefore = 2;
+  // The first of the tokens implied by `token.before`, built in implied_.
+  const Token& implied_token(const Token& token) {
+    implied_.kind = (token.before & kMappingBefore) ? TokenKind::BlockMappingStart : TokenKind::Key;
+    implied_.start = token.start;
+    implied_.end = token.start;
+    return implied_;
+  }
+  Token implied_;
+
   // The queue holds back the token of a key still possible until the key is
   // settled. The smallest such token number is kept, and found again by a walk
   // over the levels only after some key went out, not at every peek.
@@ -224,7 +249,7 @@ class Scanner {
                    bool compact_ok);
   bool compact_ok_here() const { return first_on_line_ || compact_allowed_; }
   Token& append(TokenKind kind, const Mark& start, const Mark& end);
-  void insert(std::size_t number, TokenKind kind, const Mark& mark);
+  void insert(std::size_t number, TokenKind kind);
 
   // ---- tokens -----------------------------------------------------------
   void fetch_stream_end();
