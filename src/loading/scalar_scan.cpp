@@ -41,6 +41,29 @@ struct PlainStops {
 };
 constexpr PlainStops kPlainStops;
 
+// The first byte at or after `p` that may end a run of a plain scalar (see
+// PlainStops), or `end`. Outside flow collections eight bytes are looked at
+// together: a byte stops the run when it is below 0x21 or ':'; each test
+// subtracts one from a byte that is zero when it matches, so the lowest
+// stopping byte sets the lowest flag (bytes below it borrow nothing), and bytes
+// from 0x80 up, UTF-8, are masked out. Inside flow collections, where scalars
+// are mostly short and more bytes stop a run, a byte at a time is quicker.
+template <bool kFlow>
+inline const char* plain_run_end(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  while (!kFlow && end - p >= 8) {
+    std::uint64_t block;
+    std::memcpy(&block, p, 8);
+    std::uint64_t hits = ((block - kOnes * 0x21) | ((block ^ (kOnes * ':')) - kOnes)) & ~block & kHighs;
+    if (hits != 0) return p + (__builtin_ctzll(hits) >> 3);
+    p += 8;
+  }
+  const bool* stops = kFlow ? kPlainStops.flow : kPlainStops.block;
+  while (p < end && !stops[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
 }  // namespace
 
 // ---- plain scalars ---------------------------------------------------------------
@@ -72,23 +95,8 @@ void Scanner::scan_plain(Token& token) {
   for (;;) {
     // One run of non-blank characters.
     const char* run = p;
-    const bool* run_stops = flow ? kPlainStops.flow : kPlainStops.block;
     for (;;) {
-      if (!flow) {
-        // Eight bytes at a time while none of them is a control character,
-        // a space or ':' (bytes from 0x80 up, UTF-8, never stop a run).
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        while (end_ - p >= 8) {
-          std::uint64_t block;
-          std::memcpy(&block, p, 8);
-          std::uint64_t colons = block ^ (kOnes * ':');
-          std::uint64_t stop = ((block - kOnes * 0x21) | (colons - kOnes)) & ~block & kHighs;
-          if (stop != 0) break;
-          p += 8;
-        }
-      }
-      while (p < end_ && !run_stops[static_cast<unsigned char>(*p)]) ++p;
+      p = flow ? plain_run_end<true>(p, end_) : plain_run_end<false>(p, end_);
       if (p >= end_ || *p != ':') break;
       char n = p + 1 < end_ ? p[1] : '\0';
       if (is_blankz(n) || (flow && is_flow_indicator(n))) break;
