@@ -301,11 +301,18 @@ class Parser::Impl {
   // flow_node  ::= ALIAS | properties flow_content? | flow_content
   // properties ::= TAG ANCHOR? | ANCHOR TAG?
   void parse_node(ParseEvent& event, bool block, bool indentless_sequence) {
-    const Token* token = &scanner_.peek();
-    if (token->kind == TokenKind::Scalar) {  // most nodes: a scalar without properties
-      scalar_event(event, *token, token->start);
+    const Token& token = scanner_.peek();
+    if (token.kind == TokenKind::Scalar) {  // most nodes: a scalar without properties
+      scalar_event(event, token, token.start);
       return;
     }
+    parse_other_node(event, block, indentless_sequence);
+  }
+
+  // Kept out of line so that the scalar case above inlines into every state.
+  __attribute__((noinline)) void parse_other_node(ParseEvent& event, bool block,
+                                                  bool indentless_sequence) {
+    const Token* token = &scanner_.peek();
     if (token->kind == TokenKind::Alias) {
       std::string_view name = scanner_.text(token->value);
       auto found = anchors_.find(name);
