@@ -215,7 +215,7 @@ class Parser::Impl {
         pop_state();
         empty_scalar(event, token.start);
         return;
-      default: parse_node(event, true, false);
+      default: parse_node(event, token, true, false);
     }
   }
 
@@ -301,7 +301,10 @@ class Parser::Impl {
   // flow_node  ::= ALIAS | properties flow_content? | flow_content
   // properties ::= TAG ANCHOR? | ANCHOR TAG?
   void parse_node(ParseEvent& event, bool block, bool indentless_sequence) {
-    const Token& token = scanner_.peek();
+    parse_node(event, scanner_.peek(), block, indentless_sequence);
+  }
+  // The same with the token just peeked.
+  void parse_node(ParseEvent& event, const Token& token, bool block, bool indentless_sequence) {
     if (token.kind == TokenKind::Scalar) {  // most nodes: a scalar without properties
       scalar_event(event, token, token.start);
       return;
@@ -424,7 +427,7 @@ class Parser::Impl {
       const Token& next = scanner_.peek();
       if (next.kind != TokenKind::BlockEntry && next.kind != TokenKind::BlockEnd) {
         push_state(State::BlockSequenceEntry);
-        parse_node(event, true, false);
+        parse_node(event, next, true, false);
       } else {
         state_ = State::BlockSequenceEntry;
         empty_scalar(event, mark);
@@ -450,7 +453,7 @@ class Parser::Impl {
       if (next.kind != TokenKind::BlockEntry && next.kind != TokenKind::Key &&
           next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
         push_state(State::IndentlessSequenceEntry);
-        parse_node(event, true, false);
+        parse_node(event, next, true, false);
       } else {
         state_ = State::IndentlessSequenceEntry;
         empty_scalar(event, mark);
@@ -475,7 +478,7 @@ class Parser::Impl {
       const Token& next = scanner_.peek();
       if (next.kind != TokenKind::Key && next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
         push_state(State::BlockMappingValue);
-        parse_node(event, true, true);
+        parse_node(event, next, true, true);
       } else {
         state_ = State::BlockMappingValue;
         empty_scalar(event, mark);
@@ -504,7 +507,7 @@ class Parser::Impl {
       const Token& next = scanner_.peek();
       if (next.kind != TokenKind::Key && next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
         push_state(State::BlockMappingKey);
-        parse_node(event, true, true);
+        parse_node(event, next, true, true);
       } else {
         state_ = State::BlockMappingKey;
         empty_scalar(event, mark);
@@ -542,7 +545,7 @@ class Parser::Impl {
       }
       if (token->kind != TokenKind::FlowSequenceEnd) {
         push_state(State::FlowSequenceEntry);
-        parse_node(event, false, false);
+        parse_node(event, *token, false, false);
         return;
       }
     }
@@ -556,7 +559,7 @@ class Parser::Impl {
     if (token.kind != TokenKind::Value && token.kind != TokenKind::FlowEntry &&
         token.kind != TokenKind::FlowSequenceEnd) {
       push_state(State::FlowSequenceEntryMappingValue);
-      parse_node(event, false, false);
+      parse_node(event, token, false, false);
       return;
     }
     state_ = State::FlowSequenceEntryMappingValue;
@@ -570,7 +573,7 @@ class Parser::Impl {
       token = &scanner_.peek();
       if (token->kind != TokenKind::FlowEntry && token->kind != TokenKind::FlowSequenceEnd) {
         push_state(State::FlowSequenceEntryMappingEnd);
-        parse_node(event, false, false);
+        parse_node(event, *token, false, false);
         return;
       }
     }
@@ -607,7 +610,7 @@ class Parser::Impl {
         if (token->kind != TokenKind::Value && token->kind != TokenKind::FlowEntry &&
             token->kind != TokenKind::FlowMappingEnd) {
           push_state(State::FlowMappingValue);
-          parse_node(event, false, false);
+          parse_node(event, *token, false, false);
         } else {
           state_ = State::FlowMappingValue;
           empty_scalar(event, mark);
@@ -621,7 +624,7 @@ class Parser::Impl {
       }
       if (token->kind != TokenKind::FlowMappingEnd) {
         push_state(State::FlowMappingEmptyValue);
-        parse_node(event, false, false);
+        parse_node(event, *token, false, false);
         return;
       }
     }
@@ -642,7 +645,7 @@ class Parser::Impl {
       token = &scanner_.peek();
       if (token->kind != TokenKind::FlowEntry && token->kind != TokenKind::FlowMappingEnd) {
         push_state(State::FlowMappingKey);
-        parse_node(event, false, false);
+        parse_node(event, *token, false, false);
         return;
       }
     }
