@@ -31,6 +31,21 @@ inline bool is_r_na(double value) {
   return static_cast<std::uint32_t>(bits) == 1954;
 }
 
+// Asks the processor to fetch the memory at `address` ahead of its use: the
+// strings of a character vector lie wherever R allocated them, and reading
+// each one's header is a cache miss unless it was fetched while earlier
+// elements were written.
+inline void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// How many elements ahead of the one being written a string is prefetched.
+inline constexpr R_xlen_t kPrefetchDistance = 8;
+
 inline std::string nesting_message() {
   return "R value nests deeper than " + std::to_string(kMaxNestingDepth) +
          " levels; YAML conversion stops there";

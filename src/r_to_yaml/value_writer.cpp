@@ -351,12 +351,18 @@ bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth) {
           write_scalar_element(value, i);
         }
         break;
-      default:  // STRSXP
+      default: {  // STRSXP
+        // The element pointers, when R has them in memory, to fetch strings
+        // ahead.
+        const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(value));
         for (R_xlen_t i = done; i < end; ++i) {
+          if (strings != nullptr && i + kPrefetchDistance < count)
+            prefetch(strings[i + kPrefetchDistance]);
           emitter_.begin_scalar_item(i == 0);
           if (!write_scalar_element(value, i)) return false;
         }
         break;
+      }
     }
     if (!count_elements(static_cast<std::size_t>(end - done))) return false;
     done = end;
