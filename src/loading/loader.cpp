@@ -301,7 +301,7 @@ bool LoadDriver::run(std::vector<YamlNode>& roots, std::string& error_text) {
 
 }  // namespace
 
-// Trees take one to four times the bytes of their text (a 32-byte node per
+// Trees take one to three times the bytes of their text (a 24-byte node per
 // scalar of a few bytes, text mostly borrowed from the input); announcing
 // twice the input lets the arena use large blocks for large texts.
 constexpr std::size_t kExpectedTreeBytesPerInputByte = 2;

@@ -3,8 +3,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace quorvel {
+
+void refuse_node_size(std::size_t size) {
+  throw std::length_error("a node of " + std::to_string(size) + " items or bytes is too large");
+}
 
 namespace {
 

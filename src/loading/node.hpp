@@ -2,11 +2,15 @@
 //
 // Loading builds one tree per YAML document, the R to YAML conversion builds
 // trees from R values, the emitter writes them and the debug dump prints them.
-// A YamlNode is a small plain value (32 bytes): children, entries, tags and text
+// A YamlNode is a small plain value (24 bytes): children, entries, tags and text
 // live in the Arena that owns the tree, so copying a node struct is a cheap move
 // of the subtree, and `deep_copy` is the real copy. Text may also point into
 // storage that outlives the tree (the input text of a load, R's string cache
 // during formatting); no node frees anything.
+//
+// A loaded tree is mostly nodes (one per scalar, held in its parent's array),
+// so the node's size sets the tree's memory and how much fresh memory a load
+// touches: kind, style, scalar kind, truth value and size share one word.
 #pragma once
 
 #include <cstddef>
@@ -84,6 +88,16 @@ struct ScalarValue {
 
 struct MapEntry;
 
+// The largest text length (bytes) or collection size (items, entries) a node
+// can hold: 2^48 - 1, the 48 bits of the node's header word left after its
+// kind and flags. No text or collection in memory comes near it (it is more
+// than a 64-bit machine's address space holds today); a larger size is refused
+// with std::length_error rather than cut.
+inline constexpr std::uint64_t kMaxNodeSize = (std::uint64_t{1} << 48) - 1;
+
+// Thrown (std::length_error) for a size above kMaxNodeSize.
+[[noreturn]] void refuse_node_size(std::size_t size);
+
 class YamlNode {
  public:
   YamlNode() = default;  // BadValue
@@ -92,22 +106,22 @@ class YamlNode {
   // `tag` may be null (no tag); it must outlive the node (normally arena-held).
   static YamlNode representation(std::string_view text, ScalarStyle style, const YamlTag* tag) {
     YamlNode node(NodeKind::Representation);
-    node.style_ = style;
-    node.size_ = text.size();
+    node.set_style(style);
+    node.set_size(text.size());
     node.pointer_.text = text.data();
     node.payload_.tag = tag;
     return node;
   }
   static YamlNode value(const ScalarValue& scalar) {
     YamlNode node(NodeKind::Value);
-    node.scalar_ = scalar.kind;
+    node.set_scalar_kind(scalar.kind);
     switch (scalar.kind) {
       case ScalarKind::Null: break;
-      case ScalarKind::Boolean: node.boolean_ = scalar.boolean; break;
+      case ScalarKind::Boolean: node.set_boolean(scalar.boolean); break;
       case ScalarKind::Integer: node.payload_.integer = scalar.integer; break;
       case ScalarKind::FloatingPoint: node.payload_.real = scalar.real; break;
       case ScalarKind::String:
-        node.size_ = scalar.text.size();
+        node.set_size(scalar.text.size());
         node.pointer_.text = scalar.text.data();
         break;
     }
@@ -121,7 +135,7 @@ class YamlNode {
   // `items` is an arena array of `count` nodes (null when count is 0).
   static YamlNode sequence(YamlNode* items, std::size_t count) {
     YamlNode node(NodeKind::Sequence);
-    node.size_ = count;
+    node.set_size(count);
     node.pointer_.items = items;
     return node;
   }
@@ -129,7 +143,7 @@ class YamlNode {
   // Build it with MappingBuilder, which applies the insertion rule.
   static YamlNode mapping(MapEntry* entries, std::size_t count) {
     YamlNode node(NodeKind::Mapping);
-    node.size_ = count;
+    node.set_size(count);
     node.pointer_.entries = entries;
     return node;
   }
@@ -148,26 +162,30 @@ class YamlNode {
   static YamlNode bad_value() { return YamlNode(); }
 
   // ---- access ---------------------------------------------------------------
-  NodeKind kind() const { return kind_; }
+  NodeKind kind() const { return static_cast<NodeKind>(header_ & kKindMask); }
 
   // Representation
-  ScalarStyle style() const { return style_; }
+  ScalarStyle style() const {
+    return static_cast<ScalarStyle>((header_ >> kStyleShift) & kStyleMask);
+  }
   // Representation: the optional tag (null when absent); Tagged: the tag.
   const YamlTag* tag() const { return payload_.tag; }
   // Representation, or Value holding a String.
-  std::string_view text() const { return std::string_view(pointer_.text, size_); }
+  std::string_view text() const { return std::string_view(pointer_.text, size()); }
 
   // Value
-  ScalarKind scalar_kind() const { return scalar_; }
-  bool boolean() const { return boolean_; }
+  ScalarKind scalar_kind() const {
+    return static_cast<ScalarKind>((header_ >> kScalarShift) & kScalarMask);
+  }
+  bool boolean() const { return (header_ >> kBooleanShift) & 1; }
   std::int64_t integer() const { return payload_.integer; }
   double real() const { return payload_.real; }
   ScalarValue scalar() const {
     ScalarValue scalar;
-    scalar.kind = scalar_;
-    switch (scalar_) {
+    scalar.kind = scalar_kind();
+    switch (scalar.kind) {
       case ScalarKind::Null: break;
-      case ScalarKind::Boolean: scalar.boolean = boolean_; break;
+      case ScalarKind::Boolean: scalar.boolean = boolean(); break;
       case ScalarKind::Integer: scalar.integer = payload_.integer; break;
       case ScalarKind::FloatingPoint: scalar.real = payload_.real; break;
       case ScalarKind::String: scalar.text = text(); break;
@@ -176,7 +194,8 @@ class YamlNode {
   }
 
   // Sequence
-  std::size_t size() const { return size_; }  // items of a Sequence, entries of a Mapping
+  // Items of a Sequence, entries of a Mapping, bytes of a text.
+  std::size_t size() const { return static_cast<std::size_t>(header_ >> kSizeShift); }
   YamlNode* items() const { return pointer_.items; }
   YamlNode& item(std::size_t i) const { return pointer_.items[i]; }
 
@@ -191,13 +210,33 @@ class YamlNode {
   std::uint64_t anchor_id() const { return payload_.anchor; }
 
  private:
-  explicit YamlNode(NodeKind kind) : kind_(kind) {}
+  // The header word: bits 0-7 the kind, 8-11 the style (Representation),
+  // 12-14 the scalar kind and 15 the truth value (Value), 16-63 the size. The
+  // style and scalar kind of other nodes are 0 (Plain, Null).
+  static constexpr std::uint64_t kKindMask = 0xff;
+  static constexpr unsigned kStyleShift = 8;
+  static constexpr std::uint64_t kStyleMask = 0xf;
+  static constexpr unsigned kScalarShift = 12;
+  static constexpr std::uint64_t kScalarMask = 0x7;
+  static constexpr unsigned kBooleanShift = 15;
+  static constexpr unsigned kSizeShift = 16;
 
-  NodeKind kind_ = NodeKind::BadValue;
-  ScalarStyle style_ = ScalarStyle::Plain;
-  ScalarKind scalar_ = ScalarKind::Null;
-  bool boolean_ = false;
-  std::size_t size_ = 0;
+  explicit YamlNode(NodeKind kind) : header_(static_cast<std::uint64_t>(kind)) {}
+
+  void set_style(ScalarStyle style) {
+    header_ |= static_cast<std::uint64_t>(style) << kStyleShift;
+  }
+  void set_scalar_kind(ScalarKind kind) {
+    header_ |= static_cast<std::uint64_t>(kind) << kScalarShift;
+  }
+  void set_boolean(bool value) { header_ |= static_cast<std::uint64_t>(value) << kBooleanShift; }
+  // Set once, on a node whose size is still 0.
+  void set_size(std::size_t size) {
+    if (static_cast<std::uint64_t>(size) > kMaxNodeSize) refuse_node_size(size);
+    header_ |= static_cast<std::uint64_t>(size) << kSizeShift;
+  }
+
+  std::uint64_t header_ = static_cast<std::uint64_t>(NodeKind::BadValue);
   union Pointer {
     const char* text;
     YamlNode* items;
@@ -216,6 +255,8 @@ struct MapEntry {
   YamlNode key;
   YamlNode value;
 };
+
+static_assert(sizeof(YamlNode) <= 24, "a node is at most three 64-bit words");
 
 inline MapEntry& YamlNode::entry(std::size_t i) const { return pointer_.entries[i]; }
 

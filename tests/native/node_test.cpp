@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,60 @@ TEST(NodeEquality, TableOfPairsAndHashAgreement) {
     else
       EXPECT_NE(node_hash(c.a), node_hash(c.b)) << c.name;  // no collision among these
   }
+}
+
+// Kind, style, scalar kind, truth value and size share one header word: every
+// field reads back as written, whatever the others hold.
+TEST(NodeFields, EachFieldReadsBackBesideTheOthers) {
+  static const char kText[] = "some text";
+  struct Case {
+    const char* name;
+    YamlNode node;
+    NodeKind kind;
+    ScalarStyle style;
+    ScalarKind scalar_kind;
+    std::size_t size;
+  };
+  const std::size_t largest = static_cast<std::size_t>(kMaxNodeSize);
+  const Case cases[] = {
+      {"plain text", YamlNode::representation(kText, ScalarStyle::Plain, nullptr),
+       NodeKind::Representation, ScalarStyle::Plain, ScalarKind::Null, 9},
+      {"folded empty text", YamlNode::representation("", ScalarStyle::Folded, &kLocal),
+       NodeKind::Representation, ScalarStyle::Folded, ScalarKind::Null, 0},
+      {"double-quoted text", YamlNode::representation(kText, ScalarStyle::DoubleQuoted, &kOther),
+       NodeKind::Representation, ScalarStyle::DoubleQuoted, ScalarKind::Null, 9},
+      {"true", YamlNode::bool_value(true), NodeKind::Value, ScalarStyle::Plain,
+       ScalarKind::Boolean, 0},
+      {"false", YamlNode::bool_value(false), NodeKind::Value, ScalarStyle::Plain,
+       ScalarKind::Boolean, 0},
+      {"string", YamlNode::string_value(kText), NodeKind::Value, ScalarStyle::Plain,
+       ScalarKind::String, 9},
+      {"largest sequence", YamlNode::sequence(nullptr, largest), NodeKind::Sequence,
+       ScalarStyle::Plain, ScalarKind::Null, largest},
+      {"largest mapping", YamlNode::mapping(nullptr, largest), NodeKind::Mapping,
+       ScalarStyle::Plain, ScalarKind::Null, largest},
+      {"bad value", YamlNode::bad_value(), NodeKind::BadValue, ScalarStyle::Plain,
+       ScalarKind::Null, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.node.kind(), c.kind) << c.name;
+    EXPECT_EQ(c.node.style(), c.style) << c.name;
+    EXPECT_EQ(c.node.scalar_kind(), c.scalar_kind) << c.name;
+    EXPECT_EQ(c.node.size(), c.size) << c.name;
+  }
+  EXPECT_TRUE(cases[3].node.boolean());
+  EXPECT_FALSE(cases[4].node.boolean());
+  EXPECT_EQ(cases[1].node.tag(), &kLocal);
+  EXPECT_EQ(cases[2].node.text(), kText);
+  EXPECT_EQ(YamlNode::integer_value(INT64_MIN).integer(), INT64_MIN);
+  EXPECT_EQ(YamlNode::double_value(-0.5).real(), -0.5);
+  EXPECT_EQ(YamlNode::alias(UINT64_MAX).anchor_id(), UINT64_MAX);
+}
+
+TEST(NodeFields, SizesPastTheLargestAreRefused) {
+  const std::size_t too_large = static_cast<std::size_t>(kMaxNodeSize) + 1;
+  EXPECT_THROW(YamlNode::sequence(nullptr, too_large), std::length_error);
+  EXPECT_THROW(YamlNode::mapping(nullptr, too_large), std::length_error);
 }
 
 std::vector<std::string> key_texts(const YamlNode& mapping) {
