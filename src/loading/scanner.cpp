@@ -63,6 +63,19 @@ const char* utf8_fault(std::string_view bytes) {
   return "while parsing a tag, found an invalid UTF-8 codepoint";
 }
 
+// Bytes that start a plain scalar wherever they stand: not white space or a
+// control character, not DEL, and none of the indicators (bytes from 0x80 up,
+// UTF-8 lead bytes, do).
+struct PlainAlways {
+  bool byte[256] = {};
+  constexpr PlainAlways() {
+    for (int c = 0x21; c < 0x100; ++c) byte[c] = c != 0x7F;
+    for (char c : {'-', '?', ':', ',', '[', ']', '{', '}', '#', '&', '*', '!', '|', '>', '\'', '"', '%', '@', '`'})
+      byte[static_cast<unsigned char>(c)] = false;
+  }
+};
+constexpr PlainAlways kPlainAlways;
+
 }  // namespace
 
 Scanner::Scanner(std::string_view input)
@@ -186,7 +199,10 @@ void Scanner::fetch_next_token() {
   }
   scan_to_next_token();
   stale_simple_keys();
-  if (flows_.empty()) unroll_indent(static_cast<std::ptrdiff_t>(current_column()));
+  if (flows_.empty()) {
+    std::ptrdiff_t column = static_cast<std::ptrdiff_t>(current_column());
+    if (indent_ > column) unroll_indent(column);
+  }
   if (at_end()) {
     fetch_stream_end();
     return;
@@ -204,6 +220,12 @@ void Scanner::fetch_next_token() {
     }
   }
   if (first_on_line_) check_line_layout();
+  // Most tokens are plain scalars that start with a character that is never
+  // an indicator: straight to the scalar, past the indicator tests below.
+  if (kPlainAlways.byte[static_cast<unsigned char>(c)]) {
+    fetch_plain_scalar();
+    return;
+  }
   char next = at(1);
   switch (c) {
     case '[': fetch_flow_collection_start(false); return;
