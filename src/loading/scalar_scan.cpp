@@ -41,6 +41,22 @@ struct PlainStops {
 };
 constexpr PlainStops kPlainStops;
 
+// Bytes that end a quoted scalar's first line when it needs no decoding: its
+// closing quote, a line break, and in double quotes a backslash.
+struct QuotedStops {
+  bool single_quoted[256] = {};
+  bool double_quoted[256] = {};
+  constexpr QuotedStops() {
+    single_quoted[static_cast<unsigned char>('\'')] = true;
+    double_quoted[static_cast<unsigned char>('"')] = double_quoted[static_cast<unsigned char>('\\')] = true;
+    for (char c : {'\n', '\r'}) {
+      single_quoted[static_cast<unsigned char>(c)] = true;
+      double_quoted[static_cast<unsigned char>(c)] = true;
+    }
+  }
+};
+constexpr QuotedStops kQuotedStops;
+
 // The first byte at or after `p` that may end a run of a plain scalar (see
 // PlainStops), or `end`. Outside flow collections eight bytes are looked at
 // together: a byte stops the run when it is below 0x21 or ':'; each test
@@ -182,11 +198,8 @@ void Scanner::scan_quoted(Token& token, bool single) {
   // One line without escapes: a view into the input.
   {
     const char* p = cur_;
-    if (single) {
-      while (p < end_ && *p != '\'' && *p != '\n' && *p != '\r') ++p;
-    } else {
-      while (p < end_ && *p != '"' && *p != '\\' && *p != '\n' && *p != '\r') ++p;
-    }
+    const bool* stops = single ? kQuotedStops.single_quoted : kQuotedStops.double_quoted;
+    while (p < end_ && !stops[static_cast<unsigned char>(*p)]) ++p;
     if (p < end_ && *p == quote && !(single && p + 1 < end_ && p[1] == '\'')) {
       token.value = TextRef{cur_, 0, static_cast<std::size_t>(p - cur_)};
       cur_ = p + 1;
