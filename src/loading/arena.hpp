@@ -89,26 +89,43 @@ class Arena {
 
  private:
   // Blocks grow geometrically from 4 KiB to 1 MiB, so small trees stay small and
-  // large ones cost few system allocations; a request larger than a block gets a
-  // block of its own.
+  // large ones cost few system allocations. A request of more than a quarter
+  // of the next block (a long sequence's items, a long scalar's text) gets a
+  // block of its own, of just its size, and the current block stays in use:
+  // the unused end of an abandoned block is thus at most a quarter block.
   static constexpr std::size_t kFirstBlock = 4096;
   static constexpr std::size_t kLargestBlock = 1 << 20;
   // The smallest hint that switches to huge-page blocks: four such blocks.
   static constexpr std::size_t kHugeHint = 4 * kHugePageAllocation;
 
   void* allocate_slow(std::size_t bytes, std::size_t align) {
+    if (bytes > next_block_ / 4) return allocate_own_block(bytes, align);
     std::size_t block = next_block_;
     if (next_block_ < largest_block_) {
       next_block_ *= 2;
       if (next_block_ > largest_block_) next_block_ = largest_block_;
     }
-    if (bytes + align > block) block = bytes + align;
-    blocks_.emplace_back(static_cast<char*>(allocate_working_memory(block)),
-                         WorkingMemoryRelease{block});
-    reserved_ += block;
-    cursor_ = blocks_.back().get();
+    cursor_ = add_block(block);
     remaining_ = block;
     return allocate(bytes, align);
+  }
+
+  void* allocate_own_block(std::size_t bytes, std::size_t align) {
+    if (bytes > SIZE_MAX - align) throw std::bad_alloc();
+    std::size_t block = bytes + align;
+    char* memory = add_block(block);
+    std::uintptr_t at =
+        (reinterpret_cast<std::uintptr_t>(memory) + align - 1) & ~std::uintptr_t(align - 1);
+    used_ += bytes;
+    return reinterpret_cast<void*>(at);
+  }
+
+  char* add_block(std::size_t block) {
+    // The slot first, so that a failure to grow the list cannot lose the block.
+    blocks_.emplace_back(nullptr, WorkingMemoryRelease{block});
+    blocks_.back().reset(static_cast<char*>(allocate_working_memory(block)));
+    reserved_ += block;
+    return blocks_.back().get();
   }
 
   std::vector<std::unique_ptr<char, WorkingMemoryRelease>> blocks_;

@@ -41,6 +41,51 @@ TEST(Arena, BlockSizesFollowTheHint) {
   }
 }
 
+struct LargeRequestCase {
+  const char* name;
+  std::size_t hint;     // 0: no hint
+  std::size_t request;  // bytes asked for after a small allocation
+  bool own_block;       // the request gets a block of just its size
+};
+
+// A large request takes a block of its own and leaves the current block in
+// use, so the unused end of that block is not lost.
+TEST(Arena, LargeRequestsTakeTheirOwnBlockAndKeepTheCurrentOne) {
+  const std::size_t mib = std::size_t{1} << 20;
+  const std::vector<LargeRequestCase> cases = {
+      {"quarter of the next 8 KiB block", 0, 2048, false},
+      {"more than a quarter of the next block", 0, 2049, true},
+      {"larger than any block", 0, 3 * mib, true},
+      {"quarter of a huge-page block", 16 * mib, mib, false},
+      {"more than a quarter of a huge-page block", 16 * mib, mib + 1, true},
+      {"several huge-page blocks", 16 * mib, 9 * mib + 5, true},
+  };
+  for (const LargeRequestCase& c : cases) {
+    Arena arena;
+    if (c.hint != 0) arena.expect_bytes(c.hint);
+    auto* first = static_cast<unsigned char*>(arena.allocate(16, 8));
+    std::size_t reserved = arena.bytes_reserved();
+    // Fill the first block but for a little, so that the request cannot fit it.
+    arena.allocate(reserved - 16 - 64, 8);
+    auto* large = static_cast<unsigned char*>(arena.allocate(c.request, 64));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % 64, 0u) << c.name;
+    std::memset(large, 0x5A, c.request);
+    std::size_t after_request = arena.bytes_reserved();
+    if (c.own_block) {
+      EXPECT_EQ(after_request, reserved + c.request + 64) << c.name;
+      // The rest of the first block still serves small requests.
+      auto* small = static_cast<unsigned char*>(arena.allocate(32, 8));
+      EXPECT_EQ(arena.bytes_reserved(), after_request) << c.name;
+      EXPECT_GT(small, first) << c.name;
+      EXPECT_LT(small, first + reserved) << c.name;
+    } else {
+      EXPECT_LT(after_request - reserved, c.request * 5) << c.name;  // a regular block
+      EXPECT_GT(after_request - reserved, c.request + 64) << c.name;
+    }
+    EXPECT_EQ(large[c.request - 1], 0x5A) << c.name;
+  }
+}
+
 TEST(Arena, ContentsSurviveAcrossLargeBlocksAndStayAligned) {
   Arena arena;
   arena.expect_bytes(std::size_t{256} << 20);
