@@ -91,7 +91,7 @@ inline const char* plain_run_end(const char* p, const char* end) {
 
 void Scanner::scan_plain(Token& token) {
   const bool flow = !flows_.empty();
-  token.start = mark_at(cur_);
+  token.start = here_;
   const char* text_start = cur_;
   const char* content_end = cur_;
   bool multi = false;
@@ -192,7 +192,7 @@ void Scanner::scan_plain(Token& token) {
 // ---- quoted scalars --------------------------------------------------------------
 
 void Scanner::scan_quoted(Token& token, bool single) {
-  token.start = mark_at(cur_);
+  token.start = here_;
   const char quote = single ? '\'' : '"';
   ++cur_;
   // One line without escapes: a view into the input.
@@ -337,7 +337,7 @@ void Scanner::scan_quoted(Token& token, bool single) {
 // indentation, given by the indicator or by the first non-empty line.
 
 void Scanner::scan_block(Token& token, bool literal) {
-  token.start = mark_at(cur_);
+  token.start = here_;
   ++cur_;
   int chomping = 0;  // -1 strip, 0 clip, +1 keep
   std::ptrdiff_t increment = 0;

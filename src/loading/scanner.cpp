@@ -198,9 +198,10 @@ void Scanner::fetch_next_token() {
     return;
   }
   scan_to_next_token();
+  here_ = mark_at(cur_);
   stale_simple_keys();
   if (flows_.empty()) {
-    std::ptrdiff_t column = static_cast<std::ptrdiff_t>(current_column());
+    std::ptrdiff_t column = static_cast<std::ptrdiff_t>(here_.column);
     if (indent_ > column) unroll_indent(column);
   }
   if (at_end()) {
@@ -390,7 +391,7 @@ void Scanner::stale_simple_keys() {
 
 void Scanner::save_simple_key() {
   if (!simple_key_allowed_) return;
-  Mark mark = mark_at(cur_);
+  Mark mark = here_;
   bool required = flows_.empty() && indent_ == static_cast<std::ptrdiff_t>(mark.column);
   remove_simple_key();
   SimpleKey& key = simple_keys_.back();
@@ -464,7 +465,7 @@ void Scanner::fetch_stream_end() {
   unroll_indent(-1);
   remove_simple_key();
   simple_key_allowed_ = false;
-  Mark mark = mark_at(cur_);
+  Mark mark = here_;
   append(TokenKind::StreamEnd, mark, mark);
   stream_end_produced_ = true;
 }
@@ -473,7 +474,7 @@ void Scanner::fetch_document_indicator(TokenKind kind) {
   unroll_indent(-1);
   remove_simple_key();
   simple_key_allowed_ = false;
-  Mark start = mark_at(cur_);
+  Mark start = here_;
   cur_ += 3;
   append(kind, start, mark_at(cur_));
   if (kind == TokenKind::DocumentEnd) {
@@ -488,7 +489,7 @@ void Scanner::fetch_flow_collection_start(bool mapping) {
   flows_.push_back(FlowLevel{mapping, false});
   simple_keys_.emplace_back();
   simple_key_allowed_ = true;
-  Mark start = mark_at(cur_);
+  Mark start = here_;
   ++cur_;
   append(mapping ? TokenKind::FlowMappingStart : TokenKind::FlowSequenceStart, start, one_past(start));
 }
@@ -499,7 +500,7 @@ void Scanner::fetch_flow_collection_end(bool mapping) {
   flows_.pop_back();
   simple_keys_.pop_back();
   simple_key_allowed_ = false;
-  Mark start = mark_at(cur_);
+  Mark start = here_;
   ++cur_;
   append(mapping ? TokenKind::FlowMappingEnd : TokenKind::FlowSequenceEnd, start, one_past(start));
   json_like_ = true;
@@ -509,13 +510,13 @@ void Scanner::fetch_flow_entry() {
   remove_simple_key();
   simple_key_allowed_ = true;
   flows_.back().explicit_key = false;
-  Mark start = mark_at(cur_);
+  Mark start = here_;
   ++cur_;
   append(TokenKind::FlowEntry, start, one_past(start));
 }
 
 void Scanner::fetch_block_entry() {
-  Mark start = mark_at(cur_);
+  Mark start = here_;
   if (!flows_.empty()) fail_here("\"-\" is only valid inside a block");
   if (!simple_key_allowed_) fail_here("block sequence entries are not allowed in this context");
   if (tab_before_) fail_here("tabs disallowed within this context (block indentation)");
@@ -529,7 +530,7 @@ void Scanner::fetch_block_entry() {
 }
 
 void Scanner::fetch_key() {
-  Mark start = mark_at(cur_);
+  Mark start = here_;
   bool block = flows_.empty();
   if (block) {
     if (!simple_key_allowed_) fail_here("mapping keys are not allowed in this context");
@@ -547,7 +548,7 @@ void Scanner::fetch_key() {
 }
 
 void Scanner::fetch_value() {
-  Mark start = mark_at(cur_);
+  Mark start = here_;
   bool block = flows_.empty();
   SimpleKey& key = simple_keys_.back();
   bool explicit_value = false;
@@ -585,7 +586,7 @@ void Scanner::fetch_value() {
 void Scanner::fetch_anchor(bool alias) {
   save_simple_key();
   simple_key_allowed_ = false;
-  Mark start = mark_at(cur_);
+  Mark start = here_;
   ++cur_;
   const char* name = cur_;
   while (cur_ < end_ && !is_blankz(*cur_) && !is_flow_indicator(*cur_)) ++cur_;
@@ -644,7 +645,7 @@ TextRef Scanner::scan_uri(bool verbatim, bool directive_prefix) {
 void Scanner::fetch_tag() {
   save_simple_key();
   simple_key_allowed_ = false;
-  Mark start = mark_at(cur_);
+  Mark start = here_;
   TextRef handle;
   TextRef suffix;
   if (at(1) == '<') {
@@ -682,7 +683,7 @@ void Scanner::fetch_directive() {
   unroll_indent(-1);
   remove_simple_key();
   simple_key_allowed_ = false;
-  Mark start = mark_at(cur_);
+  Mark start = here_;
   ++cur_;
   const char* name = cur_;
   while (cur_ < end_ && (is_word_char(*cur_) || *cur_ == '_')) ++cur_;

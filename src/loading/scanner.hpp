@@ -230,7 +230,6 @@ class Scanner {
     start_line();
   }
   bool at_document_indicator() const;
-  std::size_t current_column() { return mark_at(cur_).column; }
   // The end of a one-character indicator that starts at `start`.
   static Mark one_past(Mark start) {
     ++start.offset;
@@ -293,6 +292,10 @@ class Scanner {
   // head_ were taken since the last compaction. The vector is only storage:
   // its size is the capacity (kept in capacity_), grown by doubling, so that
   // queueing a token is a store, not a construction.
+  // Where the token being fetched starts: every fetch_* reads its start here
+  // rather than counting the column again (the scanner has not moved since).
+  Mark here_;
+
   std::vector<Token> tokens_;
   std::size_t capacity_ = 16;
   std::size_t head_ = 0;
