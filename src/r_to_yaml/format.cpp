@@ -17,7 +17,7 @@ namespace quorvel {
 Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width) {
   Arena arena;
   RValueConverter converter(arena);
-  YamlEmitter emitter(EmitWidth{width.limited, width.width}, 0);
+  YamlEmitter emitter(EmitWidth{width.limited, width.width}, estimate_text_size(value));
   RValueWriter writer(emitter, converter);
   if (!multi) {
     emitter.begin_document();

@@ -57,6 +57,11 @@ class NameSet {
   std::vector<std::uint32_t> slots_;   // index + 1 into names_, 0 for an empty slot
 };
 
+// A guess at the length of the YAML text of `value`, made from a sample of
+// its elements (at most a few thousand are looked at), for reserving the text
+// up front.
+std::size_t estimate_text_size(SEXP value);
+
 class RValueWriter {
  public:
   RValueWriter(YamlEmitter& emitter, RValueConverter& converter)
