@@ -115,9 +115,10 @@ void Scanner::compact() {
 // not ASCII. True when the line up to `at` is ASCII.
 bool Scanner::extend_ascii(const char* at) {
   if (line_start_ < ascii_from_ || line_start_ > ascii_end_) ascii_from_ = ascii_end_ = line_start_;
-  // How far past `at` to look: a few tokens' worth, so one look serves the
-  // next marks of the line without scanning lines that may never be reached.
-  constexpr std::ptrdiff_t kAsciiLookAhead = 64;
+  // How far past `at` to look: a few short lines' worth, so that one look
+  // serves the marks of the next lines too (the known bytes go on across line
+  // starts) without scanning far into text that may never be reached.
+  constexpr std::ptrdiff_t kAsciiLookAhead = 256;
   const char* goal = end_ - at > kAsciiLookAhead ? at + kAsciiLookAhead : end_;
   const char* p = ascii_end_;
   for (; goal - p >= 8; p += 8) {
