@@ -9,13 +9,85 @@
  * the order the source chose. */
 #include "r_interface/value_builder.h"
 
-static SEXP builder_char(NativeString value) {
+#include <string.h>
+
+/* Strings of at most this many bytes go through the string cache: mapping keys
+ * and the short values that repeat. Longer texts seldom repeat, and R hashes
+ * them anyway when it makes them. */
+#define CACHED_STRING_MAX_BYTES 48
+
+static uint64_t load_8(const char* data) {
+  uint64_t block;
+  memcpy(&block, data, 8);
+  return block;
+}
+
+static uint64_t load_4(const char* data) {
+  uint32_t block;
+  memcpy(&block, data, 4);
+  return block;
+}
+
+static uint64_t mix_block(uint64_t hash, uint64_t block) {
+  hash = (hash ^ block) * UINT64_C(0xFF51AFD7ED558CCD);
+  return hash ^ (hash >> 29);
+}
+
+/* A hash of a short text, eight bytes at a time; the last bytes are read as two
+ * overlapping loads (or three single bytes), never past the text's end. */
+static uint32_t short_text_hash(const char* data, int32_t length) {
+  uint64_t hash = (uint64_t)length * UINT64_C(0x9E3779B97F4A7C15);
+  int32_t at = 0;
+  for (; at + 8 <= length; at += 8) hash = mix_block(hash, load_8(data + at));
+  int32_t rest = length - at;
+  if (rest >= 4) {
+    hash = mix_block(hash, load_4(data + at) | (load_4(data + length - 4) << 32));
+  } else if (rest > 0) {
+    const unsigned char* tail = (const unsigned char*)data + at;
+    hash = mix_block(hash, (uint64_t)tail[0] | ((uint64_t)tail[rest / 2] << 8) |
+                               ((uint64_t)tail[rest - 1] << 16));
+  }
+  hash *= UINT64_C(0xC4CEB9FE1A85EC53);
+  return (uint32_t)(hash >> 32);
+}
+
+/* Slots looked at per lookup: a text is found, or inserted, within this many
+ * slots from its home slot; when they are all taken by other texts it is made
+ * without the cache. Entries are never evicted, so the keys met first (those
+ * of the first records) stay. */
+#define CACHE_PROBES 4
+
+/* The CHARSXP of a string record: from the cache when this build has made the
+ * same short text before (R's own cache would give the very same object),
+ * otherwise from Rf_mkCharLenCE, which also refuses an embedded NUL. */
+static SEXP builder_char(BuildSource* source, NativeString value) {
   if (value.is_na) return NA_STRING;
-  return Rf_mkCharLenCE(value.data, value.length, CE_UTF8);
+  if (value.length > CACHED_STRING_MAX_BYTES)
+    return Rf_mkCharLenCE(value.data, value.length, CE_UTF8);
+  uint32_t hash = short_text_hash(value.data, value.length);
+  CachedString* free_entry = NULL;
+  for (uint32_t probe = 0; probe < CACHE_PROBES; ++probe) {
+    CachedString* entry = &source->string_cache[(hash + probe) & source->string_cache_mask];
+    if (entry->charsxp == NULL) {
+      free_entry = entry;
+      break;
+    }
+    if (entry->hash == hash && entry->length == value.length &&
+        memcmp(entry->text, value.data, (size_t)value.length) == 0)
+      return entry->charsxp;
+  }
+  SEXP made = Rf_mkCharLenCE(value.data, value.length, CE_UTF8);
+  if (free_entry != NULL) {
+    free_entry->charsxp = made;
+    free_entry->text = CHAR(made);
+    free_entry->length = value.length;
+    free_entry->hash = hash;
+  }
+  return made;
 }
 
 /* The R value of one element record; KEEP_EXISTING is handled by the caller. */
-static SEXP element_value(const ListElement* element) {
+static SEXP element_value(BuildSource* source, const ListElement* element) {
   switch (element->kind) {
     case LIST_ELEMENT_NULL:
       return R_NilValue;
@@ -26,7 +98,7 @@ static SEXP element_value(const ListElement* element) {
     case LIST_ELEMENT_DOUBLE:
       return Rf_ScalarReal(element->double_value);
     case LIST_ELEMENT_STRING: {
-      SEXP element_char = Rf_protect(builder_char(element->string));
+      SEXP element_char = Rf_protect(builder_char(source, element->string));
       SEXP vector = Rf_ScalarString(element_char);
       Rf_unprotect(1);
       return vector;
@@ -39,19 +111,20 @@ static SEXP element_value(const ListElement* element) {
 
 /* A character vector of `count` records, protected by the caller's parent
  * before it is filled. */
-static void fill_strings_from(SEXP vector, const NativeString* values, R_xlen_t count) {
-  for (R_xlen_t i = 0; i < count; ++i) SET_STRING_ELT(vector, i, builder_char(values[i]));
+static void fill_strings_from(BuildSource* source, SEXP vector, const NativeString* values,
+                              R_xlen_t count) {
+  for (R_xlen_t i = 0; i < count; ++i) SET_STRING_ELT(vector, i, builder_char(source, values[i]));
 }
 
-static void close_list(SEXP list, const BuildStep* step) {
+static void close_list(BuildSource* source, SEXP list, const BuildStep* step) {
   for (R_xlen_t i = 0; i < step->count; ++i) {
     const ListElement* element = &step->elements[i];
     if (element->kind == LIST_ELEMENT_KEEP_EXISTING) continue;
-    SET_VECTOR_ELT(list, i, element_value(element));
+    SET_VECTOR_ELT(list, i, element_value(source, element));
   }
   if (step->strings != NULL) {
     SEXP names = Rf_protect(Rf_allocVector(STRSXP, step->count));
-    fill_strings_from(names, step->strings, step->count);
+    fill_strings_from(source, names, step->strings, step->count);
     Rf_setAttrib(list, R_NamesSymbol, names);
     Rf_unprotect(1);
   }
@@ -84,7 +157,7 @@ static SEXP build_callback(void* data) {
       }
       case BUILD_STEP_CLOSE_LIST:
         if (depth == 0) Rf_error("%s", "Internal error: YAML value closed more lists than it opened");
-        close_list(list, &step);
+        close_list(source, list, &step);
         --depth;
         break;
       case BUILD_STEP_VECTOR: {
@@ -96,17 +169,17 @@ static SEXP build_callback(void* data) {
       case BUILD_STEP_STRINGS: {
         SEXP vector = Rf_allocVector(STRSXP, step.count);
         SET_VECTOR_ELT(list, step.slot, vector);
-        fill_strings_from(vector, step.strings, step.count);
+        fill_strings_from(source, vector, step.strings, step.count);
         break;
       }
       case BUILD_STEP_ELEMENT:
-        SET_VECTOR_ELT(list, step.slot, element_value(step.elements));
+        SET_VECTOR_ELT(list, step.slot, element_value(source, step.elements));
         break;
       case BUILD_STEP_OBJECT:
         SET_VECTOR_ELT(list, step.slot, step.object);
         break;
       case BUILD_STEP_TAG: {
-        SEXP tag_char = Rf_protect(builder_char(step.strings[0]));
+        SEXP tag_char = Rf_protect(builder_char(source, step.strings[0]));
         SEXP tag = Rf_protect(Rf_ScalarString(tag_char));
         Rf_setAttrib(VECTOR_ELT(list, step.slot), quorvel_sym_yaml_tag, tag);
         Rf_unprotect(2);

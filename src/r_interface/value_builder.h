@@ -55,6 +55,15 @@ typedef struct {
   SEXP object;
 } BuildStep;
 
+/* One entry of the builder's string cache: a CHARSXP the builder made during
+ * this build, with its text (R's own bytes) and the cache's hash of it. */
+typedef struct {
+  SEXP charsxp; /* NULL: the entry is empty */
+  const char* text;
+  int32_t length;
+  uint32_t hash;
+} CachedString;
+
 typedef struct BuildSource {
   /* Writes the next step; returns 0 when there is none (the value is complete,
    * or the source stopped on a failure of its own, which it keeps). */
@@ -65,6 +74,12 @@ typedef struct BuildSource {
    * deepest nesting the source can produce plus one. Owned by the source. */
   SEXP* open_lists;
   R_xlen_t open_capacity;
+  /* A direct-mapped cache of the short strings made so far (mapping keys and
+   * repeated values), `string_cache_mask` + 1 entries (a power of two), all
+   * empty at the start; owned by the source. Every cached CHARSXP is held by
+   * an object of the value being built, which keeps it alive. */
+  CachedString* string_cache;
+  uint32_t string_cache_mask;
 } BuildSource;
 
 /* Builds one value from the source's steps, under one unwind protection: the

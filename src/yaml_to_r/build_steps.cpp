@@ -41,6 +41,19 @@ bool needs_tag_attribute(const YamlTag& tag) {
   return !(tag.handle.empty() && tag.suffix.empty());
 }
 
+// Entries of the builder's string cache: a power of two from one per 32 bytes
+// of node tree, about one per node (room for the distinct short strings of a
+// typical document), at least 256 and at most 8192 (192 KB), so that a small
+// call does not pay for clearing a large table.
+constexpr std::size_t kStringCacheMinEntries = 256;
+constexpr std::size_t kStringCacheMaxEntries = 8192;
+
+std::size_t string_cache_entries(std::size_t tree_bytes) {
+  std::size_t entries = kStringCacheMinEntries;
+  while (entries < kStringCacheMaxEntries && entries * 32 < tree_bytes) entries *= 2;
+  return entries;
+}
+
 // One open collection of the walk, or a tagged node waiting for its attribute.
 struct WalkFrame {
   enum class Kind : std::uint8_t { List, Mapping, Keys, Tag };
@@ -64,7 +77,7 @@ struct WalkSource {
 
 class StepWalk {
  public:
-  explicit StepWalk(ConversionContext& context) : context_(context) {
+  StepWalk(ConversionContext& context, std::size_t tree_bytes) : context_(context) {
     source_.walk = this;
     source_.source.next = &StepWalk::next_callback;
     source_.source.fill = &StepWalk::fill_callback;
@@ -73,6 +86,10 @@ class StepWalk {
     open_lists_.resize(kMaxConversionDepth + 2);
     source_.source.open_lists = open_lists_.data();
     source_.source.open_capacity = static_cast<R_xlen_t>(open_lists_.size());
+    std::size_t cache_entries = string_cache_entries(tree_bytes);
+    string_cache_.assign(cache_entries, CachedString{nullptr, nullptr, 0, 0});
+    source_.source.string_cache = string_cache_.data();
+    source_.source.string_cache_mask = static_cast<std::uint32_t>(cache_entries - 1);
   }
 
   // The whole value of `node`.
@@ -370,6 +387,7 @@ class StepWalk {
   WalkSource source_{};
   ConversionContext& context_;
   std::vector<SEXP> open_lists_;
+  std::vector<CachedString> string_cache_;
   std::vector<WalkFrame> stack_;
 
   YamlNode* root_ = nullptr;
@@ -395,7 +413,7 @@ class StepWalk {
 
 bool build_documents(ConversionContext& context, LoadedDocuments& documents, bool multi,
                      ProtectedObject& out) {
-  StepWalk walk(context);
+  StepWalk walk(context, documents.arena.bytes_used());
   if (multi) {
     walk.start_list(documents.roots.data(), documents.roots.size());
   } else {

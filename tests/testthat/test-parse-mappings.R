@@ -75,3 +75,30 @@ test_that("a failing key or value fails the mapping", {
                  info = text)
   }
 })
+
+test_that("names and strings that repeat, or nearly repeat, keep their own text", {
+  # Short texts that share a length, a prefix or their last bytes, and texts
+  # past the length that repeated strings are looked up by; each appears as a
+  # key and as a value, several times.
+  texts <- c("a", "b", "ab", "ba", "abc", "abd", "abcd", "abce", "abcdefg", "abcdefh",
+             "abcdefgh", "abcdefgi", "xbcdefgh", "abcdefghi", "abcdefghj",
+             "caf\u00e9", "cafe", "\u00e9t\u00e9", strrep("k", 47), strrep("k", 48),
+             strrep("k", 49), paste0(strrep("k", 48), "l"), paste0(strrep("k", 60), "m"))
+  quoted <- paste0("\"", texts, "\"")
+  record <- paste0("{", paste0(quoted, ": ", rev(quoted), collapse = ", "), "}")
+  text <- paste0("- ", rep(record, 3), collapse = "\n")
+  value <- parse_yaml(text)
+  expected_record <- stats::setNames(as.list(rev(texts)), texts)
+  expect_identical(value, rep(list(expected_record), 3))
+  encodings <- Encoding(c(names(value[[3]]), unlist(value[[3]])))
+  expect_identical(encodings == "UTF-8", grepl("[^ -~]", c(texts, rev(texts))))
+})
+
+test_that("more distinct short strings than a document usually holds all come through", {
+  words <- sprintf("w%05d", seq_len(20000))
+  text <- paste0("- {", words, ": [", words, ", x]}", collapse = "\n")
+  value <- parse_yaml(text)
+  expect_identical(vapply(value, names, ""), words)
+  expect_identical(vapply(value, function(v) v[[1]][[1]], ""), words)
+  expect_identical(unique(vapply(value, function(v) v[[1]][[2]], "")), "x")
+})
