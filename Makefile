@@ -160,19 +160,20 @@ check-cran: deps makevars
 	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check-cran/quorvel.Rcheck/00check.log; then \
 	  echo "R CMD check --as-cran reported an ERROR or WARNING" >&2; exit 1; fi
 
-# Under --use-gct R collects garbage while the examples and tests run: at every
-# allocation that takes hours even for one test file (testthat allocates a lot
-# itself), so R collects at every GCT_N-th allocation, and GCT_TESTS (a regular
-# expression over test file names, read by tests/testthat.R) picks files that
-# cover the conversion paths with small inputs. The gctorture(TRUE) cases of
-# `make gctorture` torture the conversion calls alone at every allocation.
+# Under --use-gct R collects garbage at every allocation while the examples run
+# and, in the tests, at every GCT_N-th allocation (QUORVEL_GCT_STEP, read by
+# tests/testthat.R: at every allocation one test file takes hours, as testthat
+# allocates a lot itself); GCT_TESTS (a regular expression over test file
+# names, read by tests/testthat.R) picks files that cover the conversion paths
+# with small inputs. The gctorture(TRUE) cases of `make gctorture` torture the
+# conversion calls alone at every allocation.
 GCT_N ?= 100
 GCT_TESTS ?= parse-(scalars|mappings)|format-types
 check-gct: deps makevars
 	$(CLEAN_OBJECTS)
 	rm -rf $(BUILD)/check-gct && mkdir -p $(BUILD)/check-gct
 	cd $(BUILD)/check-gct && $(R) CMD build --no-build-vignettes "$(CURDIR)" && \
-	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false QUORVEL_TESTS='$(GCT_TESTS)' _R_CHECK_GCT_N_=$(GCT_N) \
+	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false QUORVEL_TESTS='$(GCT_TESTS)' QUORVEL_GCT_STEP=$(GCT_N) \
 	  $(R) CMD check --use-gct --no-manual --ignore-vignettes quorvel_*.tar.gz
 	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check-gct/quorvel.Rcheck/00check.log; then \
 	  echo "R CMD check --use-gct reported an ERROR or WARNING" >&2; exit 1; fi
