@@ -454,7 +454,9 @@ bool RValueWriter::write_list(SEXP value, std::size_t depth) {
     return true;
   }
   emitter_.enter_collection();
+  for (R_xlen_t i = 0; i < kPrefetchDistance && i < count; ++i) prefetch(VECTOR_ELT(value, i));
   for (R_xlen_t i = 0; i < count; ++i) {
+    if (i + kPrefetchDistance < count) prefetch(VECTOR_ELT(value, i + kPrefetchDistance));
     if (!count_elements(1)) return false;
     if (i > 0) emitter_.write_entry_break();
     emitter_.write_char('-');
@@ -477,7 +479,17 @@ bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth
   }
   name_sets_[depth].clear(static_cast<std::size_t>(count));
   emitter_.enter_collection();
+  // The values and names of a mapping lie wherever R allocated them: fetch
+  // the first few at once, then each a few entries ahead.
+  for (R_xlen_t i = 0; i < kPrefetchDistance && i < count; ++i) {
+    prefetch(VECTOR_ELT(value, i));
+    prefetch(STRING_ELT(names, i));
+  }
   for (R_xlen_t i = 0; i < count; ++i) {
+    if (i + kPrefetchDistance < count) {
+      prefetch(VECTOR_ELT(value, i + kPrefetchDistance));
+      prefetch(STRING_ELT(names, i + kPrefetchDistance));
+    }
     if (!count_elements(1)) return false;
     if (i > 0) emitter_.write_entry_break();
     Result<DecodedString> name = decode_string_element(names, i);

@@ -201,3 +201,27 @@ test_that("values outside the domain change in the ways the help describes", {
     expect_identical(parse_yaml(format_yaml(case[[1]])), case[[2]])
   }
 })
+
+# A list with `yaml_keys` is written from the node tree it is turned into;
+# every other value straight from R. Wrapping a value in such a list puts it
+# through the tree, so both writings of the same value can be compared.
+through_tree <- function(value) structure(list(value), yaml_keys = list("k"))
+
+test_that("values are written as their node trees would be, at every width", {
+  set.seed(20261216)
+  values <- c(lapply(seq_len(1500), function(i) random_value(0, i %% 2 == 0)),
+              as.list(hostile_strings), lapply(hostile_strings, function(s) c(s, NA, "x")),
+              lapply(tag_pool, function(tag) structure(list(a = 1L, b = list("x", 2.5)), yaml_tag = tag)))
+  failures <- character(0)
+  for (i in seq_along(values)) {
+    value <- values[[i]]
+    width <- widths[[(i - 1) %% length(widths) + 1]]
+    for (wrapped in list(list(value), list(value, list(value)))) {
+      direct <- format_yaml(list(k = wrapped), width = width)
+      tree <- format_yaml(through_tree(wrapped), width = width)
+      if (!identical(direct, tree))
+        failures <- c(failures, paste0(describe_failure(value, direct, NULL), "\ntree:\n", tree))
+    }
+  }
+  expect_identical(failures, character(0))
+})

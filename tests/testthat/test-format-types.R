@@ -186,3 +186,44 @@ test_that("nesting is limited to 1000 collections, with a message rather than a 
   # the failure leaves nothing behind: the next call works
   expect_identical(format_yaml(list(a = 1L)), "a: 1")
 })
+
+test_that("names are checked for repeats in small and large mappings alike", {
+  many <- paste0("name_", 1:300)
+  cases <- list(
+    list(names = c(many[1:20], "name_3"), repeated = "name_3"),
+    list(names = c(many, "name_300"), repeated = "name_300"),
+    list(names = c(many[1:40], NA, "x", NA), repeated = "null"),
+    list(names = c(many[1:30], "", "y", ""), repeated = "(empty string)")
+  )
+  for (case in cases) {
+    value <- setNames(as.list(seq_along(case$names)), case$names)
+    expect_error(format_yaml(value),
+                 paste0("Duplicate mapping key `", case$repeated, "`; list names must be unique"),
+                 fixed = TRUE, info = case$repeated)
+  }
+  # Names that only look alike are different keys: NA and "null", "~" and "".
+  distinct <- setNames(as.list(1:304), c(many, NA, "null", "~", ""))
+  text <- format_yaml(distinct)
+  expect_identical(parse_yaml(text)[["null"]], 302L)
+  expect_identical(length(strsplit(text, "\n")[[1]]), 304L)
+})
+
+test_that("tags that R must translate and tags on collections are written in place", {
+  latin1_tag <- string_of_bytes(c(0x21, 0x63, 0xE9), "latin1")  # "!cé"
+  cases <- list(
+    list(structure("x", yaml_tag = latin1_tag), "!c%C3%A9 x"),
+    list(list(k = structure(list(a = 1L), yaml_tag = latin1_tag)), "k: !c%C3%A9 \n  a: 1"),
+    list(list(structure(c(1L, 2L), yaml_tag = "!v"), 3L), "- !v \n  - 1\n  - 2\n- 3"),
+    list(list(k = structure(list(), yaml_tag = "!e")), "k: !e []"),
+    list(list(k = structure(list(structure(list("v"), yaml_keys = list(1L))), yaml_tag = "!s")),
+         "k: !s \n  - 1: v"),
+    list(setNames(list(1L), strrep("k", 1025)), paste0("? ", strrep("k", 1025), "\n: 1"))
+  )
+  for (case in cases) {
+    expect_identical(format_yaml(case[[1]]), case[[2]], info = label_of(case[[1]]))
+  }
+  expect_error(format_yaml(structure(list(sum), yaml_tag = string_of_bytes(c(0x21, 0xE9), "latin1"))),
+               "Unsupported R type Function for YAML conversion", fixed = TRUE)
+  expect_error(format_yaml(list(a = structure(list(b = new.env()), yaml_tag = "!!"))),
+               "Unsupported R type Other for YAML conversion", fixed = TRUE)
+})
