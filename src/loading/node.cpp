@@ -24,20 +24,50 @@ bool doubles_equal(double a, double b) {
   return a == b;
 }
 
-// FNV-1a over bytes, mixed per field so that field boundaries count.
+// A word-at-a-time hash: every field is folded in as one or more 64-bit words
+// by a multiply and a shift, and the state gets a full avalanche at the end so
+// that the low bits the hash index uses depend on every word. Text goes in
+// with its length first (so that field boundaries count), then eight bytes at
+// a time; the last piece is read with fixed-size loads that may overlap bytes
+// already taken, which is fine for a hash and avoids a byte loop.
 struct Hasher {
-  std::uint64_t state = 1469598103934665603ULL;
-  void bytes(const void* data, std::size_t size) {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-      state ^= p[i];
-      state *= 1099511628211ULL;
+  std::uint64_t state = 0x243F6A8885A308D3ULL;
+  void word(std::uint64_t value) {
+    state = (state ^ value) * 0x9E3779B97F4A7C15ULL;
+    state ^= state >> 29;
+  }
+  static std::uint64_t load64(const char* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, 8);
+    return value;
+  }
+  static std::uint64_t load32(const char* at) {
+    std::uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+  }
+  void text(std::string_view value) {
+    const char* at = value.data();
+    std::size_t left = value.size();
+    word(left);
+    if (left >= 8) {
+      for (; left > 8; left -= 8, at += 8) word(load64(at));
+      word(load64(value.data() + value.size() - 8));
+    } else if (left >= 4) {
+      word(load32(at) | load32(at + left - 4) << 32);
+    } else if (left > 0) {
+      const unsigned char* bytes = reinterpret_cast<const unsigned char*>(at);
+      word(bytes[0] | std::uint64_t{bytes[left / 2]} << 8 | std::uint64_t{bytes[left - 1]} << 16);
     }
   }
-  void word(std::uint64_t value) { bytes(&value, sizeof value); }
-  void text(std::string_view value) {
-    word(value.size());
-    bytes(value.data(), value.size());
+  std::uint64_t finish() const {
+    std::uint64_t h = state;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
   }
 };
 
@@ -49,14 +79,24 @@ void hash_tag(Hasher& hasher, const YamlTag* tag) {
   }
 }
 
+// A Representation (the usual mapping key of a load): kind, style and whether
+// it has a tag in one word, then its text and its tag.
+void hash_representation(Hasher& hasher, const YamlNode& node) {
+  hasher.word(static_cast<std::uint64_t>(NodeKind::Representation) |
+              static_cast<std::uint64_t>(node.style()) << 8 |
+              std::uint64_t{node.tag() != nullptr} << 16);
+  hasher.text(node.text());
+  if (node.tag() != nullptr) {
+    hasher.text(node.tag()->handle);
+    hasher.text(node.tag()->suffix);
+  }
+}
+
 void hash_into(Hasher& hasher, const YamlNode& node) {
+  if (node.kind() == NodeKind::Representation) return hash_representation(hasher, node);
   hasher.word(static_cast<std::uint64_t>(node.kind()));
   switch (node.kind()) {
-    case NodeKind::Representation:
-      hasher.text(node.text());
-      hasher.word(static_cast<std::uint64_t>(node.style()));
-      hash_tag(hasher, node.tag());
-      break;
+    case NodeKind::Representation: break;
     case NodeKind::Value:
       hasher.word(static_cast<std::uint64_t>(node.scalar_kind()));
       switch (node.scalar_kind()) {
@@ -134,8 +174,11 @@ bool nodes_equal(const YamlNode& a, const YamlNode& b) {
 
 std::uint64_t node_hash(const YamlNode& node) {
   Hasher hasher;
-  hash_into(hasher, node);
-  return hasher.state;
+  if (node.kind() == NodeKind::Representation)
+    hash_representation(hasher, node);
+  else
+    hash_into(hasher, node);
+  return hasher.finish();
 }
 
 YamlNode deep_copy(const YamlNode& node, Arena& arena) {
@@ -166,21 +209,25 @@ YamlNode deep_copy(const YamlNode& node, Arena& arena) {
 // ---- MappingBuilder ------------------------------------------------------------
 
 namespace {
-// Up to this many entries a linear search beats hashing.
+// Up to this many entries a linear search over the stored hashes beats the
+// index; only a matching hash leads to a full comparison of keys.
 constexpr std::size_t kLinearSearchLimit = 16;
+// A stored hash always has its top bit set; an entry whose key moved to the
+// end is marked dead with the hash 0, which no live key has.
+constexpr std::uint64_t kLiveBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kDeadEntry = 0;
 }  // namespace
 
 void MappingBuilder::clear() {
   entries_.clear();
-  dead_.clear();
-  index_.clear();
   hashes_.clear();
+  index_.clear();
   live_ = 0;
 }
 
 void MappingBuilder::reserve(std::size_t count) {
   entries_.reserve(count);
-  dead_.reserve(count);
+  hashes_.reserve(count);
 }
 
 void MappingBuilder::rebuild_index() {
@@ -189,7 +236,7 @@ void MappingBuilder::rebuild_index() {
   index_.assign(capacity, 0);
   std::size_t mask = capacity - 1;
   for (std::size_t position = 0; position < entries_.size(); ++position) {
-    if (dead_[position]) continue;
+    if (hashes_[position] == kDeadEntry) continue;
     std::size_t slot = hashes_[position] & mask;
     while (index_[slot] != 0) slot = (slot + 1) & mask;
     index_[slot] = static_cast<std::uint32_t>(position + 1);
@@ -197,25 +244,18 @@ void MappingBuilder::rebuild_index() {
 }
 
 bool MappingBuilder::insert(const YamlNode& key, const YamlNode& value) {
-  bool use_index = entries_.size() >= kLinearSearchLimit;
-  std::uint64_t hash = 0;
-  if (use_index || !hashes_.empty()) hash = node_hash(key);
-
+  std::uint64_t hash = node_hash(key) | kLiveBit;
   std::size_t found = SIZE_MAX;
   std::size_t found_slot = SIZE_MAX;
+  bool use_index = entries_.size() >= kLinearSearchLimit;
   if (!use_index) {
     for (std::size_t position = 0; position < entries_.size(); ++position) {
-      if (!dead_[position] && nodes_equal(entries_[position].key, key)) {
+      if (hashes_[position] == hash && nodes_equal(entries_[position].key, key)) {
         found = position;
         break;
       }
     }
   } else {
-    if (hashes_.empty()) {
-      // Switching to the hash index: hash the entries collected so far.
-      hashes_.reserve(entries_.capacity());
-      for (const MapEntry& entry : entries_) hashes_.push_back(node_hash(entry.key));
-    }
     if (index_.empty() || entries_.size() * 2 >= index_.size()) rebuild_index();
     std::size_t mask = index_.size() - 1;
     std::size_t slot = hash & mask;
@@ -223,23 +263,21 @@ bool MappingBuilder::insert(const YamlNode& key, const YamlNode& value) {
       std::size_t position = index_[slot] - 1;
       if (hashes_[position] == hash && nodes_equal(entries_[position].key, key)) {
         found = position;
-        found_slot = slot;
         break;
       }
       slot = (slot + 1) & mask;
     }
-    found_slot = found == SIZE_MAX ? slot : found_slot;
+    found_slot = slot;
   }
 
-  YamlNode kept_key = key;
-  if (found != SIZE_MAX) {
-    kept_key = entries_[found].key;
-    dead_[found] = 1;
+  if (found == SIZE_MAX) {
+    entries_.push_back(MapEntry{key, value});
+  } else {
+    entries_.push_back(MapEntry{entries_[found].key, value});
+    hashes_[found] = kDeadEntry;
     --live_;
   }
-  entries_.push_back(MapEntry{kept_key, value});
-  dead_.push_back(0);
-  if (!hashes_.empty() || use_index) hashes_.push_back(hash);
+  hashes_.push_back(hash);
   ++live_;
   if (use_index) index_[found_slot] = static_cast<std::uint32_t>(entries_.size());
   return found != SIZE_MAX;
@@ -256,7 +294,8 @@ YamlNode MappingBuilder::finish(Arena& arena) {
     entries = static_cast<MapEntry*>(arena.allocate(live_ * sizeof(MapEntry), alignof(MapEntry)));
     std::size_t next = 0;
     for (std::size_t position = 0; position < entries_.size(); ++position)
-      if (!dead_[position]) std::memcpy(static_cast<void*>(entries + next++), &entries_[position], sizeof(MapEntry));
+      if (hashes_[position] != kDeadEntry)
+        std::memcpy(static_cast<void*>(entries + next++), &entries_[position], sizeof(MapEntry));
   }
   YamlNode node = YamlNode::mapping(entries, count);
   clear();

@@ -274,8 +274,9 @@ YamlNode deep_copy(const YamlNode& node, Arena& arena);
 
 // Builds a Mapping with the insertion rule: inserting a key equal to an existing
 // one replaces that entry's value, keeps the existing key object and moves the
-// entry to the end. Small mappings are searched linearly; from a few dozen
-// entries on a hash index finds keys.
+// entry to the end. Every key is hashed once as it comes; small mappings are
+// searched linearly over the stored hashes, and from 16 entries on a hash
+// index finds keys. Only keys with equal hashes are compared in full.
 class MappingBuilder {
  public:
   MappingBuilder() = default;
@@ -292,10 +293,11 @@ class MappingBuilder {
 
  private:
   void rebuild_index();
-  std::vector<MapEntry> entries_;    // in order; dead entries are skipped by finish
-  std::vector<std::uint8_t> dead_;   // parallel to entries_
-  std::vector<std::uint32_t> index_; // open addressing over entries_ positions + 1; empty when small
-  std::vector<std::uint64_t> hashes_;
+  std::vector<MapEntry> entries_;      // in order; dead entries are skipped by finish
+  std::vector<std::uint64_t> hashes_;  // parallel to entries_: the key's hash, 0 when dead
+  // Open addressing over entries_ positions + 1 (32 bits: fewer than 2^32
+  // entries, whose 48-byte entries alone would fill 192 GiB); empty when small.
+  std::vector<std::uint32_t> index_;
   std::size_t live_ = 0;
 };
 

@@ -107,6 +107,35 @@ TEST(NodeEquality, TableOfPairsAndHashAgreement) {
   }
 }
 
+// The hash reads text a word at a time with overlapping loads at the end:
+// every byte of every length counts, and equal texts hash equally wherever
+// they are stored.
+TEST(NodeHash, EveryByteOfTextsOfEveryLengthCounts) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string text(length, 'a');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+    std::string copy = text;
+    for (ScalarStyle style : {ScalarStyle::Plain, ScalarStyle::Literal}) {
+      YamlNode node = YamlNode::representation(text, style, nullptr);
+      EXPECT_EQ(node_hash(node), node_hash(YamlNode::representation(copy, style, nullptr)))
+          << length;
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string changed = text;
+        changed[at] = '#';
+        EXPECT_NE(node_hash(node), node_hash(YamlNode::representation(changed, style, nullptr)))
+            << "length " << length << " byte " << at;
+      }
+    }
+    // One more byte, or the same text as a string value, is another key.
+    EXPECT_NE(node_hash(YamlNode::representation(text, ScalarStyle::Plain, nullptr)),
+              node_hash(YamlNode::representation(text + "a", ScalarStyle::Plain, nullptr)))
+        << length;
+    EXPECT_NE(node_hash(YamlNode::representation(text, ScalarStyle::Plain, nullptr)),
+              node_hash(YamlNode::string_value(text)))
+        << length;
+  }
+}
+
 // Kind, style, scalar kind, truth value and size share one header word: every
 // field reads back as written, whatever the others hold.
 TEST(NodeFields, EachFieldReadsBackBesideTheOthers) {
