@@ -12,6 +12,8 @@
 // are. U+FEFF is left out although its code lies in the block-safe range: a
 // byte order mark may only appear at the start of a document or inside quotes,
 // so text holding one is double-quoted instead.
+#include <cstring>
+
 #include "emitter/yaml_emitter.hpp"
 #include "loading/utf8.hpp"
 
@@ -51,10 +53,31 @@ struct AsciiBlockTable {
   }
 };
 
+// Whether none of eight ASCII bytes is below 0x20 or is 0x7F (the bytes with
+// the high bit set are tested apart).
+bool all_printable_ascii(std::uint64_t block) {
+  constexpr std::uint64_t kOnes = UINT64_C(0x0101010101010101);
+  constexpr std::uint64_t kHighs = UINT64_C(0x8080808080808080);
+  const std::uint64_t below_space = (block - 0x20 * kOnes) & ~block & kHighs;
+  const std::uint64_t deletes = block ^ (0x7F * kOnes);
+  const std::uint64_t is_delete = (deletes - kOnes) & ~deletes & kHighs;
+  return (block & kHighs) == 0 && below_space == 0 && is_delete == 0;
+}
+
 bool all_block_safe(std::string_view text) {
   static const AsciiBlockTable table;
   std::size_t at = 0;
   while (at < text.size()) {
+    // Runs of printable ASCII eight bytes at a time; anything else (tabs,
+    // line feeds, other bytes) one character at a time below.
+    if (at + 8 <= text.size()) {
+      std::uint64_t block;
+      std::memcpy(&block, text.data() + at, 8);
+      if (all_printable_ascii(block)) {
+        at += 8;
+        continue;
+      }
+    }
     unsigned char byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
       if (!table.safe[byte]) return false;

@@ -139,9 +139,41 @@ bool all_after_prefix(std::string_view text, bool (*accept)(char)) {
 
 }  // namespace
 
+namespace {
+
+bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// One pass over the bytes: control characters, C1 controls (not U+0085),
+// U+FEFF, " #", ": " and a final ":".
+bool has_quoting_bytes(std::string_view text) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  const bool* notable = scan_table().notable;
+  for (std::size_t i = 0; i < size; ++i) {
+    unsigned char byte = bytes[i];
+    if (!notable[byte]) continue;
+    if (byte >= 0x80) {
+      if (byte == 0xC2 && i + 1 < size && bytes[i + 1] <= 0x9F && bytes[i + 1] != 0x85) return true;
+      if (byte == 0xEF && i + 2 < size && bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF) return true;
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == '#' && i > 0 && bytes[i - 1] == ' ') return true;
+    if (byte == ':' && (i + 1 == size || bytes[i + 1] == ' ')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool needs_quotes(std::string_view text) {
   if (text.empty()) return true;
   const unsigned char first = static_cast<unsigned char>(text[0]);
+
+  // Most texts start with a letter: then no number form, indicator or
+  // document marker can apply, and the first character is no white space.
+  if (is_ascii_letter(first) && !may_resolve_to_non_string(text))
+    return is_unicode_white_space(last_character(text)) || has_quoting_bytes(text);
 
   // Signed or unsigned digit strings, of any length.
   {
@@ -171,25 +203,7 @@ bool needs_quotes(std::string_view text) {
     return true;
   if (text.size() >= 3 && (text.compare(0, 3, "---") == 0 || text.compare(0, 3, "...") == 0))
     return true;
-
-  // One pass over the bytes: control characters, C1 controls (not U+0085),
-  // U+FEFF, " #", ": " and a final ":".
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  const bool* notable = scan_table().notable;
-  for (std::size_t i = 0; i < size; ++i) {
-    unsigned char byte = bytes[i];
-    if (!notable[byte]) continue;
-    if (byte >= 0x80) {
-      if (byte == 0xC2 && i + 1 < size && bytes[i + 1] <= 0x9F && bytes[i + 1] != 0x85) return true;
-      if (byte == 0xEF && i + 2 < size && bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF) return true;
-      continue;
-    }
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == '#' && i > 0 && bytes[i - 1] == ' ') return true;
-    if (byte == ':' && (i + 1 == size || bytes[i + 1] == ' ')) return true;
-  }
-  return false;
+  return has_quoting_bytes(text);
 }
 
 std::size_t predicted_string_width(std::string_view text) {

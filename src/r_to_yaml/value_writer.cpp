@@ -8,6 +8,8 @@
 // once.
 #include "r_to_yaml/value_writer.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -152,6 +154,19 @@ std::size_t estimate_text_size(SEXP value) {
 // ---- the walk -------------------------------------------------------------------
 
 namespace {
+
+// Whether no byte has its high bit set; eight bytes at a time.
+bool is_all_ascii(const char* bytes, std::size_t length) {
+  std::size_t at = 0;
+  for (; at + 8 <= length; at += 8) {
+    std::uint64_t block;
+    std::memcpy(&block, bytes + at, 8);
+    if (block & UINT64_C(0x8080808080808080)) return false;
+  }
+  for (; at < length; ++at)
+    if (static_cast<unsigned char>(bytes[at]) >= 0x80) return false;
+  return true;
+}
 
 bool has_keys_attribute(SEXP value) {
   return TYPEOF(value) == VECSXP && ATTRIB(value) != R_NilValue &&
@@ -342,17 +357,40 @@ bool RValueWriter::write_scalar_element(SEXP value, R_xlen_t index) {
       return true;
     }
     case STRSXP: {
-      Result<DecodedString> element = decode_string_element(value, index);
-      if (!element) return fail(element.take_error());
-      if (element.value().is_na)
+      DecodedString element;
+      if (!read_string(value, index, element)) return false;
+      if (element.is_na)
         emitter_.write_null();
       else
-        emitter_.write_string(element.value().text);
+        emitter_.write_string(element.text);
       return true;
     }
     default:
       raise_internal_fault("not an atomic vector");
   }
+}
+
+// Element `index` of a character vector, as decode_string_element gives it;
+// text that is all ASCII needs no question about its encoding and is read
+// straight from R's storage.
+bool RValueWriter::read_string(SEXP strings, R_xlen_t index, DecodedString& out) {
+  SEXP element = STRING_ELT(strings, index);
+  if (element == NA_STRING) {
+    out = DecodedString{true, {}};
+    return true;
+  }
+  const int length = LENGTH(element);
+  if (length >= 0) {
+    const char* chars = CHAR(element);
+    if (is_all_ascii(chars, static_cast<std::size_t>(length))) {
+      out = DecodedString{false, std::string_view(chars, static_cast<std::size_t>(length))};
+      return true;
+    }
+  }
+  Result<DecodedString> decoded = decode_string_element(strings, index);
+  if (!decoded) return fail(decoded.take_error());
+  out = decoded.value();
+  return true;
 }
 
 // An atomic vector of any length but 1: a block sequence of its elements.
@@ -492,10 +530,10 @@ bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth
     }
     if (!count_elements(1)) return false;
     if (i > 0) emitter_.write_entry_break();
-    Result<DecodedString> name = decode_string_element(names, i);
-    if (!name) return fail(name.take_error());
-    const bool is_na = name.value().is_na;
-    const std::string_view text = name.value().text;
+    DecodedString name;
+    if (!read_string(names, i, name)) return false;
+    const bool is_na = name.is_na;
+    const std::string_view text = name.text;
     SEXP item = VECTOR_ELT(value, i);
     if (is_na || is_simple_string_key(text)) {
       if (is_na)

@@ -29,6 +29,7 @@
 
 #include "emitter/yaml_emitter.hpp"
 #include "r_interface/call_error.hpp"
+#include "r_interface/decode.hpp"
 #include "r_interface/r_bridge.h"
 #include "r_to_yaml/convert.hpp"
 
@@ -86,6 +87,7 @@ class RValueWriter {
   bool write_value(bool inline_value, SEXP value, std::size_t depth);
   bool write_untagged(SEXP value, std::size_t depth);
   bool write_scalar_element(SEXP value, R_xlen_t index);
+  bool read_string(SEXP strings, R_xlen_t index, DecodedString& out);
   bool write_atomic_sequence(SEXP value, std::size_t depth);
   bool write_list(SEXP value, std::size_t depth);
   bool write_named_mapping(SEXP value, SEXP names, std::size_t depth);

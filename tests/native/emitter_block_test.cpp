@@ -145,6 +145,29 @@ TEST(EmitterBlock, FinalClippedBlockKeepsItsLineFeed) {
   EXPECT_EQ(emit_documents(documents, 2, true, EmitWidth{}), "---\n|\n  a\n---\n|\n  b\n");
 }
 
+// A character that may not stand in a block keeps a multi-line text out of
+// the literal style wherever it stands in the line; tabs may stand anywhere.
+TEST(EmitterBlock, EveryPlaceOfAnUnsafeCharacterIsFound) {
+  Trees t;
+  const std::vector<std::string> unsafe = {"\x01", "\x08", "\x0b", "\x0d", "\x1f", "\x7f",
+                                           "\xc2\x80", "\xc2\x9f", "\xef\xbb\xbf"};
+  const std::string line = "abcdefghijklmnopqrstuvwx";  // three blocks of eight bytes
+  for (const std::string& character : unsafe) {
+    for (std::size_t at = 0; at <= line.size(); ++at) {
+      std::string text = "first\n" + line.substr(0, at) + character + line.substr(at);
+      std::string written = format_single(t.str(text));
+      EXPECT_EQ(written.front(), '"') << "unsafe byte " << static_cast<int>(character[0] & 0xFF)
+                                      << " at " << at;
+    }
+  }
+  for (std::size_t at = 0; at <= line.size(); ++at) {
+    std::string text = "first\n" + line.substr(0, at) + "\t" + line.substr(at);
+    EXPECT_EQ(format_single(t.str(text)),
+              "|-\n  first\n  " + line.substr(0, at) + "\t" + line.substr(at))
+        << "tab at " << at;
+  }
+}
+
 TEST(EmitterBlock, BreakLine) {
   struct BreakCase {
     std::string text;
