@@ -3,6 +3,8 @@
 #include "loading/loader.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "loading/internal_fault.hpp"
@@ -10,6 +12,41 @@
 #include "loading/parser.hpp"
 
 namespace quorvel {
+
+void NodeStack::next_segment() {
+  std::size_t segment = size_ >> kSegmentShift;
+  if (segment == segments_.size()) {
+    segments_.emplace_back(nullptr);
+    segments_.back().reset(static_cast<YamlNode*>(::operator new(kSegmentNodes * sizeof(YamlNode))));
+  }
+  top_ = segments_[segment].get();
+  end_ = top_ + kSegmentNodes;
+}
+
+void NodeStack::pop_into(std::size_t first, YamlNode* out) {
+  // Segment by segment, from the one holding `first` to the top.
+  std::size_t position = first;
+  while (position < size_) {
+    std::size_t segment = position >> kSegmentShift;
+    std::size_t offset = position & (kSegmentNodes - 1);
+    std::size_t count = std::min(kSegmentNodes - offset, size_ - position);
+    std::memcpy(static_cast<void*>(out), segments_[segment].get() + offset,
+                count * sizeof(YamlNode));
+    out += count;
+    position += count;
+  }
+  size_ = first;
+  // The top is the slot at `first`; at a segment boundary the next push moves
+  // to the following segment.
+  std::size_t segment = first >> kSegmentShift;
+  std::size_t offset = first & (kSegmentNodes - 1);
+  if (offset == 0) {
+    top_ = end_ = nullptr;
+  } else {
+    top_ = segments_[segment].get() + offset;
+    end_ = segments_[segment].get() + kSegmentNodes;
+  }
+}
 
 DocumentLoader::DocumentLoader(Arena& arena, bool early_resolution, std::size_t alias_node_budget)
     : arena_(arena), early_resolution_(early_resolution), alias_node_budget_(alias_node_budget) {}
@@ -58,7 +95,7 @@ void DocumentLoader::insert(const YamlNode& node, std::uint64_t anchor_id, std::
   top.nodes += nodes;
   if (height > top.height) top.height = height;
   if (top.kind == NodeKind::Sequence) {
-    scratch_.push_back(node);
+    scratch_.push(node);
     return;
   }
   // A mapping. The pending key is marked by a flag rather than by a BadValue
@@ -98,8 +135,12 @@ void DocumentLoader::finish_collection() {
   YamlNode collection;
   if (frame.kind == NodeKind::Sequence) {
     std::size_t count = scratch_.size() - frame.first_item;
-    YamlNode* items = arena_.copy_array(scratch_.data() + frame.first_item, count);
-    scratch_.resize(frame.first_item);
+    YamlNode* items = nullptr;
+    if (count != 0) {
+      if (count > SIZE_MAX / sizeof(YamlNode)) throw std::bad_alloc();
+      items = static_cast<YamlNode*>(arena_.allocate(count * sizeof(YamlNode), alignof(YamlNode)));
+    }
+    scratch_.pop_into(frame.first_item, items);
     collection = YamlNode::sequence(items, count);
   } else {
     // A key still pending (the parser always pairs them) is dropped.

@@ -2,7 +2,10 @@
 //
 // The loader keeps its own stacks instead of recursing, so nesting costs heap,
 // not C stack. Children of the open sequences accumulate on one shared scratch
-// vector and move into an exact-size arena array when their sequence ends;
+// stack and move into an exact-size arena array when their sequence ends; the
+// stack grows in fixed segments that never move, so a long sequence costs no
+// reallocation and copying of the items gathered so far, and the memory it
+// touches is its deepest extent once;
 // open mappings collect entries in a MappingBuilder per mapping depth, reused
 // from one mapping to the next. Anchored nodes are kept by value: a finished
 // subtree is never changed again, so the anchor table needs no copy of its own,
@@ -11,13 +14,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "loading/arena.hpp"
 #include "loading/events.hpp"
-#include "loading/huge_pages.hpp"
 #include "loading/node.hpp"
 
 namespace quorvel {
@@ -35,6 +39,41 @@ enum class LoadFault : std::uint8_t {
   None,
   ExcessiveAliasing,  // alias copies would pass the node budget
   TooDeep,            // an alias copy would nest collections past kMaxTreeDepth
+};
+
+// A stack of nodes in segments of kSegmentNodes that never move: pushing never
+// copies what is already there, and a popped segment is kept for the next push.
+class NodeStack {
+ public:
+  std::size_t size() const { return size_; }
+
+  void push(const YamlNode& node) {
+    if (top_ == end_) next_segment();
+    new (top_++) YamlNode(node);
+    ++size_;
+  }
+
+  // Copies the nodes from position `first` to the top into `out` and pops them.
+  void pop_into(std::size_t first, YamlNode* out);
+
+ private:
+  // 8192 nodes (192 KiB) per segment: large enough that the segment change is
+  // rare, small enough that a short load touches little of it.
+  static constexpr std::size_t kSegmentShift = 13;
+  static constexpr std::size_t kSegmentNodes = std::size_t{1} << kSegmentShift;
+
+  // Segments are raw storage: a slot is written before it is read, and only
+  // the slots a load uses are ever touched.
+  struct SegmentRelease {
+    void operator()(YamlNode* segment) const { ::operator delete(segment); }
+  };
+
+  void next_segment();
+
+  std::vector<std::unique_ptr<YamlNode, SegmentRelease>> segments_;
+  YamlNode* top_ = nullptr;  // the next free slot in the top segment
+  YamlNode* end_ = nullptr;  // the end of the top segment
+  std::size_t size_ = 0;
 };
 
 class DocumentLoader {
@@ -108,7 +147,7 @@ class DocumentLoader {
   bool has_root_ = false;      // the document's root is complete
   YamlNode root_;
   // Children of the open sequences; a long sequence makes it large.
-  std::vector<YamlNode, HugePageAllocator<YamlNode>> scratch_;
+  NodeStack scratch_;
   std::vector<MappingBuilder> builders_;  // one per open mapping depth
   std::size_t open_mappings_ = 0;
   std::vector<Anchored> anchors_;  // by anchor id

@@ -76,6 +76,59 @@ YamlNode plain(std::string_view text, const YamlTag* tag = nullptr) {
   return YamlNode::representation(text, ScalarStyle::Plain, tag);
 }
 
+// Sequence items gather on a stack of fixed segments; sequences that end at,
+// just before, just after and far beyond a segment boundary, and inner
+// sequences that straddle one, keep every item in order.
+TEST(DocumentLoader, LongAndNestedSequencesKeepEveryItemInOrder) {
+  struct Case {
+    const char* name;
+    std::size_t before;  // outer items before the inner sequence
+    std::size_t inner;   // items of the inner sequence (0: no inner sequence)
+    std::size_t after;   // outer items after it
+  };
+  const std::vector<Case> cases = {
+      {"flat, one short of a segment", 8191, 0, 0},
+      {"flat, exactly a segment", 8192, 0, 0},
+      {"flat, one past a segment", 8193, 0, 0},
+      {"flat, several segments", 20000, 0, 0},
+      {"inner straddles the boundary", 8190, 5, 3},
+      {"inner starts on the boundary", 8192, 8192, 1},
+      {"inner spans segments, outer continues", 2, 17000, 9000},
+  };
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < 30000; ++i) texts.push_back(std::to_string(i));
+  for (const Case& c : cases) {
+    Arena arena;
+    std::vector<ParseEvent> body{seq()};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < c.before; ++i) body.push_back(scalar(texts[next++]));
+    if (c.inner != 0) {
+      body.push_back(seq());
+      for (std::size_t i = 0; i < c.inner; ++i) body.push_back(scalar(texts[i]));
+      body.push_back(seq_end());
+    }
+    for (std::size_t i = 0; i < c.after; ++i) body.push_back(scalar(texts[next++]));
+    body.push_back(seq_end());
+    std::vector<YamlNode> documents = load_events(arena, body);
+    ASSERT_EQ(documents.size(), 1u) << c.name;
+    const YamlNode& outer = documents[0];
+    ASSERT_EQ(outer.size(), c.before + c.after + (c.inner != 0 ? 1 : 0)) << c.name;
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < outer.size(); ++i) {
+      const YamlNode& item = outer.item(i);
+      if (c.inner != 0 && i == c.before) {
+        ASSERT_EQ(item.kind(), NodeKind::Sequence) << c.name;
+        ASSERT_EQ(item.size(), c.inner) << c.name;
+        for (std::size_t k = 0; k < c.inner; ++k)
+          ASSERT_EQ(item.item(k).text(), texts[k]) << c.name << " inner item " << k;
+        continue;
+      }
+      ASSERT_EQ(item.text(), texts[expected]) << c.name << " item " << i;
+      ++expected;
+    }
+  }
+}
+
 TEST(DocumentLoader, AliasesCopyCompletedAnchorsAndGiveBadValueInsideOpenOnes) {
   Arena arena;
   // a: &1 1, b: *1, c: &2 [x, *2], d: *2
