@@ -6,8 +6,10 @@
 // item that is looked at twice (simplification first tries, then the list
 // conversion takes over) is resolved once. Only a tagged scalar needs storage
 // of its own: its inner Value node goes to the tree's arena.
+#include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <system_error>
 
 #include "loading/internal_fault.hpp"
 #include "loading/utf8.hpp"
@@ -24,6 +26,97 @@ bool is_blank_text(std::string_view text) {
   unsigned char first = static_cast<unsigned char>(text[0]);
   if (first > 0x20 && first < 0x80) return false;
   return trim_unicode_white_space(text).empty();
+}
+
+// ---- numbers, read in one pass ----------------------------------------------------
+// A plain scalar that starts like a number is checked against the grammar of
+// decimal integers and floats once, and converted in the same pass: short
+// integers and short decimals by exact arithmetic, other decimals by
+// std::from_chars as the core-schema resolution does, with identical results.
+// Every other text (a prefix like "0x", an integer too long for 18 digits, a
+// float out of the double range, a word) gives false and goes to
+// resolve_plain_scalar.
+
+// Decimal integers of at most this many digits cannot exceed 64 bits
+// (10^18 < 2^63), so they need no overflow check.
+constexpr std::size_t kFastIntegerDigits = 18;
+// A decimal without exponent is computed as digits / 10^k when its digits, as
+// one integer, are at most 2^53 (an exact double) and k is at most 22 (10^22 is
+// the largest exact power of ten): the quotient of two exact doubles is
+// correctly rounded, the same nearest double as a full conversion gives. The
+// digits are used only when there are at most 19 of them, which fit 64 bits.
+constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
+constexpr std::size_t kExactFractionDigits = 22;
+constexpr std::size_t kAccumulatedDigits = 19;
+constexpr double kExactPowersOfTen[kExactFractionDigits + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Reads the digits from `at` on into `value` (value * 10 + digit each) and
+// gives the position after them. Past 19 digits the value wraps around; the
+// callers refuse such digit counts before they use it.
+std::size_t read_digits(std::string_view text, std::size_t at, std::uint64_t& value) {
+  const std::size_t size = text.size();
+  std::uint64_t accumulated = value;
+  for (; at < size; ++at) {
+    unsigned digit = static_cast<unsigned char>(text[at] - '0');
+    if (digit >= 10) break;
+    accumulated = accumulated * 10 + digit;
+  }
+  value = accumulated;
+  return at;
+}
+
+// [-+]? [0-9]+ as an Integer; [-+]? ( [0-9]+ ( "." [0-9]* )? | "." [0-9]+ )
+// ( [eE] [-+]? [0-9]+ )? as a FloatingPoint.
+bool resolve_common_number(std::string_view text, YamlNode& node) {
+  const std::size_t size = text.size();
+  const bool negative = text[0] == '-';
+  const std::size_t sign = (negative || text[0] == '+') ? 1 : 0;
+  std::uint64_t digits = 0;
+  const std::size_t integer_end = read_digits(text, sign, digits);
+  const std::size_t integer_digits = integer_end - sign;
+  if (integer_end == size) {
+    if (integer_digits == 0 || integer_digits > kFastIntegerDigits) return false;
+    std::int64_t value = static_cast<std::int64_t>(digits);
+    node = YamlNode::integer_value(negative ? -value : value);
+    return true;
+  }
+  std::size_t at = integer_end;
+  std::size_t fraction_digits = 0;
+  if (text[at] == '.') {
+    const std::size_t fraction_end = read_digits(text, at + 1, digits);
+    fraction_digits = fraction_end - (at + 1);
+    at = fraction_end;
+  }
+  if (integer_digits + fraction_digits == 0) return false;
+  const bool has_exponent = at < size && (text[at] == 'e' || text[at] == 'E');
+  if (has_exponent) {
+    ++at;
+    if (at < size && (text[at] == '+' || text[at] == '-')) ++at;
+    std::uint64_t exponent = 0;
+    const std::size_t exponent_end = read_digits(text, at, exponent);
+    if (exponent_end == at) return false;
+    at = exponent_end;
+  }
+  if (at != size) return false;
+  if (!has_exponent && integer_digits + fraction_digits <= kAccumulatedDigits &&
+      fraction_digits <= kExactFractionDigits && digits <= kExactMantissaLimit) {
+    double value = static_cast<double>(digits) / kExactPowersOfTen[fraction_digits];
+    node = YamlNode::double_value(negative ? -value : value);
+    return true;
+  }
+  // from_chars takes no plus sign; out of the double's range the resolution
+  // decides the infinity or zero.
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  const char* last = text.data() + size;
+  double value = 0.0;
+  std::from_chars_result parsed = std::from_chars(first, last, value, std::chars_format::general);
+  if (parsed.ec != std::errc() || parsed.ptr != last) return false;
+  node = YamlNode::double_value(value);
+  return true;
 }
 
 // The core types that resolution handles itself; every other core tag stays on
@@ -52,7 +145,11 @@ void resolve_scalar_node(ConversionContext& context, YamlNode& node) {
     } else if (is_blank_text(text)) {
       node = YamlNode::null_value();
     } else {
-      node = YamlNode::value(resolve_plain_scalar(text));
+      const char first = text[0];
+      const bool numeric_start = is_digit(first) || first == '-' || first == '+' || first == '.';
+      if (!numeric_start || !resolve_common_number(text, node)) {
+        node = YamlNode::value(resolve_plain_scalar(text));
+      }
     }
     return;
   }

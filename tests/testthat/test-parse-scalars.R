@@ -79,3 +79,39 @@ test_that("a string R refuses fails with R's own error, not a conversion message
   expect_match(conditionMessage(error), "nul", ignore.case = TRUE)
   expect_false(grepl("Unsupported YAML", conditionMessage(error), fixed = TRUE))
 })
+
+test_that("plain numbers read as the core tags read them, to the last bit", {
+  # Plain integers and decimals against the same texts under !!int and !!float,
+  # which take the full conversion: edge cases by hand (digit counts around 18
+  # and 19, mantissas around 2^53, fraction digits around 22, signed zeros,
+  # near-misses that are no numbers), then a seeded batch of random ones.
+  by_hand <- c(
+    "0", "-0", "+0", "7", "007", "123456789012345678", "-123456789012345678",
+    "999999999999999999", "1234567890123456789", "9223372036854775807", "-9223372036854775808",
+    "0.0", "-0.0", "+0.0", "1.", "-1.", ".5", "-.5", "+.5", "0.1", "0.2", "0.3", "1.7976931348623157",
+    "9007199254740992.0", "9007199254740993.0", "900719925474099.3", "9007199254740991.5",
+    "0.1000000000000000000000", "0.10000000000000000000000", "1.0000000000000000000000001",
+    "123456.7890123456789", "4.35", "2.675", "1e3", "1.5e-3", ".", "+", "-.", "1.2.3",
+    "12:30", "1_000", "1-2", "1e", "--1", "+-1")
+  set.seed(20260101)
+  random_integers <- vapply(seq_len(300), function(i) {
+    digits <- paste(sample(0:9, sample(1:20, 1), replace = TRUE), collapse = "")
+    paste0(sample(c("", "-", "+"), 1), digits)
+  }, "")
+  random_decimals <- vapply(seq_len(600), function(i) {
+    whole <- paste(sample(0:9, sample(0:10, 1), replace = TRUE), collapse = "")
+    fraction <- paste(sample(0:9, sample(0:24, 1), replace = TRUE), collapse = "")
+    if (!nzchar(whole) && !nzchar(fraction)) fraction <- "5"
+    paste0(sample(c("", "-", "+"), 1), whole, ".", fraction)
+  }, "")
+  texts <- c(by_hand, random_integers, random_decimals)
+  plain <- parse_yaml(paste0("- '", texts, "': ", texts, collapse = "\n"), simplify = FALSE)
+  core <- lapply(texts, function(text) {
+    integer <- tryCatch(parse_yaml(paste("!!int", text)), error = function(e) NULL)
+    if (!is.null(integer)) return(integer)
+    tryCatch(parse_yaml(paste("!!float", text)), error = function(e) text)
+  })
+  for (i in seq_along(texts)) {
+    expect_true(identical(plain[[i]][[1]], core[[i]], num.eq = FALSE), info = texts[i])
+  }
+})
