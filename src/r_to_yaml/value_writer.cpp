@@ -168,11 +168,6 @@ bool is_all_ascii(const char* bytes, std::size_t length) {
   return true;
 }
 
-bool has_keys_attribute(SEXP value) {
-  return TYPEOF(value) == VECSXP && ATTRIB(value) != R_NilValue &&
-         find_attribute(value, quorvel_sym_yaml_keys) != R_NilValue;
-}
-
 }  // namespace
 
 bool RValueWriter::write_document(SEXP value) {
@@ -203,10 +198,22 @@ bool RValueWriter::count_elements(std::size_t count) {
 // The attribute read as the tree builder's apply_tag reads it, with one
 // exception: a single string that R must translate is left to the tree
 // builder, which translates it after walking the node.
-RValueWriter::TagReading RValueWriter::read_tag(SEXP value) {
+RValueWriter::Attributes RValueWriter::read_attributes(SEXP value) {
+  Attributes attributes;
+  for (SEXP cell = ATTRIB(value); cell != R_NilValue; cell = CDR(cell)) {
+    // The first cell of a name counts, as for Rf_getAttrib (R keeps one).
+    SEXP tag = TAG(cell);
+    SEXP* slot = tag == R_NamesSymbol           ? &attributes.names
+                 : tag == quorvel_sym_yaml_keys ? &attributes.keys
+                 : tag == quorvel_sym_yaml_tag  ? &attributes.tag
+                                                : nullptr;
+    if (slot != nullptr && *slot == R_NilValue) *slot = CAR(cell);
+  }
+  return attributes;
+}
+
+RValueWriter::TagReading RValueWriter::read_tag(SEXP attribute) {
   TagReading reading;
-  if (ATTRIB(value) == R_NilValue) return reading;
-  SEXP attribute = find_attribute(value, quorvel_sym_yaml_tag);
   if (attribute == R_NilValue) return reading;
   if (TYPEOF(attribute) == STRSXP && XLENGTH(attribute) == 1) {
     SEXP element = STRING_ELT(attribute, 0);
@@ -266,49 +273,53 @@ bool RValueWriter::write_through_tree(SEXP value, std::size_t depth, bool as_val
 }
 
 bool RValueWriter::write_node(SEXP value, std::size_t depth) {
-  if (has_keys_attribute(value)) return write_through_tree(value, depth, false, false);
-  TagReading reading = read_tag(value);
+  const Attributes attributes = read_attributes(value);
+  if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
+    return write_through_tree(value, depth, false, false);
+  TagReading reading = read_tag(attributes.tag);
   switch (reading.use) {
     case TagUse::None:
-      return write_untagged(value, depth);
+      return write_untagged(value, depth, attributes.names);
     case TagUse::Translate:
       return write_through_tree(value, depth, false, false);
     case TagUse::Tag:
       emitter_.write_tag(*reading.tag);
       if (is_nonempty_collection(value)) emitter_.write_collection_break();
-      return write_untagged(value, depth);
+      return write_untagged(value, depth, attributes.names);
     case TagUse::Invalid:
       break;
   }
-  if (!write_untagged(value, depth)) return false;
+  if (!write_untagged(value, depth, attributes.names)) return false;
   return fail(std::move(*reading.error));
 }
 
 bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth) {
-  if (has_keys_attribute(value)) return write_through_tree(value, depth, true, inline_value);
-  TagReading reading = read_tag(value);
+  const Attributes attributes = read_attributes(value);
+  if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
+    return write_through_tree(value, depth, true, inline_value);
+  TagReading reading = read_tag(attributes.tag);
   switch (reading.use) {
     case TagUse::None:
       if (!inline_value && is_nonempty_collection(value))
         emitter_.write_collection_break();
       else
         emitter_.write_char(' ');
-      return write_untagged(value, depth);
+      return write_untagged(value, depth, attributes.names);
     case TagUse::Translate:
       return write_through_tree(value, depth, true, inline_value);
     case TagUse::Tag:
       emitter_.write_char(' ');
       emitter_.write_tag(*reading.tag);
       if (is_nonempty_collection(value)) emitter_.write_collection_break();
-      return write_untagged(value, depth);
+      return write_untagged(value, depth, attributes.names);
     case TagUse::Invalid:
       break;
   }
-  if (!write_untagged(value, depth)) return false;
+  if (!write_untagged(value, depth, attributes.names)) return false;
   return fail(std::move(*reading.error));
 }
 
-bool RValueWriter::write_untagged(SEXP value, std::size_t depth) {
+bool RValueWriter::write_untagged(SEXP value, std::size_t depth, SEXP names) {
   switch (TYPEOF(value)) {
     case NILSXP:
       emitter_.write_null();
@@ -320,7 +331,7 @@ bool RValueWriter::write_untagged(SEXP value, std::size_t depth) {
       if (XLENGTH(value) == 1) return write_scalar_element(value, 0);
       return write_atomic_sequence(value, depth);
     case VECSXP:
-      return write_list(value, depth);
+      return write_list(value, depth, names);
     case CLOSXP:
     case BUILTINSXP:
     case SPECIALSXP:
@@ -480,12 +491,9 @@ bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth) {
   return true;
 }
 
-bool RValueWriter::write_list(SEXP value, std::size_t depth) {
+bool RValueWriter::write_list(SEXP value, std::size_t depth, SEXP names) {
   if (!enter_collection(depth)) return false;
-  if (ATTRIB(value) != R_NilValue) {
-    SEXP names = find_attribute(value, R_NamesSymbol);
-    if (names != R_NilValue) return write_named_mapping(value, names, depth);
-  }
+  if (names != R_NilValue) return write_named_mapping(value, names, depth);
   const R_xlen_t count = XLENGTH(value);
   if (count == 0) {
     emitter_.write_inline("[]");

@@ -82,14 +82,23 @@ class RValueWriter {
     std::optional<CallError> error;         // for TagUse::Invalid
   };
 
-  TagReading read_tag(SEXP value);
+  // The three attributes the walk reads, found in one pass over the
+  // attribute list (R_NilValue when absent).
+  struct Attributes {
+    SEXP names = R_NilValue;
+    SEXP keys = R_NilValue;
+    SEXP tag = R_NilValue;
+  };
+
+  static Attributes read_attributes(SEXP value);
+  TagReading read_tag(SEXP attribute);
   bool write_node(SEXP value, std::size_t depth);
   bool write_value(bool inline_value, SEXP value, std::size_t depth);
-  bool write_untagged(SEXP value, std::size_t depth);
+  bool write_untagged(SEXP value, std::size_t depth, SEXP names);
   bool write_scalar_element(SEXP value, R_xlen_t index);
   bool read_string(SEXP strings, R_xlen_t index, DecodedString& out);
   bool write_atomic_sequence(SEXP value, std::size_t depth);
-  bool write_list(SEXP value, std::size_t depth);
+  bool write_list(SEXP value, std::size_t depth, SEXP names);
   bool write_named_mapping(SEXP value, SEXP names, std::size_t depth);
   bool write_through_tree(SEXP value, std::size_t depth, bool as_value, bool inline_value);
   bool is_nonempty_collection(SEXP value) const;
