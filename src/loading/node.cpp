@@ -216,6 +216,32 @@ constexpr std::size_t kLinearSearchLimit = 16;
 // end is marked dead with the hash 0, which no live key has.
 constexpr std::uint64_t kLiveBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t kDeadEntry = 0;
+
+// What the linear search compares before a full comparison: for the usual
+// key, a Representation, its length, style, whether it has a tag and its
+// first and last eight bytes folded together (cheaper than the full hash,
+// and equal keys give equal values); for any other key its hash. Unequal keys
+// may share a value; the full comparison tells them apart.
+std::uint64_t quick_key(const YamlNode& key) {
+  if (key.kind() != NodeKind::Representation) return node_hash(key) | kLiveBit;
+  std::string_view text = key.text();
+  const char* at = text.data();
+  std::size_t size = text.size();
+  std::uint64_t content = 0;
+  if (size >= 8) {
+    std::uint64_t last = Hasher::load64(at + size - 8);
+    content = Hasher::load64(at) ^ (last << 29 | last >> 35);
+  } else if (size >= 4) {
+    content = Hasher::load32(at) | Hasher::load32(at + size - 4) << 32;
+  } else if (size > 0) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(at);
+    content = bytes[0] | std::uint64_t{bytes[size / 2]} << 8 | std::uint64_t{bytes[size - 1]} << 16;
+  }
+  std::uint64_t shape = static_cast<std::uint64_t>(size) |
+                        static_cast<std::uint64_t>(key.style()) << 52 |
+                        std::uint64_t{key.tag() != nullptr} << 56;
+  return (content * 0x9E3779B97F4A7C15ULL ^ shape) | kLiveBit;
+}
 }  // namespace
 
 void MappingBuilder::clear() {
@@ -244,11 +270,13 @@ void MappingBuilder::rebuild_index() {
 }
 
 bool MappingBuilder::insert(const YamlNode& key, const YamlNode& value) {
-  std::uint64_t hash = node_hash(key) | kLiveBit;
   std::size_t found = SIZE_MAX;
   std::size_t found_slot = SIZE_MAX;
   bool use_index = entries_.size() >= kLinearSearchLimit;
+  std::uint64_t hash;
   if (!use_index) {
+    // Small: hashes_ holds quick keys.
+    hash = quick_key(key);
     for (std::size_t position = 0; position < entries_.size(); ++position) {
       if (hashes_[position] == hash && nodes_equal(entries_[position].key, key)) {
         found = position;
@@ -256,6 +284,12 @@ bool MappingBuilder::insert(const YamlNode& key, const YamlNode& value) {
       }
     }
   } else {
+    hash = node_hash(key) | kLiveBit;
+    if (index_.empty()) {
+      // Switching to the index: the quick keys give way to full hashes.
+      for (std::size_t position = 0; position < entries_.size(); ++position)
+        if (hashes_[position] != kDeadEntry) hashes_[position] = node_hash(entries_[position].key) | kLiveBit;
+    }
     if (index_.empty() || entries_.size() * 2 >= index_.size()) rebuild_index();
     std::size_t mask = index_.size() - 1;
     std::size_t slot = hash & mask;

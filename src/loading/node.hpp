@@ -274,9 +274,10 @@ YamlNode deep_copy(const YamlNode& node, Arena& arena);
 
 // Builds a Mapping with the insertion rule: inserting a key equal to an existing
 // one replaces that entry's value, keeps the existing key object and moves the
-// entry to the end. Every key is hashed once as it comes; small mappings are
-// searched linearly over the stored hashes, and from 16 entries on a hash
-// index finds keys. Only keys with equal hashes are compared in full.
+// entry to the end. Small mappings are searched linearly over a cheap quick
+// key stored per entry; from 16 entries on every key is hashed and a hash
+// index finds keys. Only keys whose quick keys or hashes match are compared
+// in full.
 class MappingBuilder {
  public:
   MappingBuilder() = default;
@@ -294,7 +295,9 @@ class MappingBuilder {
  private:
   void rebuild_index();
   std::vector<MapEntry> entries_;      // in order; dead entries are skipped by finish
-  std::vector<std::uint64_t> hashes_;  // parallel to entries_: the key's hash, 0 when dead
+  // Parallel to entries_: the key's quick key while the builder is small, its
+  // hash once it has an index; 0 when dead.
+  std::vector<std::uint64_t> hashes_;
   // Open addressing over entries_ positions + 1 (32 bits: fewer than 2^32
   // entries, whose 48-byte entries alone would fill 192 GiB); empty when small.
   std::vector<std::uint32_t> index_;

@@ -258,6 +258,98 @@ TEST(MappingInsertion, LargeMappingsUseTheIndexWithTheSameRule) {
   EXPECT_EQ(find_entry(mapping, YamlNode::string_value("key20000")), nullptr);
 }
 
+// Scalar keys as the loader gives them (Representation nodes), checked against
+// a plain model of the insertion rule: keys that look alike at both ends, keys
+// that differ only by style or tag, duplicates before and after the mapping
+// grows an index.
+TEST(MappingInsertion, RepresentationKeysFollowTheRuleAtEverySize) {
+  struct Key {
+    std::string text;
+    ScalarStyle style;
+    bool tagged;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Key> inserts;
+  };
+  auto alike = [](int i) { return "prefix__" + std::to_string(i) + "__suffix"; };
+  std::vector<Case> cases;
+  {
+    Case c{"alike at both ends, small", {}};
+    for (int i = 0; i < 10; ++i) c.inserts.push_back({alike(i), ScalarStyle::Plain, false});
+    for (int i = 0; i < 10; i += 3) c.inserts.push_back({alike(i), ScalarStyle::Plain, false});
+    cases.push_back(c);
+  }
+  {
+    Case c{"alike at both ends, past the index", {}};
+    for (int i = 0; i < 40; ++i) c.inserts.push_back({alike(i), ScalarStyle::Plain, false});
+    for (int i = 0; i < 40; i += 3) c.inserts.push_back({alike(i), ScalarStyle::Plain, false});
+    cases.push_back(c);
+  }
+  {
+    Case c{"duplicates before and after the switch", {}};
+    for (int i = 0; i < 10; ++i) c.inserts.push_back({"k" + std::to_string(i), ScalarStyle::Plain, false});
+    c.inserts.push_back({"k2", ScalarStyle::Plain, false});
+    c.inserts.push_back({"k5", ScalarStyle::Plain, false});
+    for (int i = 10; i < 30; ++i) c.inserts.push_back({"k" + std::to_string(i), ScalarStyle::Plain, false});
+    c.inserts.push_back({"k5", ScalarStyle::Plain, false});
+    c.inserts.push_back({"k0", ScalarStyle::Plain, false});
+    cases.push_back(c);
+  }
+  {
+    Case c{"style and tag make other keys", {}};
+    for (const char* text : {"", "a", "abcd", "abcdefgh", "abcdefghijklmnopq"}) {
+      c.inserts.push_back({text, ScalarStyle::Plain, false});
+      c.inserts.push_back({text, ScalarStyle::SingleQuoted, false});
+      c.inserts.push_back({text, ScalarStyle::Plain, true});
+    }
+    for (const char* text : {"abcd", "", "abcdefghijklmnopq"}) {
+      c.inserts.push_back({text, ScalarStyle::SingleQuoted, false});
+      c.inserts.push_back({text, ScalarStyle::Plain, true});
+    }
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    Arena arena;
+    MappingBuilder builder;
+    // The model: (key index into c.inserts, value) in order.
+    std::vector<std::pair<std::size_t, std::int64_t>> model;
+    auto same = [&](const Key& a, const Key& b) {
+      return a.text == b.text && a.style == b.style && a.tagged == b.tagged;
+    };
+    for (std::size_t i = 0; i < c.inserts.size(); ++i) {
+      const Key& key = c.inserts[i];
+      bool present = false;
+      for (std::size_t m = 0; m < model.size(); ++m) {
+        if (same(c.inserts[model[m].first], key)) {
+          std::size_t kept = model[m].first;
+          model.erase(model.begin() + static_cast<std::ptrdiff_t>(m));
+          model.push_back({kept, static_cast<std::int64_t>(i)});
+          present = true;
+          break;
+        }
+      }
+      if (!present) model.push_back({i, static_cast<std::int64_t>(i)});
+      YamlNode node = YamlNode::representation(key.text, key.style, key.tagged ? &kLocal : nullptr);
+      EXPECT_EQ(builder.insert(node, YamlNode::integer_value(static_cast<std::int64_t>(i))),
+                present)
+          << c.name << " insert " << i;
+    }
+    YamlNode mapping = builder.finish(arena);
+    ASSERT_EQ(mapping.size(), model.size()) << c.name;
+    for (std::size_t m = 0; m < model.size(); ++m) {
+      const Key& key = c.inserts[model[m].first];
+      const YamlNode& got = mapping.entry(m).key;
+      EXPECT_EQ(got.text(), key.text) << c.name << " entry " << m;
+      EXPECT_EQ(got.style(), key.style) << c.name << " entry " << m;
+      EXPECT_EQ(got.tag() != nullptr, key.tagged) << c.name << " entry " << m;
+      // The kept key object is the first one inserted: its text is that insert's storage.
+      EXPECT_EQ(got.text().data(), key.text.data()) << c.name << " entry " << m;
+      EXPECT_EQ(mapping.entry(m).value.integer(), model[m].second) << c.name << " entry " << m;
+    }
+  }
+}
+
 TEST(MappingInsertion, CollectionKeysInTheIndex) {
   // Sequence keys [i, i] past the linear-search size; the same contents in
   // other storage find the entry.
