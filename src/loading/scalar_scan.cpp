@@ -207,6 +207,13 @@ void Scanner::scan_quoted(Token& token, bool single) {
       return;
     }
   }
+  decode_quoted(token, single);
+}
+
+// A quoted scalar with escapes, doubled quotes or line breaks, decoded into the
+// scratch buffer; kept apart so that the common case above stays small.
+void Scanner::decode_quoted(Token& token, bool single) {
+  const char quote = single ? '\'' : '"';
   std::size_t offset = scratch_.size();
 
   // After a line break: skips empty lines (counting them into `breaks`) and

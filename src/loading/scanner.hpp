@@ -269,6 +269,7 @@ class Scanner {
   void skip_line_end(const char* message);
   TextRef scan_uri(bool verbatim, bool directive_prefix);
   void scan_quoted(Token& token, bool single);
+  void decode_quoted(Token& token, bool single);
   void scan_plain(Token& token);
   void scan_block(Token& token, bool literal);
   TextRef store(const char* begin, const char* end);  // a piece of the input
