@@ -64,9 +64,32 @@ const YamlTag* DocumentLoader::intern_tag(const YamlTag& tag) {
   return last_tag_ = stored;
 }
 
+// Places a finished node into the innermost open collection: a sequence
+// item, a pending mapping key or the value for the pending key. The common
+// case of every scalar, kept small so that it is inlined into take().
+inline void DocumentLoader::place(const YamlNode& node, std::size_t nodes, std::size_t height) {
+  Frame& top = frames_.back();
+  top.nodes += nodes;
+  if (height > top.height) top.height = height;
+  if (top.kind == NodeKind::Sequence) {
+    scratch_.push(node);
+    return;
+  }
+  // A mapping. The pending key is marked by a flag rather than by a BadValue
+  // on the key stack: a BadValue is itself a valid key (an alias to an open
+  // anchor, or a core-tagged key that does not resolve), and treating it as
+  // "no key" would shift every later key and value of the mapping by one.
+  if (!top.key_pending) {
+    top.pending_key = node;
+    top.key_pending = true;
+    return;
+  }
+  builders_[top.builder].insert(top.pending_key, node);
+  top.key_pending = false;
+}
+
 // Places a finished node: into the anchor table when it carries an anchor,
-// then as the document's root, a sequence item, a pending mapping key or the
-// value for the pending key.
+// then as the document's root or into the innermost open collection.
 void DocumentLoader::insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes,
                             std::size_t height) {
   if (anchor_id != 0) {
@@ -91,25 +114,7 @@ void DocumentLoader::insert(const YamlNode& node, std::uint64_t anchor_id, std::
     }
     return;
   }
-  Frame& top = frames_.back();
-  top.nodes += nodes;
-  if (height > top.height) top.height = height;
-  if (top.kind == NodeKind::Sequence) {
-    scratch_.push(node);
-    return;
-  }
-  // A mapping. The pending key is marked by a flag rather than by a BadValue
-  // on the key stack: a BadValue is itself a valid key (an alias to an open
-  // anchor, or a core-tagged key that does not resolve), and treating it as
-  // "no key" would shift every later key and value of the mapping by one.
-  if (!top.key_pending) {
-    top.pending_key = node;
-    top.key_pending = true;
-    return;
-  }
-  builders_[top.builder].insert(top.pending_key, node);
-  top.pending_key = YamlNode::bad_value();
-  top.key_pending = false;
+  place(node, nodes, height);
 }
 
 void DocumentLoader::push_collection(const ParseEvent& event, NodeKind kind) {
@@ -191,7 +196,11 @@ LoadFault DocumentLoader::take(const ParseEvent& event) {
       std::string_view text = event.text_borrowed ? event.text : arena_.copy_text(event.text);
       const YamlTag* tag = event.has_tag ? intern_tag(event.tag) : nullptr;
       if (!early_resolution_) {
-        insert(YamlNode::representation(text, event.style, tag), event.anchor_id, 1, 0);
+        YamlNode node = YamlNode::representation(text, event.style, tag);
+        if (event.anchor_id == 0 && !frames_.empty())
+          place(node, 1, 0);
+        else
+          insert(node, event.anchor_id, 1, 0);
       } else {
         YamlNode node = resolve_scalar(text, event.style, tag, arena_);
         insert(node, event.anchor_id, node.kind() == NodeKind::Tagged ? 2 : 1, 0);

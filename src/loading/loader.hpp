@@ -112,7 +112,7 @@ class DocumentLoader {
     std::size_t nodes;       // nodes in the subtree, itself included
     std::size_t height;      // collections nested below it, itself excluded
     bool key_pending;        // Mapping: pending_key holds a key waiting for its value
-    YamlNode pending_key;
+    YamlNode pending_key;    // meaningful only while key_pending
   };
 
   // An anchored node, the size of its subtree in nodes and its collection
@@ -133,6 +133,7 @@ class DocumentLoader {
 
   const YamlTag* intern_tag(const YamlTag& tag);
   void insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes, std::size_t height);
+  void place(const YamlNode& node, std::size_t nodes, std::size_t height);
   void push_collection(const ParseEvent& event, NodeKind kind);
   void finish_collection();
   LoadFault insert_alias(std::uint64_t anchor_id);
