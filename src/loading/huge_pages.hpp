@@ -2,7 +2,7 @@
 // offers them.
 //
 // A large load touches tens of megabytes of fresh memory (the arena holding
-// the trees, the loader's scratch stack). Faulting that memory in 4 KiB pages
+// the trees, large working vectors). Faulting that memory in 4 KiB pages
 // can cost more than building the trees in it; with 2 MiB pages the kernel
 // faults and clears it in far fewer, larger steps. Only allocations of 4 MiB
 // or more ask for huge pages (for a smaller one the alignment would cost too
