@@ -475,9 +475,28 @@ bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth) {
         // The element pointers, when R has them in memory, to fetch strings
         // ahead.
         const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(value));
+        if (strings != nullptr) {
+          for (R_xlen_t i = done; i < end; ++i) {
+            if (i + kPrefetchDistance < count) prefetch(strings[i + kPrefetchDistance]);
+            emitter_.begin_scalar_item(i == 0);
+            // ASCII text straight from the element; anything else as
+            // read_string reads it.
+            SEXP element = strings[i];
+            if (element == NA_STRING) {
+              emitter_.write_null();
+              continue;
+            }
+            const int length = LENGTH(element);
+            const char* chars = CHAR(element);
+            if (length >= 0 && is_all_ascii(chars, static_cast<std::size_t>(length))) {
+              emitter_.write_string(std::string_view(chars, static_cast<std::size_t>(length)));
+              continue;
+            }
+            if (!write_scalar_element(value, i)) return false;
+          }
+          break;
+        }
         for (R_xlen_t i = done; i < end; ++i) {
-          if (strings != nullptr && i + kPrefetchDistance < count)
-            prefetch(strings[i + kPrefetchDistance]);
           emitter_.begin_scalar_item(i == 0);
           if (!write_scalar_element(value, i)) return false;
         }
