@@ -1,0 +1,171 @@
+// The scanner's quick paths against what they must keep: plain runs tested
+// eight bytes at a time end at the same byte as one byte at a time, keys
+// settled long after their first token was queued still come out in place,
+// and quoted scalars are handed out as views only when nothing needs decoding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "loading/event_notation.hpp"
+#include "loading/parser.hpp"
+
+namespace quorvel {
+namespace {
+
+struct Scalar {
+  std::string text;
+  bool borrowed;
+  Span span;
+};
+
+// The scalars of the whole text, or none when it fails.
+std::vector<Scalar> scalars_of(const std::string& input, std::vector<std::string>* notation = nullptr) {
+  std::vector<Scalar> scalars;
+  Parser parser(input);
+  ParseEvent event;
+  for (;;) {
+    if (!parser.next(event)) {
+      ADD_FAILURE() << "rejected: " << format_parse_error(parser.error()) << "\n" << input;
+      return {};
+    }
+    if (notation != nullptr) notation->push_back(event_notation(event));
+    if (event.kind == EventKind::Scalar)
+      scalars.push_back(Scalar{std::string(event.text), event.text_borrowed, event.span});
+    if (event.kind == EventKind::StreamEnd) return scalars;
+  }
+}
+
+void expect_mark(const Mark& mark, std::size_t offset, std::size_t line, std::size_t column,
+                 const std::string& what) {
+  EXPECT_EQ(mark.offset, offset) << what;
+  EXPECT_EQ(mark.line, line) << what;
+  EXPECT_EQ(mark.column, column) << what;
+}
+
+TEST(ScannerRuns, PlainRunsEndAtTheirFirstStoppingByte) {
+  // Each run is a key of the given length and a value after ": ", placed so
+  // that the byte ending it falls at every offset of an eight-byte block, in
+  // block context (eight bytes at a time) and in flow context.
+  struct Case {
+    std::string unit;       // repeated to make the key
+    std::size_t characters; // characters per unit
+  };
+  const std::vector<Case> cases = {{"a", 1}, {"é", 1}, {"a:b", 3}, {"a-", 2}, {"\xE2\x82\xAC", 1}};
+  for (const Case& c : cases) {
+    for (std::size_t units = 1; units <= 19; ++units) {
+      std::string key;
+      for (std::size_t i = 0; i < units; ++i) key += c.unit;
+      std::size_t key_columns = units * c.characters;
+      for (bool flow : {false, true}) {
+        std::string input = flow ? "{" + key + ": v}" : key + ": v\n";
+        std::size_t start = flow ? 1 : 0;
+        std::vector<Scalar> scalars = scalars_of(input);
+        std::string what = input;
+        ASSERT_EQ(scalars.size(), 2u) << what;
+        EXPECT_EQ(scalars[0].text, key) << what;
+        EXPECT_TRUE(scalars[0].borrowed) << what;
+        expect_mark(scalars[0].span.start, start, 1, start, what);
+        expect_mark(scalars[0].span.end, start + key.size(), 1, start + key_columns, what);
+        EXPECT_EQ(scalars[1].text, "v") << what;
+        expect_mark(scalars[1].span.start, start + key.size() + 2, 1, start + key_columns + 2, what);
+      }
+    }
+  }
+}
+
+TEST(ScannerRuns, PlainRunsStopAtEveryBlankAndControlCharacter) {
+  // A value run ends before white space, and ':' only ends it before a blank.
+  struct Case {
+    std::string input;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"k: abcdefghijkl # note\n", "abcdefghijkl"},
+      {"k: abcdefghijkl\tx\n", "abcdefghijkl\tx"},
+      {"k: abcdefghij:kl\n", "abcdefghij:kl"},
+      {"k: abcdefghijkl\r\n", "abcdefghijkl"},
+      {"k: abcdefghijklmnop", "abcdefghijklmnop"},
+      {"k: abcdefgh\n  ijklmnop\n", "abcdefgh ijklmnop"},
+      {"k: abcdefgh\n\n  ijklmnop\n", "abcdefgh\nijklmnop"},
+      {"k: a\x7F" "bcdefghij\n", "a\x7F" "bcdefghij"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Scalar> scalars = scalars_of(c.input);
+    ASSERT_EQ(scalars.size(), 2u) << c.input;
+    EXPECT_EQ(scalars[1].text, c.value) << c.input;
+  }
+}
+
+TEST(ScannerRuns, KeysSettleInPlaceAcrossManyQueuedTokens) {
+  // Hundreds of keys, so that the queue is compacted many times while keys
+  // are settled; each key and value keeps its text and line, and keys of
+  // every kind of first token (plain, quoted, anchor, alias, flow collection)
+  // open the mapping once.
+  std::string input;
+  const std::size_t lines = 700;
+  for (std::size_t i = 0; i < lines; ++i) input += "key" + std::to_string(i) + ": value" + std::to_string(i) + "\n";
+  std::vector<Scalar> scalars = scalars_of(input);
+  ASSERT_EQ(scalars.size(), 2 * lines);
+  for (std::size_t i = 0; i < lines; ++i) {
+    EXPECT_EQ(scalars[2 * i].text, "key" + std::to_string(i));
+    EXPECT_EQ(scalars[2 * i].span.start.line, i + 1);
+    EXPECT_EQ(scalars[2 * i].span.start.column, 0u);
+    EXPECT_EQ(scalars[2 * i + 1].text, "value" + std::to_string(i));
+  }
+
+  struct Case {
+    std::string input;
+    std::string events;
+  };
+  const std::vector<Case> cases = {
+      {"a: 1\n", "+STR|+DOC|+MAP|=VAL :a|=VAL :1|-MAP|-DOC|-STR"},
+      {"'a': 1\n\"b\": 2\n", "+STR|+DOC|+MAP|=VAL 'a|=VAL :1|=VAL \"b|=VAL :2|-MAP|-DOC|-STR"},
+      {"&x a: *x\n", "+STR|+DOC|+MAP|=VAL &x :a|=ALI *x|-MAP|-DOC|-STR"},
+      {"[a, b]: c\n", "+STR|+DOC|+MAP|+SEQ []|=VAL :a|=VAL :b|-SEQ|=VAL :c|-MAP|-DOC|-STR"},
+      {"- a: 1\n  b: 2\n", "+STR|+DOC|+SEQ|+MAP|=VAL :a|=VAL :1|=VAL :b|=VAL :2|-MAP|-SEQ|-DOC|-STR"},
+      {"{a: 1, [b]: 2}\n", "+STR|+DOC|+MAP {}|=VAL :a|=VAL :1|+SEQ []|=VAL :b|-SEQ|=VAL :2|-MAP|-DOC|-STR"},
+      {"[a: 1, b]\n", "+STR|+DOC|+SEQ []|+MAP {}|=VAL :a|=VAL :1|-MAP|=VAL :b|-SEQ|-DOC|-STR"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> notation;
+    scalars_of(c.input, &notation);
+    std::string joined;
+    for (const std::string& line : notation) joined += (joined.empty() ? "" : "|") + line;
+    EXPECT_EQ(joined, c.events) << c.input;
+  }
+}
+
+TEST(ScannerRuns, QuotedScalarsAreViewsOnlyWithoutDecoding) {
+  struct Case {
+    std::string input;
+    std::string text;
+    bool borrowed;
+  };
+  const std::vector<Case> cases = {
+      {"\"abcdefghijkl\"", "abcdefghijkl", true},
+      {"'abcdefghijkl'", "abcdefghijkl", true},
+      {"\"\"", "", true},
+      {"'it''s'", "it's", false},
+      {"\"a\\tb\"", "a\tb", false},
+      {"\"a\\\"b\"", "a\"b", false},
+      {"'a\"b'", "a\"b", true},
+      {"\"a\\b\"", "a\b", false},
+      {"\"ab\n  cd\"", "ab cd", false},
+      {"'ab\n\n  cd'", "ab\ncd", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Scalar> scalars = scalars_of(c.input);
+    ASSERT_EQ(scalars.size(), 1u) << c.input;
+    EXPECT_EQ(scalars[0].text, c.text) << c.input;
+    EXPECT_EQ(scalars[0].borrowed, c.borrowed) << c.input;
+    // It ends after the closing quote, on the last line.
+    std::size_t lines = 1 + static_cast<std::size_t>(std::count(c.input.begin(), c.input.end(), '\n'));
+    std::size_t last_line = c.input.rfind('\n') == std::string::npos ? 0 : c.input.rfind('\n') + 1;
+    expect_mark(scalars[0].span.end, c.input.size(), lines, c.input.size() - last_line, c.input);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
