@@ -9,6 +9,11 @@
 // strings through decode_string_element as views into R's string storage, so
 // no R call that can jump is made, except the interrupt check now and then.
 //
+// Formatting writes most values without a tree (value_writer.hpp); it asks
+// this walk for the trees of lists with `yaml_keys` and of values whose tag R
+// must translate. The tree of every R value is still what the text is written
+// from in meaning: the direct writer writes exactly the text of this tree.
+//
 // The walk recurses once per nested collection, under kMaxNestingDepth.
 #pragma once
 
