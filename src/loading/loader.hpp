@@ -2,12 +2,11 @@
 //
 // The loader keeps its own stacks instead of recursing, so nesting costs heap,
 // not C stack. Children of the open sequences accumulate on one shared scratch
-// stack and move into an exact-size arena array when their sequence ends; the
+// stack and move into an exact-size arena array when their sequence ends. The
 // stack grows in fixed segments that never move, so a long sequence costs no
 // reallocation and copying of the items gathered so far, and the memory it
-// touches is its deepest extent once;
-// open mappings collect entries in a MappingBuilder per mapping depth, reused
-// from one mapping to the next. Anchored nodes are kept by value: a finished
+// touches is its deepest extent, once. Open mappings collect entries in a
+// MappingBuilder per mapping depth, reused from one mapping to the next. Anchored nodes are kept by value: a finished
 // subtree is never changed again, so the anchor table needs no copy of its own,
 // and every alias makes a real deep copy in the arena.
 #pragma once
