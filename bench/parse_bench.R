@@ -14,6 +14,10 @@
 #   python3 bench/gen_corpus.py
 #   Rscript bench/parse_bench.R            # everything
 #   Rscript bench/parse_bench.R --quick    # real files only
+#   Rscript bench/parse_bench.R --cpu      # process CPU time instead of wall time
+# With --cpu every median is of the CPU time (user + system) of this R process,
+# each sample repeating the expression for at least 50 ms: on a machine shared
+# with other work, wall times mostly measure the waiting.
 # Set QUORVEL_LIB to load quorvel from a library other than the default.
 # This is a benchmark, not a test: it asserts nothing and prints a table.
 
@@ -25,6 +29,7 @@ suppressPackageStartupMessages({
 
 args <- commandArgs(trailingOnly = TRUE)
 quick <- "--quick" %in% args
+cpu_time <- "--cpu" %in% args
 script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
 bench_dir <- if (length(script) == 1) dirname(normalizePath(script)) else "bench"
 corpus_dir <- file.path(bench_dir, "corpus")
@@ -187,6 +192,37 @@ median_seconds <- function(result, expression) {
   as.numeric(result$median[as.character(result$expression) == expression])
 }
 
+# Median seconds of each expression, evaluated in `env`: wall time from
+# bench::mark, or with --cpu the CPU time of interleaved samples.
+median_times <- function(expressions, iterations, env) {
+  if (!cpu_time) {
+    result <- bench::mark(exprs = expressions, iterations = iterations, check = FALSE,
+                          filter_gc = FALSE, env = env)
+    return(vapply(names(expressions), function(e) median_seconds(result, e), 0))
+  }
+  # Repeats per sample: doubled until a sample takes 50 ms (the clocks tick in
+  # milliseconds).
+  repeats <- vapply(expressions, function(expression) {
+    count <- 1
+    repeat {
+      started <- proc.time()[["elapsed"]]
+      for (k in seq_len(count)) eval(expression, env)
+      if (proc.time()[["elapsed"]] - started >= 0.05 || count >= 2^16) return(count)
+      count <- count * 2
+    }
+  }, 0)
+  samples <- matrix(NA_real_, iterations, length(expressions))
+  for (i in seq_len(iterations)) {
+    for (j in seq_along(expressions)) {
+      started <- proc.time()
+      for (k in seq_len(repeats[[j]])) eval(expressions[[j]], env)
+      used <- proc.time() - started
+      samples[i, j] <- (used[["user.self"]] + used[["sys.self"]]) / repeats[[j]]
+    }
+  }
+  stats::setNames(apply(samples, 2, stats::median), names(expressions))
+}
+
 measure_file <- function(path, iterations) {
   text <- read_text(path)
   multi <- multi_documents(path)
@@ -202,9 +238,7 @@ measure_file <- function(path, iterations) {
     fromJSON = quote(jsonlite::fromJSON(json, simplifyVector = FALSE))
   )
   if (with_yaml) expressions$yaml.load <- quote(yaml::yaml.load(text))
-  result <- bench::mark(exprs = expressions, iterations = iterations, check = FALSE,
-                        filter_gc = FALSE)
-  seconds <- vapply(names(expressions), function(e) median_seconds(result, e), 0)
+  seconds <- median_times(expressions, iterations, environment())
   data.frame(
     file = basename(path),
     KB = round(nchar(text, type = "bytes") / 1024),
@@ -225,9 +259,9 @@ parse_and_unserialize_seconds <- function(path, iterations) {
   text <- read_text(path)
   multi <- multi_documents(path)
   serialized <- serialize(parse_yaml(text, multi = multi), NULL)
-  result <- bench::mark(parse_yaml(text, multi = multi), unserialize(serialized),
-                        iterations = iterations, check = FALSE, filter_gc = FALSE)
-  as.numeric(result$median)
+  expressions <- list(parse = quote(parse_yaml(text, multi = multi)),
+                      unserialize = quote(unserialize(serialized)))
+  as.numeric(median_times(expressions, iterations, environment()))
 }
 
 print_table <- function(table) {
@@ -239,7 +273,8 @@ print_table <- function(table) {
 cat("quorvel", format(packageVersion("quorvel")), "| yaml", format(packageVersion("yaml")),
     "| jsonlite", format(packageVersion("jsonlite")), "|", R.version.string, "\n\n")
 
-cat("Real-looking files (medians of 30 runs)\n")
+cat(if (cpu_time) "Times are process CPU time (user + system).\n\n" else "",
+    "Real-looking files (medians of 30 runs)\n", sep = "")
 print_table(do.call(rbind, lapply(real_files, measure_file, iterations = 30)))
 
 if (!quick) {
