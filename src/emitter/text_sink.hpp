@@ -53,6 +53,8 @@ class TextSink {
   void commit(std::size_t bytes) { size_ += bytes; }
 
   void append(const char* bytes, std::size_t count) {
+    // An empty view may hold a null pointer, which memcpy must not be given.
+    if (count == 0) return;
     std::memcpy(room(count), bytes, count);
     size_ += count;
   }
