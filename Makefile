@@ -155,7 +155,8 @@ check-cran: deps makevars
 	rm -rf $(BUILD)/check-cran && mkdir -p $(BUILD)/check-cran
 	@command -v pdflatex >/dev/null || echo "no pdflatex: checking without the PDF manual" >&2
 	cd $(BUILD)/check-cran && $(R) CMD build "$(CURDIR)" && \
-	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false _R_SHLIB_STRIP_=true $(R) CMD check --as-cran \
+	  MAKEFLAGS=-j$(JOBS) _R_CHECK_FORCE_SUGGESTS_=false _R_SHLIB_STRIP_=true R_STRIP_SHARED_LIB='strip --strip-debug' \
+	    $(R) CMD check --as-cran \
 	    $$(command -v pdflatex >/dev/null || echo --no-manual) quorvel_*.tar.gz
 	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check-cran/quorvel.Rcheck/00check.log; then \
 	  echo "R CMD check --as-cran reported an ERROR or WARNING" >&2; exit 1; fi
