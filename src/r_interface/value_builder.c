@@ -62,6 +62,9 @@ static uint32_t short_text_hash(const char* data, int32_t length) {
  * otherwise from Rf_mkCharLenCE, which also refuses an embedded NUL. */
 static SEXP builder_char(BuildSource* source, NativeString value) {
   if (value.is_na) return NA_STRING;
+  /* An empty text may come with a null pointer, which memcmp and R must not
+   * be given. */
+  if (value.length == 0) value.data = "";
   if (value.length > CACHED_STRING_MAX_BYTES)
     return Rf_mkCharLenCE(value.data, value.length, CE_UTF8);
   uint32_t hash = short_text_hash(value.data, value.length);
