@@ -288,16 +288,22 @@ class StepWalk {
     stack_.pop_back();
     context_.elements.resize(frame.count);
     for (std::size_t i = 0; i < frame.count; ++i) {
-      if (frame.items[i].kind() == NodeKind::Value) {
-        if (!scalar_list_element(context_, frame.items[i], context_.elements[i])) return false;
-      } else {
-        context_.elements[i].kind = LIST_ELEMENT_KEEP_EXISTING;
-      }
+      if (!fill_element(frame.items[i], context_.elements[i])) return false;
     }
     step.kind = BUILD_STEP_CLOSE_LIST;
     step.count = static_cast<R_xlen_t>(frame.count);
     step.elements = context_.elements.data();
     return true;
+  }
+
+  // The element record of one item: a scalar's value, or for a collection
+  // the list its own steps already put into the slot.
+  bool fill_element(const YamlNode& node, ListElement& element) {
+    if (node.kind() != NodeKind::Value) {
+      element.kind = LIST_ELEMENT_KEEP_EXISTING;
+      return true;
+    }
+    return scalar_list_element(context_, node, element);
   }
 
   // The names and scalar values of the mapping on top; a mapping with a key
@@ -320,12 +326,7 @@ class StepWalk {
         context_.strings[i] = NativeString{"", 0, 0};
         non_string_key = true;
       }
-      const YamlNode& value = entries[i].value;
-      if (value.kind() == NodeKind::Value) {
-        if (!scalar_list_element(context_, value, context_.elements[i])) return false;
-      } else {
-        context_.elements[i].kind = LIST_ELEMENT_KEEP_EXISTING;
-      }
+      if (!fill_element(entries[i].value, context_.elements[i])) return false;
     }
     step.kind = BUILD_STEP_CLOSE_LIST;
     step.count = static_cast<R_xlen_t>(count);
@@ -347,12 +348,7 @@ class StepWalk {
     stack_.pop_back();
     context_.elements.resize(frame.count);
     for (std::size_t i = 0; i < frame.count; ++i) {
-      const YamlNode& key = frame.entries[i].key;
-      if (key.kind() == NodeKind::Value) {
-        if (!scalar_list_element(context_, key, context_.elements[i])) return false;
-      } else {
-        context_.elements[i].kind = LIST_ELEMENT_KEEP_EXISTING;
-      }
+      if (!fill_element(frame.entries[i].key, context_.elements[i])) return false;
     }
     step.kind = BUILD_STEP_CLOSE_LIST;
     step.count = static_cast<R_xlen_t>(frame.count);
