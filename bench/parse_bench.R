@@ -8,7 +8,11 @@
 # and four real-looking configuration files of 30 to 120 KB generated below
 # (a kubectl list, a CI workflow, an OpenAPI description, an Ansible playbook).
 # Linearity: every corpus file is also generated at a quarter of its size and
-# time(4n) / time(n) is reported.
+# time(4n) / time(n) is reported, of the CPU time and of the CPU time outside
+# R's garbage collector (gc.time()). R's collector visits the older
+# generations more often while the heap grows, so on 4 times the objects both
+# parse_yaml() and unserialize() spend more than 4 times as long collecting;
+# the second figure shows how the conversion itself scales.
 #
 # Usage (from the package source, with quorvel installed):
 #   python3 bench/gen_corpus.py
@@ -254,14 +258,34 @@ measure_file <- function(path, iterations) {
   )
 }
 
-# Median seconds of parse_yaml() on the file and of unserialize() of its value.
+# Median CPU seconds of parse_yaml() on the file and of unserialize() of its
+# value, each with and without the time R's garbage collector took during the
+# sample: c(parse, unserialize, parse outside gc, unserialize outside gc).
 parse_and_unserialize_seconds <- function(path, iterations) {
   text <- read_text(path)
   multi <- multi_documents(path)
   serialized <- serialize(parse_yaml(text, multi = multi), NULL)
-  expressions <- list(parse = quote(parse_yaml(text, multi = multi)),
-                      unserialize = quote(unserialize(serialized)))
-  as.numeric(median_times(expressions, iterations, environment()))
+  run <- list(parse = function() parse_yaml(text, multi = multi),
+              unserialize = function() unserialize(serialized))
+  # Warm up, and repeat each expression within a sample until the sample
+  # takes about 100 ms (the clocks tick in milliseconds).
+  warm_up <- proc.time()[["elapsed"]]
+  for (f in run) f()
+  once <- max(proc.time()[["elapsed"]] - warm_up, 1e-3) / length(run)
+  repeats <- min(64, max(1, ceiling(0.1 / once)))
+  total <- outside_gc <- matrix(NA_real_, iterations, length(run))
+  for (i in seq_len(iterations)) {
+    for (j in seq_along(run)) {
+      gc_before <- gc.time()
+      started <- proc.time()
+      for (k in seq_len(repeats)) run[[j]]()
+      used <- proc.time() - started
+      collecting <- gc.time() - gc_before
+      total[i, j] <- (used[["user.self"]] + used[["sys.self"]]) / repeats
+      outside_gc[i, j] <- total[i, j] - (collecting[[1]] + collecting[[2]]) / repeats
+    }
+  }
+  c(apply(total, 2, stats::median), apply(outside_gc, 2, stats::median))
 }
 
 print_table <- function(table) {
@@ -293,13 +317,17 @@ if (!quick) {
   if (status != 0) stop("gen_corpus.py failed")
   # unserialize() of the same values shows how R's own allocation and garbage
   # collection scale with the number of objects.
-  cat("\nLinearity: time of each corpus file over its quarter-size version\n")
+  cat("\nLinearity: CPU time of each corpus file over its quarter-size version,\n",
+      "in all and outside R's garbage collector\n", sep = "")
+  gc.time(TRUE)
   linearity <- do.call(rbind, lapply(corpus_files, function(path) {
     full <- parse_and_unserialize_seconds(path, 5)
     quarter <- parse_and_unserialize_seconds(file.path(quarter_dir, basename(path)), 9)
     data.frame(file = basename(path), parse_quarter_ms = quarter[1] * 1e3,
                parse_full_ms = full[1] * 1e3, parse_ratio = full[1] / quarter[1],
-               unserialize_ratio = full[2] / quarter[2])
+               unserialize_ratio = full[2] / quarter[2],
+               parse_ratio_outside_gc = full[3] / quarter[3],
+               unserialize_ratio_outside_gc = full[4] / quarter[4])
   }))
   print_table(linearity)
 }
