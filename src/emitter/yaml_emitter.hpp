@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "emitter/emitter.hpp"
+#include "emitter/plain_ascii.hpp"
 #include "emitter/text_sink.hpp"
 #include "loading/node.hpp"
 
@@ -69,6 +70,10 @@ bool break_line(std::string_view text, std::size_t available, std::vector<std::s
 bool is_simple_string_key(std::string_view text);
 
 class YamlEmitter {
+  // Spaces copied in runs for indentation.
+  static constexpr std::size_t kSpaceRun = 16;
+  static constexpr char kSpaces[kSpaceRun + 1] = "                ";
+
  public:
   YamlEmitter(EmitWidth width, std::size_t size_hint) : width_(width) { sink_.reserve(size_hint); }
 
@@ -108,6 +113,51 @@ class YamlEmitter {
     out[indentation + 2] = ' ';
     line_start_ = sink_.size() + 1;
     sink_.commit(indentation + 3);
+  }
+  // Whether strings may be folded (a width was given): then even a plain
+  // string's form depends on the room left on its line.
+  bool folds_strings() const { return width_.limited; }
+  // A sequence item that is a string, written when it is plain ASCII text
+  // (copy_if_plain_ascii) and no width is given: the break and indentation
+  // for all but the first item, "- " and the text, in one pass with one check
+  // of the room. False, with nothing written, for any other string.
+  bool write_plain_item(bool first, std::string_view text) {
+    const std::size_t indentation = first ? 0 : (level_ > 1 ? 2 * (level_ - 1) : 0);
+    const std::size_t prefix = first ? 2 : indentation + 3;
+    char* out = sink_.room(prefix + text.size() + kSpaceRun);
+    // The indentation in runs of kSpaceRun spaces (the room holds one run more
+    // than the item needs), then "- " over the end of the last run, then the
+    // text; nothing counts until the commit.
+    out[0] = '\n';
+    for (std::size_t at = 0; at < indentation; at += kSpaceRun)
+      std::memcpy(out + 1 + at, kSpaces, kSpaceRun);
+    out[prefix - 2] = '-';
+    out[prefix - 1] = ' ';
+    if (!copy_if_plain_ascii(text, out + prefix)) return false;
+    if (!first) line_start_ = sink_.size() + 1;
+    sink_.commit(prefix + text.size());
+    return true;
+  }
+  // A value (after a key or "-") that is a string, written as " " and the
+  // text when it is plain ASCII text and no width is given; false, with
+  // nothing written, for any other string.
+  bool write_plain_value(std::string_view text) {
+    char* out = sink_.room(text.size() + 1);
+    if (!copy_if_plain_ascii(text, out + 1)) return false;
+    out[0] = ' ';
+    sink_.commit(text.size() + 1);
+    return true;
+  }
+  // A mapping key that is a string, written with its ':' when it is plain
+  // ASCII text (then it is a simple key whatever the width, up to
+  // kMaxSimpleKeyWidth characters); false, with nothing written, otherwise.
+  bool write_plain_key(std::string_view text) {
+    if (text.size() > kMaxSimpleKeyWidth) return false;
+    char* out = sink_.room(text.size() + 1);
+    if (!copy_if_plain_ascii(text, out)) return false;
+    out[text.size()] = ':';
+    sink_.commit(text.size() + 1);
+    return true;
   }
   // What a non-empty collection that is the value of a simple key, or that is
   // tagged, writes before its first entry: a line break and the indentation of

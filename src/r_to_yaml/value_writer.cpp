@@ -168,6 +168,13 @@ bool is_all_ascii(const char* bytes, std::size_t length) {
   return true;
 }
 
+// The bytes of a string that is not NA, as R stores them (the encoding is
+// asked only when they are not all ASCII).
+inline std::string_view element_bytes(SEXP element) {
+  const int length = LENGTH(element);
+  return std::string_view(CHAR(element), length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
 }  // namespace
 
 bool RValueWriter::write_document(SEXP value) {
@@ -276,6 +283,7 @@ bool RValueWriter::write_node(SEXP value, std::size_t depth) {
   const Attributes attributes = read_attributes(value);
   if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
     return write_through_tree(value, depth, false, false);
+  if (attributes.tag == R_NilValue) return write_untagged(value, depth, attributes.names);
   TagReading reading = read_tag(attributes.tag);
   switch (reading.use) {
     case TagUse::None:
@@ -294,17 +302,20 @@ bool RValueWriter::write_node(SEXP value, std::size_t depth) {
 }
 
 bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth) {
+  // Most values have no attributes, and most of those are single scalars.
+  if (ATTRIB(value) == R_NilValue) {
+    if (write_plain_scalar(value)) return true;
+    return write_untagged_value(inline_value, value, depth, R_NilValue);
+  }
   const Attributes attributes = read_attributes(value);
   if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
     return write_through_tree(value, depth, true, inline_value);
+  if (attributes.tag == R_NilValue)
+    return write_untagged_value(inline_value, value, depth, attributes.names);
   TagReading reading = read_tag(attributes.tag);
   switch (reading.use) {
     case TagUse::None:
-      if (!inline_value && is_nonempty_collection(value))
-        emitter_.write_collection_break();
-      else
-        emitter_.write_char(' ');
-      return write_untagged(value, depth, attributes.names);
+      return write_untagged_value(inline_value, value, depth, attributes.names);
     case TagUse::Translate:
       return write_through_tree(value, depth, true, inline_value);
     case TagUse::Tag:
@@ -317,6 +328,27 @@ bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth)
   }
   if (!write_untagged(value, depth, attributes.names)) return false;
   return fail(std::move(*reading.error));
+}
+
+// A value without a tag after its key or "-": a space before a scalar or an
+// empty collection, a line break before a collection that is a key's value.
+bool RValueWriter::write_untagged_value(bool inline_value, SEXP value, std::size_t depth,
+                                        SEXP names) {
+  if (!inline_value && is_nonempty_collection(value))
+    emitter_.write_collection_break();
+  else
+    emitter_.write_char(' ');
+  return write_untagged(value, depth, names);
+}
+
+// A value without attributes that is one string written plain (ASCII, no
+// width, no quotes): " " and the text in one write. False, with nothing
+// written, for every other value.
+bool RValueWriter::write_plain_scalar(SEXP value) {
+  if (emitter_.folds_strings() || TYPEOF(value) != STRSXP || XLENGTH(value) != 1) return false;
+  SEXP element = STRING_ELT(value, 0);
+  if (element == NA_STRING) return false;
+  return emitter_.write_plain_value(element_bytes(element));
 }
 
 bool RValueWriter::write_untagged(SEXP value, std::size_t depth, SEXP names) {
@@ -476,20 +508,23 @@ bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth) {
         // ahead.
         const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(value));
         if (strings != nullptr) {
+          const bool plain_possible = !emitter_.folds_strings();
           for (R_xlen_t i = done; i < end; ++i) {
             if (i + kPrefetchDistance < count) prefetch(strings[i + kPrefetchDistance]);
-            emitter_.begin_scalar_item(i == 0);
-            // ASCII text straight from the element; anything else as
-            // read_string reads it.
+            // Plain ASCII text, the common case, in one write; other ASCII
+            // text straight from the element; anything else as read_string
+            // reads it.
             SEXP element = strings[i];
             if (element == NA_STRING) {
+              emitter_.begin_scalar_item(i == 0);
               emitter_.write_null();
               continue;
             }
-            const int length = LENGTH(element);
-            const char* chars = CHAR(element);
-            if (length >= 0 && is_all_ascii(chars, static_cast<std::size_t>(length))) {
-              emitter_.write_string(std::string_view(chars, static_cast<std::size_t>(length)));
+            const std::string_view text = element_bytes(element);
+            if (plain_possible && emitter_.write_plain_item(i == 0, text)) continue;
+            emitter_.begin_scalar_item(i == 0);
+            if (is_all_ascii(text.data(), text.size())) {
+              emitter_.write_string(text);
               continue;
             }
             if (!write_scalar_element(value, i)) return false;
@@ -519,13 +554,15 @@ bool RValueWriter::write_list(SEXP value, std::size_t depth, SEXP names) {
     return true;
   }
   emitter_.enter_collection();
-  for (R_xlen_t i = 0; i < kPrefetchDistance && i < count; ++i) prefetch(VECTOR_ELT(value, i));
+  const SEXP* items = static_cast<const SEXP*>(DATAPTR_OR_NULL(value));
+  auto item_at = [&](R_xlen_t i) { return items != nullptr ? items[i] : VECTOR_ELT(value, i); };
+  for (R_xlen_t i = 0; i < kPrefetchDistance && i < count; ++i) prefetch(item_at(i));
   for (R_xlen_t i = 0; i < count; ++i) {
-    if (i + kPrefetchDistance < count) prefetch(VECTOR_ELT(value, i + kPrefetchDistance));
+    if (i + kPrefetchDistance < count) prefetch(item_at(i + kPrefetchDistance));
     if (!count_elements(1)) return false;
     if (i > 0) emitter_.write_entry_break();
     emitter_.write_char('-');
-    if (!write_value(true, VECTOR_ELT(value, i), depth + 1)) return false;
+    if (!write_value(true, item_at(i), depth + 1)) return false;
   }
   emitter_.leave_collection();
   return true;
@@ -545,36 +582,51 @@ bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth
   name_sets_[depth].clear(static_cast<std::size_t>(count));
   emitter_.enter_collection();
   // The values and names of a mapping lie wherever R allocated them: fetch
-  // the first few at once, then each a few entries ahead.
+  // the first few at once, then each a few entries ahead. Both are read
+  // through their data pointers when R has them in memory.
+  const SEXP* items = static_cast<const SEXP*>(DATAPTR_OR_NULL(value));
+  const SEXP* keys = static_cast<const SEXP*>(DATAPTR_OR_NULL(names));
+  auto item_at = [&](R_xlen_t i) { return items != nullptr ? items[i] : VECTOR_ELT(value, i); };
+  auto key_at = [&](R_xlen_t i) { return keys != nullptr ? keys[i] : STRING_ELT(names, i); };
   for (R_xlen_t i = 0; i < kPrefetchDistance && i < count; ++i) {
-    prefetch(VECTOR_ELT(value, i));
-    prefetch(STRING_ELT(names, i));
+    prefetch(item_at(i));
+    prefetch(key_at(i));
   }
   for (R_xlen_t i = 0; i < count; ++i) {
     if (i + kPrefetchDistance < count) {
-      prefetch(VECTOR_ELT(value, i + kPrefetchDistance));
-      prefetch(STRING_ELT(names, i + kPrefetchDistance));
+      prefetch(item_at(i + kPrefetchDistance));
+      prefetch(key_at(i + kPrefetchDistance));
     }
     if (!count_elements(1)) return false;
     if (i > 0) emitter_.write_entry_break();
-    DecodedString name;
-    if (!read_string(names, i, name)) return false;
-    const bool is_na = name.is_na;
-    const std::string_view text = name.text;
-    SEXP item = VECTOR_ELT(value, i);
-    if (is_na || is_simple_string_key(text)) {
-      if (is_na)
-        emitter_.write_null();
-      else
-        emitter_.write_key_string(text);
-      emitter_.write_char(':');
+    SEXP item = item_at(i);
+    // A plain ASCII name, the common case, is a simple key written as it is
+    // (plain keys up to kMaxSimpleKeyWidth characters are simple).
+    SEXP key = key_at(i);
+    std::string_view text;
+    bool is_na = key == NA_STRING;
+    if (!is_na) text = element_bytes(key);
+    if (!is_na && emitter_.write_plain_key(text)) {
       if (!write_value(false, item, depth + 1)) return false;
     } else {
-      emitter_.write_pair('?', ' ');
-      emitter_.write_key_string(text);
-      emitter_.write_entry_break();
-      emitter_.write_char(':');
-      if (!write_value(true, item, depth + 1)) return false;
+      DecodedString name;
+      if (!read_string(names, i, name)) return false;
+      is_na = name.is_na;
+      text = name.text;
+      if (is_na || is_simple_string_key(text)) {
+        if (is_na)
+          emitter_.write_null();
+        else
+          emitter_.write_key_string(text);
+        emitter_.write_char(':');
+        if (!write_value(false, item, depth + 1)) return false;
+      } else {
+        emitter_.write_pair('?', ' ');
+        emitter_.write_key_string(text);
+        emitter_.write_entry_break();
+        emitter_.write_char(':');
+        if (!write_value(true, item, depth + 1)) return false;
+      }
     }
     // name_sets_ may have grown (and moved) while the value was written.
     if (name_sets_[depth].insert(is_na, text)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "emitter/plain_ascii.hpp"
 #include "emitter/yaml_emitter.hpp"
 #include "emitter_test_support.hpp"
 
@@ -221,6 +222,67 @@ TEST(EmitterScalar, QuotingTest) {
   };
   for (const QuoteCase& c : cases)
     EXPECT_EQ(needs_quotes(c.text), c.quoted) << "[" << c.text << "]";
+}
+
+// What the one-pass plain test must answer: true exactly for ASCII texts that
+// needs_quotes writes plain, except those it leaves to needs_quotes by their
+// first byte (a digit, sign, '.', '~', '?' or ':') or by being as long as a
+// null or boolean word that their first letter could start.
+bool expected_plain_ascii(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  const char first = text[0];
+  if (std::string("0123456789+-.~?:").find(first) != std::string::npos) return false;
+  if (std::string("nNtT").find(first) != std::string::npos && text.size() == 4) return false;
+  if ((first == 'f' || first == 'F') && text.size() == 5) return false;
+  return !needs_quotes(text);
+}
+
+TEST(EmitterScalar, PlainAsciiTestAgreesWithQuotingTest) {
+  std::vector<std::string> texts = {
+      "alpha 123", "a", "ab", "word", "a:b", "a:", "a: b", "a::", "a:\t", "a#b", "a #b", "a#",
+      "ab #", "a ", "a  b", "a\tb", "_x", "/path/to", "$ref", "(x)", "<a>", "=", "^", ";", "\\x",
+      "null", "nul", "nulls", "Null", "NULL", "true", "tru", "truex", "True", "TRUE", "fals",
+      "false", "False", "falsey", "no", "yes", "nan", "inf", "on", "n123", "t123", "f1234",
+      "x - y", "a,b", "a[b]", "a'b", "a\"b", "a\\b", "a\x7F", "a\x1B", "ab\xC2\x85",
+      "ab\xE2\x80\xA8", "ab\xEF\xBB\xBF", "ab\xFF", "ab\xC3", "\xC3\xA9t\xC3\xA9",
+      "eight ch", "eight ch:", "eight ch: x", "eight chars long #x", "eight chars long#x",
+      "sixteen bytes ok", "sixteen bytes ok ", "sixteen bytes:ok", "sixteen bytes ok:",
+      std::string(40, 'w'), std::string(40, 'w') + "\n", std::string(40, 'w') + " ",
+      std::string(24, 'w') + ":" + std::string(7, 'w'), std::string(24, 'w') + ": x",
+      std::string(23, 'w') + " #" + std::string(8, 'w'), std::string(23, 'w') + "#",
+  };
+  // Every byte value alone, at the start, in the middle (inside the first
+  // eight bytes and after them) and at the end of a word.
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string c(1, static_cast<char>(byte));
+    for (const std::string& text : {c, c + "word", "wo" + c + "rd", "wordword" + c + "word",
+                                    "word" + c, "wordword" + c, "a" + c + "b" + c})
+      texts.push_back(text);
+  }
+  // Every length up to three blocks, with a space, ':', '#' or a control at
+  // every position, so each lands in every part of the blocks.
+  for (std::size_t length = 1; length <= 24; ++length) {
+    texts.push_back(std::string(length, 'w'));
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char c : {' ', ':', '#', '\t', '\x80'}) {
+        std::string text(length, 'w');
+        text[at] = c;
+        texts.push_back(text);
+        if (at > 0) texts.push_back(text.substr(0, at - 1) + " " + text.substr(at));
+      }
+    }
+  }
+  for (const std::string& text : texts) {
+    const bool expected = expected_plain_ascii(text);
+    EXPECT_EQ(is_plain_ascii(text), expected) << "[" << text << "]";
+    // The copying form gives the same answer and, when it says plain, the
+    // very bytes, without touching the byte after them.
+    std::string out(text.size() + 1, '\x01');
+    EXPECT_EQ(copy_if_plain_ascii(text, out.data()), expected) << "[" << text << "]";
+    if (expected) EXPECT_EQ(out, text + '\x01') << "[" << text << "]";
+  }
 }
 
 TEST(EmitterScalar, DoubleQuotedEscapes) {

@@ -1,0 +1,149 @@
+// The one-pass test for the commonest string of all: ASCII text that is
+// written plain, as it is.
+//
+// needs_quotes (scalar_presentation.cpp) decides every string, with the
+// questions about numbers, words and characters it must ask. Most strings are
+// short ASCII words and phrases that start with a letter; for those the answer
+// follows from their bytes alone, and this test gives it with a few eight-byte
+// checks instead of a walk byte by byte. It is inline so that the writers of
+// long vectors and mappings compile it into their loops, and it can copy the
+// text while it looks at it: the eight-byte blocks it loads are stored to the
+// output as they pass, so a plain string costs one pass in all.
+//
+// It answers true only for texts that needs_quotes writes plain; a false
+// answer says nothing, and the caller asks needs_quotes. It leaves to
+// needs_quotes every text that is not ASCII, that starts with a byte that can
+// begin a number, a null or boolean word, an indicator or white space, and
+// every text as long as a null or boolean word its first letter could begin.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace quorvel {
+
+namespace plain_ascii_detail {
+
+// Bytes that may begin a text this test decides: printable ASCII that begins
+// no number ("0"-"9", "+", "-", "."), no "~", no indicator and no "?" or ":".
+constexpr std::array<bool, 256> make_first_table() {
+  std::array<bool, 256> table{};
+  for (int byte = 0x21; byte < 0x7F; ++byte) table[byte] = true;
+  for (int byte = '0'; byte <= '9'; ++byte) table[byte] = false;
+  for (char c : std::string_view("+-.~?:!\"#%&'*,>@[]`{|}")) table[static_cast<unsigned char>(c)] = false;
+  return table;
+}
+inline constexpr std::array<bool, 256> kFirst = make_first_table();
+
+// Bytes inside the text that need a look of their own: controls, 0x7F and
+// above (non-ASCII text is never decided here), '#' and ':'.
+constexpr std::array<bool, 256> make_notable_table() {
+  std::array<bool, 256> table{};
+  for (int byte = 0; byte < 256; ++byte)
+    table[byte] = byte < 0x20 || byte >= 0x7F || byte == '#' || byte == ':';
+  return table;
+}
+inline constexpr std::array<bool, 256> kNotable = make_notable_table();
+
+// Whether any of eight bytes is notable (as kNotable says).
+inline bool has_notable_byte(std::uint64_t block) {
+  constexpr std::uint64_t kOnes = UINT64_C(0x0101010101010101);
+  constexpr std::uint64_t kHighs = UINT64_C(0x8080808080808080);
+  auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t below_space = (block - 0x20 * kOnes) & ~block & kHighs;
+  return ((block & kHighs) | below_space | zero_bytes(block ^ (0x7F * kOnes)) |
+          zero_bytes(block ^ ('#' * kOnes)) | zero_bytes(block ^ (':' * kOnes))) != 0;
+}
+
+inline std::uint64_t load8(const unsigned char* at) {
+  std::uint64_t block;
+  std::memcpy(&block, at, 8);
+  return block;
+}
+inline std::uint32_t load4(const unsigned char* at) {
+  std::uint32_t block;
+  std::memcpy(&block, at, 4);
+  return block;
+}
+
+// Byte by byte: '#' only after a space, ':' only before a byte other than a
+// space, nothing else notable. The first byte is never '#' (kFirst).
+inline bool notable_bytes_allow_plain(const unsigned char* bytes, std::size_t size) {
+  for (std::size_t at = 0; at < size; ++at) {
+    const unsigned char byte = bytes[at];
+    if (!kNotable[byte]) continue;
+    if (byte == '#') {
+      if (bytes[at - 1] == ' ') return false;
+    } else if (byte == ':') {
+      if (at + 1 == size || bytes[at + 1] == ' ') return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The test; with kCopy the text is also copied to `out`, which has room for
+// text.size() bytes and is written only there.
+template <bool kCopy>
+inline bool scan_plain_ascii(std::string_view text, char* out) {
+  const std::size_t size = text.size();
+  if (size == 0) return false;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (!kFirst[bytes[0]] || bytes[size - 1] == ' ') return false;
+  switch (bytes[0]) {  // the null and boolean words
+    case 'n': case 'N': case 't': case 'T':
+      if (size == 4) return false;
+      break;
+    case 'f': case 'F':
+      if (size == 5) return false;
+      break;
+    default:
+      break;
+  }
+  bool notable = false;
+  if (size >= 8) {
+    // Whole blocks, then the last eight bytes (overlapping the last block).
+    std::size_t at = 0;
+    for (; at + 8 < size; at += 8) {
+      const std::uint64_t block = load8(bytes + at);
+      notable |= has_notable_byte(block);
+      if (kCopy) std::memcpy(out + at, &block, 8);
+    }
+    const std::uint64_t last = load8(bytes + size - 8);
+    notable |= has_notable_byte(last);
+    if (kCopy) std::memcpy(out + size - 8, &last, 8);
+  } else if (size >= 4) {
+    // Two four-byte halves that overlap when the text is shorter than 8.
+    const std::uint32_t head = load4(bytes), tail = load4(bytes + size - 4);
+    notable = has_notable_byte(head | static_cast<std::uint64_t>(tail) << 32);
+    if (kCopy) {
+      std::memcpy(out, &head, 4);
+      std::memcpy(out + size - 4, &tail, 4);
+    }
+  } else {
+    for (std::size_t at = 0; at < size; ++at) {
+      notable |= kNotable[bytes[at]];
+      if (kCopy) out[at] = static_cast<char>(bytes[at]);
+    }
+  }
+  return !notable || notable_bytes_allow_plain(bytes, size);
+}
+
+}  // namespace plain_ascii_detail
+
+// True only when the text is all ASCII and needs_quotes is false for it.
+inline bool is_plain_ascii(std::string_view text) {
+  return plain_ascii_detail::scan_plain_ascii<false>(text, nullptr);
+}
+
+// is_plain_ascii, copying the text to `out` (room for text.size() bytes)
+// in the same pass; when it answers false, what it copied is to be dropped.
+inline bool copy_if_plain_ascii(std::string_view text, char* out) {
+  return plain_ascii_detail::scan_plain_ascii<true>(text, out);
+}
+
+}  // namespace quorvel
