@@ -196,7 +196,7 @@ LoadFault DocumentLoader::take(const ParseEvent& event) {
       std::string_view text = event.text_borrowed ? event.text : arena_.copy_text(event.text);
       const YamlTag* tag = event.has_tag ? intern_tag(event.tag) : nullptr;
       if (!early_resolution_) {
-        YamlNode node = YamlNode::representation(text, event.style, tag);
+        YamlNode node = YamlNode::representation(text, event.style, tag, arena_);
         if (event.anchor_id == 0 && !frames_.empty())
           place(node, 1, 0);
         else
@@ -351,7 +351,7 @@ bool LoadDriver::run(std::vector<YamlNode>& roots, std::string& error_text) {
 
 }  // namespace
 
-// Trees take one to three times the bytes of their text (a 24-byte node per
+// Trees take one to three times the bytes of their text (a 16-byte node per
 // scalar of a few bytes, text mostly borrowed from the input); announcing
 // twice the input lets the arena use large blocks for large texts.
 constexpr std::size_t kExpectedTreeBytesPerInputByte = 2;

@@ -56,7 +56,7 @@ class NodeStack {
   void pop_into(std::size_t first, YamlNode* out);
 
  private:
-  // 8192 nodes (192 KiB) per segment: large enough that the segment change is
+  // 8192 nodes (128 KiB) per segment: large enough that the segment change is
   // rare, small enough that a short load touches little of it.
   static constexpr std::size_t kSegmentShift = 13;
   static constexpr std::size_t kSegmentNodes = std::size_t{1} << kSegmentShift;

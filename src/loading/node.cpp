@@ -12,6 +12,10 @@ void refuse_node_size(std::size_t size) {
   throw std::length_error("a node of " + std::to_string(size) + " items or bytes is too large");
 }
 
+void refuse_tag_address(const void*) {
+  throw std::length_error("a tag's address does not fit a tagged node");
+}
+
 namespace {
 
 bool tags_equal(const YamlTag* a, const YamlTag* b) {

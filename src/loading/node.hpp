@@ -2,7 +2,7 @@
 //
 // Loading builds one tree per YAML document, the R to YAML conversion builds
 // trees from R values, the emitter writes them and the debug dump prints them.
-// A YamlNode is a small plain value (24 bytes): children, entries, tags and text
+// A YamlNode is a small plain value (16 bytes): children, entries, tags and text
 // live in the Arena that owns the tree, so copying a node struct is a cheap move
 // of the subtree, and `deep_copy` is the real copy. Text may also point into
 // storage that outlives the tree (the input text of a load, R's string cache
@@ -10,7 +10,11 @@
 //
 // A loaded tree is mostly nodes (one per scalar, held in its parent's array),
 // so the node's size sets the tree's memory and how much fresh memory a load
-// touches: kind, style, scalar kind, truth value and size share one word.
+// touches: kind, style, scalar kind, truth value and size share one header
+// word, and the second word is the one pointer or number the kind needs. Tags
+// are rare, so they cost nothing on the untagged node: a tagged scalar points
+// to a small arena record holding its text and tag, and a Tagged node keeps
+// its tag's address in the header bits that other nodes use for their size.
 #pragma once
 
 #include <cstddef>
@@ -88,6 +92,13 @@ struct ScalarValue {
 
 struct MapEntry;
 
+// The text and tag of a tagged Representation, held in the arena: the node
+// itself has room for one pointer beside its header.
+struct TaggedText {
+  const char* text;
+  const YamlTag* tag;
+};
+
 // The largest text length (bytes) or collection size (items, entries) a node
 // can hold: 2^48 - 1, the 48 bits of the node's header word left after its
 // kind and flags. No text or collection in memory comes near it (it is more
@@ -97,6 +108,10 @@ inline constexpr std::uint64_t kMaxNodeSize = (std::uint64_t{1} << 48) - 1;
 
 // Thrown (std::length_error) for a size above kMaxNodeSize.
 [[noreturn]] void refuse_node_size(std::size_t size);
+// Thrown (std::length_error) for a tag whose address does not fit the 48 bits
+// a Tagged node keeps it in. User-space addresses on the 64-bit systems R runs
+// on (x86-64, arm64) take at most 48 bits, so this does not happen there.
+[[noreturn]] void refuse_tag_address(const void* tag);
 
 class YamlNode {
  public:
@@ -104,13 +119,35 @@ class YamlNode {
 
   // ---- construction -------------------------------------------------------
   // `tag` may be null (no tag); it must outlive the node (normally arena-held).
-  static YamlNode representation(std::string_view text, ScalarStyle style, const YamlTag* tag) {
+  // A tagged scalar needs a TaggedText record: `record` is storage for it that
+  // outlives the node (normally arena-held), used only when `tag` is not null.
+  static YamlNode representation(std::string_view text, ScalarStyle style, const YamlTag* tag,
+                                 TaggedText* record) {
     YamlNode node(NodeKind::Representation);
     node.set_style(style);
     node.set_size(text.size());
-    node.pointer_.text = text.data();
-    node.payload_.tag = tag;
+    if (tag == nullptr) {
+      node.pointer_.text = text.data();
+    } else {
+      record->text = text.data();
+      record->tag = tag;
+      node.header_ |= kTagFlag;
+      node.pointer_.tagged_text = record;
+    }
     return node;
+  }
+  // The record of a tagged scalar comes from `arena`.
+  static YamlNode representation(std::string_view text, ScalarStyle style, const YamlTag* tag,
+                                 Arena& arena) {
+    TaggedText* record = nullptr;
+    if (tag != nullptr)
+      record = static_cast<TaggedText*>(arena.allocate(sizeof(TaggedText), alignof(TaggedText)));
+    return representation(text, style, tag, record);
+  }
+  // An untagged scalar.
+  static YamlNode representation(std::string_view text, ScalarStyle style,
+                                 std::nullptr_t = nullptr) {
+    return representation(text, style, nullptr, static_cast<TaggedText*>(nullptr));
   }
   static YamlNode value(const ScalarValue& scalar) {
     YamlNode node(NodeKind::Value);
@@ -118,8 +155,8 @@ class YamlNode {
     switch (scalar.kind) {
       case ScalarKind::Null: break;
       case ScalarKind::Boolean: node.set_boolean(scalar.boolean); break;
-      case ScalarKind::Integer: node.payload_.integer = scalar.integer; break;
-      case ScalarKind::FloatingPoint: node.payload_.real = scalar.real; break;
+      case ScalarKind::Integer: node.pointer_.integer = scalar.integer; break;
+      case ScalarKind::FloatingPoint: node.pointer_.real = scalar.real; break;
       case ScalarKind::String:
         node.set_size(scalar.text.size());
         node.pointer_.text = scalar.text.data();
@@ -147,16 +184,18 @@ class YamlNode {
     node.pointer_.entries = entries;
     return node;
   }
-  // `inner` is an arena-held node.
+  // `inner` is an arena-held node; `tag` must outlive the node.
   static YamlNode tagged(const YamlTag* tag, YamlNode* inner) {
     YamlNode node(NodeKind::Tagged);
+    std::uint64_t address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(tag));
+    if (address > kMaxNodeSize) refuse_tag_address(tag);
+    node.header_ |= address << kSizeShift;
     node.pointer_.inner = inner;
-    node.payload_.tag = tag;
     return node;
   }
   static YamlNode alias(std::uint64_t anchor_id) {
     YamlNode node(NodeKind::Alias);
-    node.payload_.anchor = anchor_id;
+    node.pointer_.anchor = anchor_id;
     return node;
   }
   static YamlNode bad_value() { return YamlNode(); }
@@ -168,34 +207,47 @@ class YamlNode {
   ScalarStyle style() const {
     return static_cast<ScalarStyle>((header_ >> kStyleShift) & kStyleMask);
   }
-  // Representation: the optional tag (null when absent); Tagged: the tag.
-  const YamlTag* tag() const { return payload_.tag; }
+  // Representation: the optional tag (null when absent); Tagged: the tag;
+  // null for every other kind.
+  const YamlTag* tag() const {
+    if (header_ & kTagFlag) return pointer_.tagged_text->tag;
+    if (kind() == NodeKind::Tagged)
+      return reinterpret_cast<const YamlTag*>(static_cast<std::uintptr_t>(header_ >> kSizeShift));
+    return nullptr;
+  }
   // Representation, or Value holding a String.
-  std::string_view text() const { return std::string_view(pointer_.text, size()); }
+  std::string_view text() const {
+    const char* data = (header_ & kTagFlag) ? pointer_.tagged_text->text : pointer_.text;
+    return std::string_view(data, size());
+  }
 
   // Value
   ScalarKind scalar_kind() const {
     return static_cast<ScalarKind>((header_ >> kScalarShift) & kScalarMask);
   }
   bool boolean() const { return (header_ >> kBooleanShift) & 1; }
-  std::int64_t integer() const { return payload_.integer; }
-  double real() const { return payload_.real; }
+  std::int64_t integer() const { return pointer_.integer; }
+  double real() const { return pointer_.real; }
   ScalarValue scalar() const {
     ScalarValue scalar;
     scalar.kind = scalar_kind();
     switch (scalar.kind) {
       case ScalarKind::Null: break;
       case ScalarKind::Boolean: scalar.boolean = boolean(); break;
-      case ScalarKind::Integer: scalar.integer = payload_.integer; break;
-      case ScalarKind::FloatingPoint: scalar.real = payload_.real; break;
+      case ScalarKind::Integer: scalar.integer = pointer_.integer; break;
+      case ScalarKind::FloatingPoint: scalar.real = pointer_.real; break;
       case ScalarKind::String: scalar.text = text(); break;
     }
     return scalar;
   }
 
   // Sequence
-  // Items of a Sequence, entries of a Mapping, bytes of a text.
-  std::size_t size() const { return static_cast<std::size_t>(header_ >> kSizeShift); }
+  // Items of a Sequence, entries of a Mapping, bytes of a text; 0 for a
+  // Value other than a String, an Alias and a BadValue (a Tagged node has no
+  // size: it keeps its tag there).
+  std::size_t size() const {
+    return kind() == NodeKind::Tagged ? 0 : static_cast<std::size_t>(header_ >> kSizeShift);
+  }
   YamlNode* items() const { return pointer_.items; }
   YamlNode& item(std::size_t i) const { return pointer_.items[i]; }
 
@@ -207,13 +259,16 @@ class YamlNode {
   YamlNode* inner() const { return pointer_.inner; }
 
   // Alias
-  std::uint64_t anchor_id() const { return payload_.anchor; }
+  std::uint64_t anchor_id() const { return pointer_.anchor; }
 
  private:
-  // The header word: bits 0-7 the kind, 8-11 the style (Representation),
-  // 12-14 the scalar kind and 15 the truth value (Value), 16-63 the size. The
-  // style and scalar kind of other nodes are 0 (Plain, Null).
-  static constexpr std::uint64_t kKindMask = 0xff;
+  // The header word: bits 0-3 the kind, 4 set on a tagged Representation
+  // (the second word then points to its TaggedText), 8-11 the style
+  // (Representation), 12-14 the scalar kind and 15 the truth value (Value),
+  // 16-63 the size, or a Tagged node's tag address. The style and scalar kind
+  // of other nodes are 0 (Plain, Null).
+  static constexpr std::uint64_t kKindMask = 0xf;
+  static constexpr std::uint64_t kTagFlag = 0x10;
   static constexpr unsigned kStyleShift = 8;
   static constexpr std::uint64_t kStyleMask = 0xf;
   static constexpr unsigned kScalarShift = 12;
@@ -239,16 +294,14 @@ class YamlNode {
   std::uint64_t header_ = static_cast<std::uint64_t>(NodeKind::BadValue);
   union Pointer {
     const char* text;
+    const TaggedText* tagged_text;
     YamlNode* items;
     MapEntry* entries;
     YamlNode* inner;
-  } pointer_{nullptr};
-  union Payload {
-    const YamlTag* tag;
     std::int64_t integer;
     double real;
     std::uint64_t anchor;
-  } payload_{nullptr};
+  } pointer_{nullptr};
 };
 
 struct MapEntry {
@@ -256,7 +309,7 @@ struct MapEntry {
   YamlNode value;
 };
 
-static_assert(sizeof(YamlNode) <= 24, "a node is at most three 64-bit words");
+static_assert(sizeof(YamlNode) == 16, "a node is two 64-bit words");
 
 inline MapEntry& YamlNode::entry(std::size_t i) const { return pointer_.entries[i]; }
 

@@ -73,7 +73,9 @@ std::vector<YamlNode> load_events(Arena& arena, const std::vector<ParseEvent>& b
 }
 
 YamlNode plain(std::string_view text, const YamlTag* tag = nullptr) {
-  return YamlNode::representation(text, ScalarStyle::Plain, tag);
+  // The tests' expected nodes live as long as the test program.
+  static Arena records;
+  return YamlNode::representation(text, ScalarStyle::Plain, tag, records);
 }
 
 // Sequence items gather on a stack of fixed segments; sequences that end at,

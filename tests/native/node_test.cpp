@@ -64,13 +64,13 @@ std::vector<EqualityCase> equality_cases(Arena& arena) {
       {"BadValue equals BadValue", YamlNode::bad_value(), YamlNode::bad_value(), true},
       {"strings compare bytes", YamlNode::string_value(std::string_view("a\0b", 3)),
        YamlNode::string_value(std::string_view("a\0c", 3)), false},
-      {"representation equal", YamlNode::representation("1", ScalarStyle::Plain, &kLocal),
-       YamlNode::representation("1", ScalarStyle::Plain, &kLocalCopy), true},
+      {"representation equal", YamlNode::representation("1", ScalarStyle::Plain, &kLocal, arena),
+       YamlNode::representation("1", ScalarStyle::Plain, &kLocalCopy, arena), true},
       {"representation style differs", YamlNode::representation("1", ScalarStyle::Plain, nullptr),
        YamlNode::representation("1", ScalarStyle::SingleQuoted, nullptr), false},
       {"representation tag absent vs present",
        YamlNode::representation("1", ScalarStyle::Plain, nullptr),
-       YamlNode::representation("1", ScalarStyle::Plain, &kLocal), false},
+       YamlNode::representation("1", ScalarStyle::Plain, &kLocal, arena), false},
       {"representation differs from its value",
        YamlNode::representation("a", ScalarStyle::Plain, nullptr), YamlNode::string_value("a"),
        false},
@@ -140,6 +140,7 @@ TEST(NodeHash, EveryByteOfTextsOfEveryLengthCounts) {
 // field reads back as written, whatever the others hold.
 TEST(NodeFields, EachFieldReadsBackBesideTheOthers) {
   static const char kText[] = "some text";
+  Arena arena;
   struct Case {
     const char* name;
     YamlNode node;
@@ -152,9 +153,9 @@ TEST(NodeFields, EachFieldReadsBackBesideTheOthers) {
   const Case cases[] = {
       {"plain text", YamlNode::representation(kText, ScalarStyle::Plain, nullptr),
        NodeKind::Representation, ScalarStyle::Plain, ScalarKind::Null, 9},
-      {"folded empty text", YamlNode::representation("", ScalarStyle::Folded, &kLocal),
+      {"folded empty text", YamlNode::representation("", ScalarStyle::Folded, &kLocal, arena),
        NodeKind::Representation, ScalarStyle::Folded, ScalarKind::Null, 0},
-      {"double-quoted text", YamlNode::representation(kText, ScalarStyle::DoubleQuoted, &kOther),
+      {"double-quoted text", YamlNode::representation(kText, ScalarStyle::DoubleQuoted, &kOther, arena),
        NodeKind::Representation, ScalarStyle::DoubleQuoted, ScalarKind::Null, 9},
       {"true", YamlNode::bool_value(true), NodeKind::Value, ScalarStyle::Plain,
        ScalarKind::Boolean, 0},
@@ -182,6 +183,47 @@ TEST(NodeFields, EachFieldReadsBackBesideTheOthers) {
   EXPECT_EQ(YamlNode::integer_value(INT64_MIN).integer(), INT64_MIN);
   EXPECT_EQ(YamlNode::double_value(-0.5).real(), -0.5);
   EXPECT_EQ(YamlNode::alias(UINT64_MAX).anchor_id(), UINT64_MAX);
+}
+
+// Tags live outside the two node words: a tagged scalar's text and tag in an
+// arena record, a Tagged node's tag address in its header. Text, tag, style
+// and size read back for every style and for texts of every length; nodes of
+// other kinds have no tag.
+TEST(NodeFields, TagsReadBackBesideTextAndInner) {
+  Arena arena;
+  static const std::string kLong(1000, 'z');
+  struct Case {
+    const char* name;
+    std::string_view text;
+    ScalarStyle style;
+    const YamlTag* tag;
+  };
+  const Case cases[] = {
+      {"untagged plain", "abc", ScalarStyle::Plain, nullptr},
+      {"tagged plain", "abc", ScalarStyle::Plain, &kLocal},
+      {"tagged empty folded", "", ScalarStyle::Folded, &kOther},
+      {"tagged long literal", kLong, ScalarStyle::Literal, &kLocalCopy},
+      {"untagged single-quoted", "x y", ScalarStyle::SingleQuoted, nullptr},
+  };
+  for (const Case& c : cases) {
+    YamlNode node = YamlNode::representation(c.text, c.style, c.tag, arena);
+    EXPECT_EQ(node.kind(), NodeKind::Representation) << c.name;
+    EXPECT_EQ(node.text(), c.text) << c.name;
+    EXPECT_EQ(node.text().data(), c.text.data()) << c.name << ": the text is not copied";
+    EXPECT_EQ(node.style(), c.style) << c.name;
+    EXPECT_EQ(node.size(), c.text.size()) << c.name;
+    EXPECT_EQ(node.tag(), c.tag) << c.name;
+    YamlNode* inner = arena.copy_array(&node, 1);
+    YamlNode tagged = YamlNode::tagged(&kOther, inner);
+    EXPECT_EQ(tagged.kind(), NodeKind::Tagged) << c.name;
+    EXPECT_EQ(tagged.tag(), &kOther) << c.name;
+    EXPECT_EQ(tagged.inner(), inner) << c.name;
+    EXPECT_EQ(tagged.size(), 0u) << c.name;
+    EXPECT_TRUE(nodes_equal(deep_copy(tagged, arena), tagged)) << c.name;
+  }
+  for (const YamlNode& untagged : {YamlNode::integer_value(-1), YamlNode::string_value("abc"),
+                                   YamlNode::sequence(nullptr, 0), YamlNode::bad_value()})
+    EXPECT_EQ(untagged.tag(), nullptr);
 }
 
 TEST(NodeFields, SizesPastTheLargestAreRefused) {
@@ -330,7 +372,8 @@ TEST(MappingInsertion, RepresentationKeysFollowTheRuleAtEverySize) {
         }
       }
       if (!present) model.push_back({i, static_cast<std::int64_t>(i)});
-      YamlNode node = YamlNode::representation(key.text, key.style, key.tagged ? &kLocal : nullptr);
+      YamlNode node =
+          YamlNode::representation(key.text, key.style, key.tagged ? &kLocal : nullptr, arena);
       EXPECT_EQ(builder.insert(node, YamlNode::integer_value(static_cast<std::int64_t>(i))),
                 present)
           << c.name << " insert " << i;
