@@ -14,6 +14,7 @@
 // so text holding one is double-quoted instead.
 #include <cstring>
 
+#include "emitter/byte_scan.hpp"
 #include "emitter/yaml_emitter.hpp"
 #include "loading/utf8.hpp"
 
@@ -44,50 +45,8 @@ bool all_characters(std::string_view text, Accept accept) {
   return true;
 }
 
-// ASCII bytes that may stand in a block: tab, line feed, space to '~'.
-struct AsciiBlockTable {
-  bool safe[128];
-  AsciiBlockTable() {
-    for (int byte = 0; byte < 128; ++byte)
-      safe[byte] = byte == '\t' || byte == '\n' || (byte >= 0x20 && byte <= 0x7E);
-  }
-};
-
-// Whether none of eight ASCII bytes is below 0x20 or is 0x7F (the bytes with
-// the high bit set are tested apart).
-bool all_printable_ascii(std::uint64_t block) {
-  constexpr std::uint64_t kOnes = UINT64_C(0x0101010101010101);
-  constexpr std::uint64_t kHighs = UINT64_C(0x8080808080808080);
-  const std::uint64_t below_space = (block - 0x20 * kOnes) & ~block & kHighs;
-  const std::uint64_t deletes = block ^ (0x7F * kOnes);
-  const std::uint64_t is_delete = (deletes - kOnes) & ~deletes & kHighs;
-  return (block & kHighs) == 0 && below_space == 0 && is_delete == 0;
-}
-
-bool all_block_safe(std::string_view text) {
-  static const AsciiBlockTable table;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    // Runs of printable ASCII eight bytes at a time; anything else (tabs,
-    // line feeds, other bytes) one character at a time below.
-    if (at + 8 <= text.size()) {
-      std::uint64_t block;
-      std::memcpy(&block, text.data() + at, 8);
-      if (all_printable_ascii(block)) {
-        at += 8;
-        continue;
-      }
-    }
-    unsigned char byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-      if (!table.safe[byte]) return false;
-      ++at;
-      continue;
-    }
-    if (!is_block_safe(utf8_decode(text, at))) return false;
-  }
-  return true;
-}
+// The bytes the literal writer looks at one by one: controls, 0x7F and up.
+bool is_stop_byte(unsigned char byte) { return byte < 0x20 || byte >= 0x7F; }
 
 std::size_t saturating_difference(std::uint64_t total, std::size_t used) {
   return total > used ? static_cast<std::size_t>(total - used) : 0;
@@ -206,33 +165,95 @@ bool YamlEmitter::try_folded(std::string_view text) {
   return true;
 }
 
-bool YamlEmitter::try_literal(std::string_view text) {
-  if (!all_block_safe(text)) return false;
+bool YamlEmitter::try_literal(std::string_view text) { return literal_block<false>(text); }
+
+bool YamlEmitter::try_literal_ascii(std::string_view text) { return literal_block<true>(text); }
+
+template <bool kAsciiOnly>
+bool YamlEmitter::literal_block(std::string_view text) {
   if (text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n')
     return false;
   const std::size_t first_content = text.find_first_not_of('\n');
   if (first_content == std::string_view::npos) return false;
 
+  // The block is written as its lines are checked; a character that may not
+  // stand in a block drops what was written.
+  const std::size_t start = sink_.size();
+  const std::size_t line_start = line_start_;
   const bool final_line_feed = text.back() == '\n';
   write_char('|');
   if (is_space_or_tab(text[first_content])) write_char('2');
   if (!final_line_feed) write_char('-');
-
-  const std::size_t indentation = block_indentation();
-  std::string_view rest = final_line_feed ? text.substr(0, text.size() - 1) : text;
-  for (;;) {
-    std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    write_newline();
-    if (!line.empty()) {
-      write_spaces(indentation);
-      write_inline(line);
-    }
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
+  if (!write_literal_lines<kAsciiOnly>(final_line_feed ? text.substr(0, text.size() - 1) : text)) {
+    sink_.truncate(start);
+    line_start_ = line_start;
+    return false;
   }
   if (final_line_feed) clipped_block_end_ = sink_.size();
   return true;
+}
+
+// One pass over the body of a literal block (the text without its final line
+// feed): every line starts with a line feed, and a line that is not empty
+// with the indentation; ordinary bytes are copied sixteen at a time, line
+// feeds start the next line, tabs and block-safe characters of U+0080 and
+// above are copied one by one. False at the first character that may not
+// stand in a block (with kAsciiOnly, at the first byte of 0x80 or above),
+// with part of the block written.
+template <bool kAsciiOnly>
+bool YamlEmitter::write_literal_lines(std::string_view body) {
+  const std::size_t indentation = block_indentation();
+  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(body.data());
+  const unsigned char* const end = begin + body.size();
+  const unsigned char* at = begin;
+  for (;;) {
+    // At the start of a line.
+    if (at == end || *at == '\n') {
+      write_newline();
+      if (at == end) return true;
+      ++at;
+      continue;
+    }
+    char* out = sink_.room(1 + indentation + kSpaceRun);
+    out[0] = '\n';
+    for (std::size_t done = 0; done < indentation; done += kSpaceRun)
+      std::memcpy(out + 1 + done, kSpaces, kSpaceRun);
+    line_start_ = sink_.size() + 1;
+    sink_.commit(1 + indentation);
+    // The line's characters, up to its line feed or the end of the body.
+    for (;;) {
+      if (end - at >= 16) {
+        const std::size_t ordinary = ordinary_prefix16<ByteScan::Block>(at);
+        std::memcpy(sink_.room(16), at, 16);
+        sink_.commit(ordinary);
+        at += ordinary;
+        if (ordinary == 16) continue;
+      } else {
+        if (at == end) return true;
+        if (!is_stop_byte(*at)) {
+          sink_.push_back(static_cast<char>(*at++));
+          continue;
+        }
+      }
+      const unsigned char byte = *at;
+      if (byte == '\n') {
+        ++at;
+        break;
+      }
+      if (byte == '\t') {
+        sink_.push_back('\t');
+        ++at;
+        continue;
+      }
+      if (kAsciiOnly || byte < 0x80) return false;
+      std::size_t next = static_cast<std::size_t>(at - begin);
+      if (!is_block_safe(utf8_decode(body, next))) return false;
+      const std::size_t length = next - static_cast<std::size_t>(at - begin);
+      std::memcpy(sink_.room(length), at, length);
+      sink_.commit(length);
+      at = begin + next;
+    }
+  }
 }
 
 void YamlEmitter::write_block(std::string_view header, const std::vector<std::string_view>& pieces,

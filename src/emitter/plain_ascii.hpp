@@ -4,11 +4,11 @@
 // needs_quotes (scalar_presentation.cpp) decides every string, with the
 // questions about numbers, words and characters it must ask. Most strings are
 // short ASCII words and phrases that start with a letter; for those the answer
-// follows from their bytes alone, and this test gives it with a few eight-byte
-// checks instead of a walk byte by byte. It is inline so that the writers of
-// long vectors and mappings compile it into their loops, and it can copy the
-// text while it looks at it: the eight-byte blocks it loads are stored to the
-// output as they pass, so a plain string costs one pass in all.
+// follows from their bytes alone, and this test gives it with a few checks of
+// eight or sixteen bytes instead of a walk byte by byte. It is inline so that
+// the writers of long vectors and mappings compile it into their loops, and it
+// can copy the text while it looks at it: the blocks it loads are stored to
+// the output as they pass, so a plain string costs one pass in all.
 //
 // It answers true only for texts that needs_quotes writes plain; a false
 // answer says nothing, and the caller asks needs_quotes. It leaves to
@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "emitter/byte_scan.hpp"
 
 namespace quorvel {
 
@@ -105,17 +107,29 @@ inline bool scan_plain_ascii(std::string_view text, char* out) {
       break;
   }
   bool notable = false;
-  if (size >= 8) {
-    // Whole blocks, then the last eight bytes (overlapping the last block).
-    std::size_t at = 0;
-    for (; at + 8 < size; at += 8) {
-      const std::uint64_t block = load8(bytes + at);
-      notable |= has_notable_byte(block);
-      if (kCopy) std::memcpy(out + at, &block, 8);
+  if (size >= 16) {
+    // Sixteen bytes at a time, the last sixteen overlapping the chunk before.
+    // The first chunk with a notable byte ends the copying: such texts are
+    // looked at byte by byte, and copied whole if they still turn out plain.
+    for (std::size_t at = 0;; at += 16) {
+      if (at + 16 > size) at = size - 16;
+      const bool ordinary = ordinary_prefix16<ByteScan::Plain>(bytes + at) == 16;
+      if (!ordinary) {
+        if (!notable_bytes_allow_plain(bytes, size)) return false;
+        if (kCopy) std::memcpy(out, bytes, size);
+        return true;
+      }
+      if (kCopy) std::memcpy(out + at, bytes + at, 16);
+      if (at + 16 == size) return true;
     }
-    const std::uint64_t last = load8(bytes + size - 8);
-    notable |= has_notable_byte(last);
-    if (kCopy) std::memcpy(out + size - 8, &last, 8);
+  } else if (size >= 8) {
+    // The first and the last eight bytes, overlapping.
+    const std::uint64_t first = load8(bytes), last = load8(bytes + size - 8);
+    notable = has_notable_byte(first) || has_notable_byte(last);
+    if (kCopy) {
+      std::memcpy(out, &first, 8);
+      std::memcpy(out + size - 8, &last, 8);
+    }
   } else if (size >= 4) {
     // Two four-byte halves that overlap when the text is shorter than 8.
     const std::uint32_t head = load4(bytes), tail = load4(bytes + size - 4);

@@ -51,6 +51,11 @@ class TextSink {
     return data_ + size_;
   }
   void commit(std::size_t bytes) { size_ += bytes; }
+  // Drops what was written after the first `size` bytes (a form given up
+  // half way).
+  void truncate(std::size_t size) {
+    if (size < size_) size_ = size;
+  }
 
   void append(const char* bytes, std::size_t count) {
     // An empty view may hold a null pointer, which memcpy must not be given.

@@ -148,6 +148,18 @@ class YamlEmitter {
     sink_.commit(text.size() + 1);
     return true;
   }
+  // A value (after a key or "-") that is a string holding a line feed,
+  // written as " " and a literal block when it is ASCII text that a literal
+  // block holds and no width is given; false, with nothing written,
+  // otherwise (as for a value that write_plain_value did not write).
+  bool write_literal_value(std::string_view text) {
+    if (text.empty() || std::memchr(text.data(), '\n', text.size()) == nullptr) return false;
+    const std::size_t start = sink_.size();
+    write_char(' ');
+    if (try_literal_ascii(text)) return true;
+    sink_.truncate(start);
+    return false;
+  }
   // A mapping key that is a string, written with its ':' when it is plain
   // ASCII text (then it is a simple key whatever the width, up to
   // kMaxSimpleKeyWidth characters); false, with nothing written, otherwise.
@@ -202,6 +214,9 @@ class YamlEmitter {
   // ---- block scalars (block_scalars.cpp) ----
   bool try_folded(std::string_view text);
   bool try_literal(std::string_view text);
+  // try_literal for text known to be valid UTF-8 only if it is ASCII: false,
+  // with nothing written, at the first byte of 0x80 or above.
+  bool try_literal_ascii(std::string_view text);
   void write_block(std::string_view header, const std::vector<std::string_view>& pieces,
                    bool clipped);
 
@@ -241,6 +256,11 @@ class YamlEmitter {
   std::size_t block_indentation() const { return 2 * (level_ > 1 ? level_ : 1); }
 
  private:
+  template <bool kAsciiOnly>
+  bool literal_block(std::string_view text);
+  template <bool kAsciiOnly>
+  bool write_literal_lines(std::string_view body);
+
   TextSink sink_;
   std::size_t line_start_ = 0;
   EmitWidth width_;

@@ -341,14 +341,15 @@ bool RValueWriter::write_untagged_value(bool inline_value, SEXP value, std::size
   return write_untagged(value, depth, names);
 }
 
-// A value without attributes that is one string written plain (ASCII, no
-// width, no quotes): " " and the text in one write. False, with nothing
-// written, for every other value.
+// A value without attributes that is one ASCII string written plain or as a
+// literal block (no width): " " and the text, straight from R's bytes. False,
+// with nothing written, for every other value.
 bool RValueWriter::write_plain_scalar(SEXP value) {
   if (emitter_.folds_strings() || TYPEOF(value) != STRSXP || XLENGTH(value) != 1) return false;
   SEXP element = STRING_ELT(value, 0);
   if (element == NA_STRING) return false;
-  return emitter_.write_plain_value(element_bytes(element));
+  const std::string_view text = element_bytes(element);
+  return emitter_.write_plain_value(text) || emitter_.write_literal_value(text);
 }
 
 bool RValueWriter::write_untagged(SEXP value, std::size_t depth, SEXP names) {

@@ -52,6 +52,10 @@ TEST(EmitterBlock, ValuesOfATopLevelKey) {
       {"the indicator looks past leading line feeds", no_width(), "\n a", "k: |2-\n\n   a"},
       {"leading tab takes the indicator", no_width(), "\tx\ny", "k: |2-\n  \tx\n  y"},
       {"carriage return: quoted", no_width(), "a\r\nb", "k: \"a\\r\\nb\""},
+      {"an unsafe character on a later line drops the lines written before", no_width(),
+       "ok line\nfine line\nbad\x01", "k: \"ok line\\nfine line\\nbad\\u0001\""},
+      {"a later line with an unsafe character after a line feed", no_width(),
+       "\n\nab\ncd\xc2\x80\n", "k: \"\\n\\nab\\ncd\xc2\x80\\n\""},
       {"paragraphs that fit are literal, not folded", width_of(20), "ab cd\n\nef",
        "k: |-\n  ab cd\n\n  ef"},
       {"above U+D7FFF: quoted", no_width(), "a\n\xF3\x98\x80\x80", "k: \"a\\n\xF3\x98\x80\x80\""},
@@ -152,19 +156,26 @@ TEST(EmitterBlock, EveryPlaceOfAnUnsafeCharacterIsFound) {
   const std::vector<std::string> unsafe = {"\x01", "\x08", "\x0b", "\x0d", "\x1f", "\x7f",
                                            "\xc2\x80", "\xc2\x9f", "\xef\xbb\xbf"};
   const std::string line = "abcdefghijklmnopqrstuvwx";  // three blocks of eight bytes
+  const std::string long_line = line + line;             // three steps of sixteen
   for (const std::string& character : unsafe) {
-    for (std::size_t at = 0; at <= line.size(); ++at) {
-      std::string text = "first\n" + line.substr(0, at) + character + line.substr(at);
+    for (std::size_t at = 0; at <= long_line.size(); ++at) {
+      std::string text = "first\n" + long_line.substr(0, at) + character + long_line.substr(at);
       std::string written = format_single(t.str(text));
       EXPECT_EQ(written.front(), '"') << "unsafe byte " << static_cast<int>(character[0] & 0xFF)
                                       << " at " << at;
     }
   }
-  for (std::size_t at = 0; at <= line.size(); ++at) {
-    std::string text = "first\n" + line.substr(0, at) + "\t" + line.substr(at);
-    EXPECT_EQ(format_single(t.str(text)),
-              "|-\n  first\n  " + line.substr(0, at) + "\t" + line.substr(at))
-        << "tab at " << at;
+  // Safe characters that are not printable ASCII (a tab, two-, three- and
+  // four-byte characters, U+0085) stay in the block at every place, also
+  // across the sixteen-byte steps of a long line.
+  for (const std::string& character : {"\t", "\xc3\xa9", "\xc2\x85", "\xe6\xbc\xa2",
+                                       "\xf0\x9f\x98\x80"}) {
+    for (std::size_t at = 0; at <= long_line.size(); ++at) {
+      std::string line_with = long_line.substr(0, at) + character + long_line.substr(at);
+      std::string text = "first\n" + line_with + "\n" + line_with;
+      EXPECT_EQ(format_single(t.str(text)), "|-\n  first\n  " + line_with + "\n  " + line_with)
+          << "byte " << static_cast<int>(character[0] & 0xFF) << " at " << at;
+    }
   }
 }
 

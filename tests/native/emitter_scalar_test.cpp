@@ -261,9 +261,9 @@ TEST(EmitterScalar, PlainAsciiTestAgreesWithQuotingTest) {
                                     "word" + c, "wordword" + c, "a" + c + "b" + c})
       texts.push_back(text);
   }
-  // Every length up to three blocks, with a space, ':', '#' or a control at
+  // Every length up to five blocks, with a space, ':', '#' or a control at
   // every position, so each lands in every part of the blocks.
-  for (std::size_t length = 1; length <= 24; ++length) {
+  for (std::size_t length = 1; length <= 40; ++length) {
     texts.push_back(std::string(length, 'w'));
     for (std::size_t at = 0; at < length; ++at) {
       for (char c : {' ', ':', '#', '\t', '\x80'}) {
@@ -281,7 +281,9 @@ TEST(EmitterScalar, PlainAsciiTestAgreesWithQuotingTest) {
     // very bytes, without touching the byte after them.
     std::string out(text.size() + 1, '\x01');
     EXPECT_EQ(copy_if_plain_ascii(text, out.data()), expected) << "[" << text << "]";
-    if (expected) EXPECT_EQ(out, text + '\x01') << "[" << text << "]";
+    if (expected) {
+      EXPECT_EQ(out, text + '\x01') << "[" << text << "]";
+    }
   }
 }
 
