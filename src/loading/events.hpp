@@ -36,6 +36,10 @@ enum class EventKind : std::uint8_t {
   MappingEnd,
 };
 
+// The parser refills one ParseEvent per event and resets only its kind, flags,
+// style, anchor id and has_tag each time: the fields below that hold a name,
+// a tag or a text are meaningful only where their comment says, and hold
+// whatever an earlier event left elsewhere.
 struct ParseEvent {
   EventKind kind = EventKind::StreamStart;
   // DocumentStart: began with "---"; DocumentEnd: ended with "...".
@@ -52,9 +56,9 @@ struct ParseEvent {
   // Alias: the anchor referred to. Ids count anchor definitions over the whole
   // text from 1.
   std::uint64_t anchor_id = 0;
-  std::string_view anchor_name;  // the name as written, for the event notation
+  std::string_view anchor_name;  // anchor_id not 0: the name as written, for the event notation
   bool has_tag = false;
-  YamlTag tag;                   // valid until the next event; handle already resolved
+  YamlTag tag;                   // has_tag: valid until the next event; handle already resolved
   std::string_view text;         // Scalar: the decoded content
   Span span;
 };

@@ -69,7 +69,7 @@ class Parser::Impl {
     if (failed_ || state_ == State::End) return false;
     try {
       scanner_.begin_event();
-      event = ParseEvent();
+      reset(event);
       produce(event);
       return true;
     } catch (const SyntaxFailure& failure) {
@@ -83,6 +83,18 @@ class Parser::Impl {
   const ParseError& error() const { return error_; }
 
  private:
+  // What every event must not inherit from the one before; the other fields
+  // are set by the events that carry them (see ParseEvent).
+  static void reset(ParseEvent& event) {
+    event.explicit_marker = false;
+    event.flow = false;
+    event.empty = false;
+    event.text_borrowed = false;
+    event.style = ScalarStyle::Plain;
+    event.anchor_id = 0;
+    event.has_tag = false;
+  }
+
   [[noreturn]] static void fail(const char* message, const Mark& mark) {
     throw SyntaxFailure{ParseError{message, mark}};
   }
