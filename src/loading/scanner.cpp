@@ -100,13 +100,16 @@ void Scanner::compact() {
   std::size_t low = scratch_.size();
   for (const Token* token = first; token < last; ++token) {
     if (!token->value.pointer && token->value.size > 0 && token->value.offset < low) low = token->value.offset;
-    if (!token->handle.pointer && token->handle.size > 0 && token->handle.offset < low) low = token->handle.offset;
+    if (has_handle(*token) && !token->handle.pointer && token->handle.size > 0 &&
+        token->handle.offset < low)
+      low = token->handle.offset;
   }
   if (low == 0) return;
   scratch_.erase(0, low);
   for (Token* token = tokens_.data(); token < tokens_.data() + tail_; ++token) {
     if (!token->value.pointer) token->value.offset = token->value.offset >= low ? token->value.offset - low : 0;
-    if (!token->handle.pointer) token->handle.offset = token->handle.offset >= low ? token->handle.offset - low : 0;
+    if (has_handle(*token) && !token->handle.pointer)
+      token->handle.offset = token->handle.offset >= low ? token->handle.offset - low : 0;
   }
 }
 
@@ -156,15 +159,19 @@ void Scanner::fetch_more_tokens() {
 void Scanner::grow_queue() { tokens_.resize(tokens_.size() * 2); capacity_ = tokens_.size(); }
 
 Token& Scanner::append(TokenKind kind, const Mark& start, const Mark& end) {
+  Token& token = push_token(kind);
+  token.start = start;
+  token.end = end;
+  token.value = TextRef();
+  return token;
+}
+
+Token& Scanner::push_token(TokenKind kind) {
   if (tail_ == capacity_) grow_queue();
   Token& token = tokens_[tail_++];
   token.kind = kind;
   token.style = ScalarStyle::Plain;
   token.before = 0;
-  token.start = start;
-  token.end = end;
-  token.value = TextRef();
-  token.handle = TextRef();
   last_kind_ = kind;
   last_line_ = line_;
   compact_allowed_ = false;
@@ -744,13 +751,13 @@ void Scanner::fetch_directive() {
 
 // ---- scalars ---------------------------------------------------------------------
 
-// Scalars are scanned straight into their place at the end of the queue; the
-// facts append() notes about the last token are taken again once the scalar's
-// end is known.
+// Scalars are scanned straight into their place at the end of the queue, and
+// the scan sets the token's start, end and text; the facts push_token() notes
+// about the last token are taken again once the scalar's end is known.
 void Scanner::fetch_block_scalar(bool literal) {
   remove_simple_key();
   simple_key_allowed_ = true;
-  Token& token = append(TokenKind::Scalar, Mark(), Mark());
+  Token& token = push_token(TokenKind::Scalar);
   token.style = literal ? ScalarStyle::Literal : ScalarStyle::Folded;
   scan_block(token, literal);
   last_line_ = 0;  // it ends at the start of a line
@@ -759,7 +766,7 @@ void Scanner::fetch_block_scalar(bool literal) {
 void Scanner::fetch_quoted_scalar(bool single) {
   save_simple_key();
   simple_key_allowed_ = false;
-  Token& token = append(TokenKind::Scalar, Mark(), Mark());
+  Token& token = push_token(TokenKind::Scalar);
   token.style = single ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
   scan_quoted(token, single);
   last_line_ = line_;
@@ -769,7 +776,7 @@ void Scanner::fetch_quoted_scalar(bool single) {
 void Scanner::fetch_plain_scalar() {
   save_simple_key();
   simple_key_allowed_ = false;
-  Token& token = append(TokenKind::Scalar, Mark(), Mark());
+  Token& token = push_token(TokenKind::Scalar);
   scan_plain(token);
   last_line_ = line_;
 }

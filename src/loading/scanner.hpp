@@ -83,9 +83,14 @@ struct Token {
   // TagDirective: the prefix.
   TextRef value;
   // Tag, TagDirective: the handle as written ("!", "!!", "!name!"); empty for
-  // a verbatim tag.
+  // a verbatim tag. Set on those tokens only (has_handle); other tokens leave
+  // it as the queue slot had it.
   TextRef handle;
 };
+
+inline bool has_handle(const Token& token) {
+  return token.kind == TokenKind::Tag || token.kind == TokenKind::TagDirective;
+}
 
 class Scanner {
  public:
@@ -247,7 +252,10 @@ class Scanner {
   void roll_indent(std::ptrdiff_t column, std::size_t number, TokenKind kind, const Mark& mark,
                    bool compact_ok);
   bool compact_ok_here() const { return first_on_line_ || compact_allowed_; }
+  // A new token at the end of the queue, with its start, end and an empty text.
   Token& append(TokenKind kind, const Mark& start, const Mark& end);
+  // A new token whose start, end and text the caller sets (scalars).
+  Token& push_token(TokenKind kind);
   void insert(std::size_t number, TokenKind kind);
 
   // ---- tokens -----------------------------------------------------------
