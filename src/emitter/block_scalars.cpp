@@ -214,34 +214,39 @@ bool YamlEmitter::write_literal_lines(std::string_view body) {
       ++at;
       continue;
     }
-    char* out = sink_.room(1 + indentation + kSpaceRun);
-    out[0] = '\n';
+    // Room for the rest of the body (at least this line) with its break and
+    // indentation, and a step of sixteen bytes more: the line is then copied
+    // without a check per step, and committed at its end.
+    const std::size_t rest = static_cast<std::size_t>(end - at);
+    char* const line = sink_.room(1 + indentation + kSpaceRun + rest + 16);
+    line[0] = '\n';
     for (std::size_t done = 0; done < indentation; done += kSpaceRun)
-      std::memcpy(out + 1 + done, kSpaces, kSpaceRun);
-    line_start_ = sink_.size() + 1;
-    sink_.commit(1 + indentation);
+      std::memcpy(line + 1 + done, kSpaces, kSpaceRun);
+    char* out = line + 1 + indentation;
     // The line's characters, up to its line feed or the end of the body.
+    bool line_feed = false;
     for (;;) {
       if (end - at >= 16) {
         const std::size_t ordinary = ordinary_prefix16<ByteScan::Block>(at);
-        std::memcpy(sink_.room(16), at, 16);
-        sink_.commit(ordinary);
+        std::memcpy(out, at, 16);
+        out += ordinary;
         at += ordinary;
         if (ordinary == 16) continue;
       } else {
-        if (at == end) return true;
+        if (at == end) break;
         if (!is_stop_byte(*at)) {
-          sink_.push_back(static_cast<char>(*at++));
+          *out++ = static_cast<char>(*at++);
           continue;
         }
       }
       const unsigned char byte = *at;
       if (byte == '\n') {
         ++at;
+        line_feed = true;
         break;
       }
       if (byte == '\t') {
-        sink_.push_back('\t');
+        *out++ = '\t';
         ++at;
         continue;
       }
@@ -249,10 +254,13 @@ bool YamlEmitter::write_literal_lines(std::string_view body) {
       std::size_t next = static_cast<std::size_t>(at - begin);
       if (!is_block_safe(utf8_decode(body, next))) return false;
       const std::size_t length = next - static_cast<std::size_t>(at - begin);
-      std::memcpy(sink_.room(length), at, length);
-      sink_.commit(length);
+      std::memcpy(out, at, length);
+      out += length;
       at = begin + next;
     }
+    line_start_ = sink_.size() + 1;
+    sink_.commit(static_cast<std::size_t>(out - line));
+    if (!line_feed) return true;
   }
 }
 

@@ -71,10 +71,12 @@ inline std::uint32_t load4(const unsigned char* at) {
   return block;
 }
 
-// Byte by byte: '#' only after a space, ':' only before a byte other than a
-// space, nothing else notable. The first byte is never '#' (kFirst).
-inline bool notable_bytes_allow_plain(const unsigned char* bytes, std::size_t size) {
-  for (std::size_t at = 0; at < size; ++at) {
+// Byte by byte from `from` on: '#' only after a space, ':' only before a byte
+// other than a space, nothing else notable. The first byte is never '#'
+// (kFirst).
+inline bool notable_bytes_allow_plain(const unsigned char* bytes, std::size_t size,
+                                      std::size_t from = 0) {
+  for (std::size_t at = from; at < size; ++at) {
     const unsigned char byte = bytes[at];
     if (!kNotable[byte]) continue;
     if (byte == '#') {
@@ -115,8 +117,9 @@ inline bool scan_plain_ascii(std::string_view text, char* out) {
       if (at + 16 > size) at = size - 16;
       const bool ordinary = ordinary_prefix16<ByteScan::Plain>(bytes + at) == 16;
       if (!ordinary) {
-        if (!notable_bytes_allow_plain(bytes, size)) return false;
-        if (kCopy) std::memcpy(out, bytes, size);
+        // The bytes before `at` were all ordinary, and are copied.
+        if (!notable_bytes_allow_plain(bytes, size, at)) return false;
+        if (kCopy) std::memcpy(out + at, bytes + at, size - at);
         return true;
       }
       if (kCopy) std::memcpy(out + at, bytes + at, 16);

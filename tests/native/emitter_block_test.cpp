@@ -168,8 +168,8 @@ TEST(EmitterBlock, EveryPlaceOfAnUnsafeCharacterIsFound) {
   // Safe characters that are not printable ASCII (a tab, two-, three- and
   // four-byte characters, U+0085) stay in the block at every place, also
   // across the sixteen-byte steps of a long line.
-  for (const std::string& character : {"\t", "\xc3\xa9", "\xc2\x85", "\xe6\xbc\xa2",
-                                       "\xf0\x9f\x98\x80"}) {
+  for (const char* character :
+       {"\t", "\xc3\xa9", "\xc2\x85", "\xe6\xbc\xa2", "\xf0\x9f\x98\x80"}) {
     for (std::size_t at = 0; at <= long_line.size(); ++at) {
       std::string line_with = long_line.substr(0, at) + character + long_line.substr(at);
       std::string text = "first\n" + line_with + "\n" + line_with;
