@@ -27,18 +27,30 @@
 
 namespace quorvel {
 
+#if defined(__GNUC__) || defined(__clang__)
+#define QUORVEL_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define QUORVEL_ALWAYS_INLINE inline
+#endif
+
 namespace plain_ascii_detail {
 
-// Bytes that may begin a text this test decides: printable ASCII that begins
-// no number ("0"-"9", "+", "-", "."), no "~", no indicator and no "?" or ":".
-constexpr std::array<bool, 256> make_first_table() {
-  std::array<bool, 256> table{};
-  for (int byte = 0x21; byte < 0x7F; ++byte) table[byte] = true;
-  for (int byte = '0'; byte <= '9'; ++byte) table[byte] = false;
-  for (char c : std::string_view("+-.~?:!\"#%&'*,>@[]`{|}")) table[static_cast<unsigned char>(c)] = false;
+// The class of the first byte: 0 for bytes that may not begin a text this
+// test decides (they begin numbers ("0"-"9", "+", "-", "."), "~", indicators,
+// "?", ":", white space, controls, non-ASCII characters); -1 for bytes that
+// begin any text; 4 or 5 for the letters that begin a null or boolean word of
+// that length ("null", "true", "false" in any case the core schema reads), so
+// that texts of that length are left to needs_quotes.
+constexpr std::array<std::int8_t, 256> make_first_table() {
+  std::array<std::int8_t, 256> table{};
+  for (int byte = 0x21; byte < 0x7F; ++byte) table[byte] = -1;
+  for (int byte = '0'; byte <= '9'; ++byte) table[byte] = 0;
+  for (char c : std::string_view("+-.~?:!\"#%&'*,>@[]`{|}")) table[static_cast<unsigned char>(c)] = 0;
+  for (char c : std::string_view("nNtT")) table[static_cast<unsigned char>(c)] = 4;
+  for (char c : std::string_view("fF")) table[static_cast<unsigned char>(c)] = 5;
   return table;
 }
-inline constexpr std::array<bool, 256> kFirst = make_first_table();
+inline constexpr std::array<std::int8_t, 256> kFirst = make_first_table();
 
 // Bytes inside the text that need a look of their own: controls, 0x7F and
 // above (non-ASCII text is never decided here), '#' and ':'.
@@ -90,48 +102,47 @@ inline bool notable_bytes_allow_plain(const unsigned char* bytes, std::size_t si
   return true;
 }
 
-// The test; with kCopy the text is also copied to `out`, which has room for
-// text.size() bytes and is written only there.
+// Texts longer than sixteen bytes: sixteen bytes at a time, the last sixteen
+// overlapping the step before. The first step with a notable byte ends the
+// copying: such texts are looked at byte by byte from there, and copied whole
+// if they still turn out plain.
 template <bool kCopy>
-inline bool scan_plain_ascii(std::string_view text, char* out) {
+bool scan_long_plain_ascii(const unsigned char* bytes, std::size_t size, char* out) {
+  for (std::size_t at = 0;; at += 16) {
+    if (at + 16 > size) at = size - 16;
+    if (ordinary_prefix16<ByteScan::Plain>(bytes + at) != 16) {
+      // The bytes before `at` were all ordinary, and are copied.
+      if (!notable_bytes_allow_plain(bytes, size, at)) return false;
+      if (kCopy) std::memcpy(out + at, bytes + at, size - at);
+      return true;
+    }
+    if (kCopy) std::memcpy(out + at, bytes + at, 16);
+    if (at + 16 == size) return true;
+  }
+}
+
+// The test; with kCopy the text is also copied to `out`, which has room for
+// text.size() bytes and is written only there. Forced inline: the writers
+// call it once per string of long vectors, and a call costs as much as the
+// test of a short string.
+template <bool kCopy>
+QUORVEL_ALWAYS_INLINE bool scan_plain_ascii(std::string_view text, char* out) {
   const std::size_t size = text.size();
   if (size == 0) return false;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  if (!kFirst[bytes[0]] || bytes[size - 1] == ' ') return false;
-  switch (bytes[0]) {  // the null and boolean words
-    case 'n': case 'N': case 't': case 'T':
-      if (size == 4) return false;
-      break;
-    case 'f': case 'F':
-      if (size == 5) return false;
-      break;
-    default:
-      break;
-  }
+  const int first = kFirst[bytes[0]];
+  // -1 converts to the largest size, which no text has.
+  if (first == 0 || static_cast<std::size_t>(first) == size || bytes[size - 1] == ' ')
+    return false;
+  if (size > 16) return scan_long_plain_ascii<kCopy>(bytes, size, out);
   bool notable = false;
-  if (size >= 16) {
-    // Sixteen bytes at a time, the last sixteen overlapping the chunk before.
-    // The first chunk with a notable byte ends the copying: such texts are
-    // looked at byte by byte, and copied whole if they still turn out plain.
-    for (std::size_t at = 0;; at += 16) {
-      if (at + 16 > size) at = size - 16;
-      const bool ordinary = ordinary_prefix16<ByteScan::Plain>(bytes + at) == 16;
-      if (!ordinary) {
-        // The bytes before `at` were all ordinary, and are copied.
-        if (!notable_bytes_allow_plain(bytes, size, at)) return false;
-        if (kCopy) std::memcpy(out + at, bytes + at, size - at);
-        return true;
-      }
-      if (kCopy) std::memcpy(out + at, bytes + at, 16);
-      if (at + 16 == size) return true;
-    }
-  } else if (size >= 8) {
+  if (size >= 8) {
     // The first and the last eight bytes, overlapping.
-    const std::uint64_t first = load8(bytes), last = load8(bytes + size - 8);
-    notable = has_notable_byte(first) || has_notable_byte(last);
+    const std::uint64_t head = load8(bytes), tail = load8(bytes + size - 8);
+    notable = has_notable_byte(head) | has_notable_byte(tail);
     if (kCopy) {
-      std::memcpy(out, &first, 8);
-      std::memcpy(out + size - 8, &last, 8);
+      std::memcpy(out, &head, 8);
+      std::memcpy(out + size - 8, &tail, 8);
     }
   } else if (size >= 4) {
     // Two four-byte halves that overlap when the text is shorter than 8.
