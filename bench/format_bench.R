@@ -6,14 +6,15 @@
 # Values: the R values of the benchmark corpus files (bench/gen_corpus.py,
 # read with read_yaml; config_multi is written as several documents by
 # quorvel and as one list by the yaml package), and three values made here: a
-# data frame as a list of columns, a long character vector, and a named list
-# of 5000 small configuration records.
+# data frame as a list of 5 columns of 200000 rows, a character vector of
+# 800000 short strings, and a named list of 20000 small configuration records
+# ("services"). --scale scales the corpus and these sizes alike.
 # Linearity: every value is also made at a quarter of its size and
 # time(4n) / time(n) of format_yaml() is reported.
 #
 # Usage (from the package source, with quorvel installed):
-#   Rscript bench/format_bench.R                 # corpus at scale 0.25
-#   Rscript bench/format_bench.R --scale 1       # the full corpus
+#   Rscript bench/format_bench.R                 # the full corpus (scale 1)
+#   Rscript bench/format_bench.R --scale 0.25    # a quarter of it, for a quick look
 #   Rscript bench/format_bench.R --rounds 15     # more rounds (default 7)
 # Set QUORVEL_LIB to load quorvel from a library other than the default.
 # This is a benchmark, not a test: it asserts nothing and prints a table.
@@ -25,7 +26,7 @@ suppressPackageStartupMessages({
 })
 
 args <- commandArgs(trailingOnly = TRUE)
-scale <- if ("--scale" %in% args) as.numeric(args[[match("--scale", args) + 1]]) else 0.25
+scale <- if ("--scale" %in% args) as.numeric(args[[match("--scale", args) + 1]]) else 1
 script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
 bench_dir <- if (length(script) == 1) dirname(normalizePath(script)) else "bench"
 work_dir <- file.path(tempdir(), "quorvel-format-bench")
