@@ -67,7 +67,7 @@ const YamlTag* DocumentLoader::intern_tag(const YamlTag& tag) {
 // Places a finished node into the innermost open collection: a sequence
 // item, a pending mapping key or the value for the pending key. The common
 // case of every scalar, kept small so that it is inlined into take().
-inline void DocumentLoader::place(const YamlNode& node, std::size_t nodes, std::size_t height) {
+inline void DocumentLoader::place(YamlNode node, std::size_t nodes, std::size_t height) {
   Frame& top = frames_.back();
   top.nodes += nodes;
   if (height > top.height) top.height = height;
@@ -90,7 +90,7 @@ inline void DocumentLoader::place(const YamlNode& node, std::size_t nodes, std::
 
 // Places a finished node: into the anchor table when it carries an anchor,
 // then as the document's root or into the innermost open collection.
-void DocumentLoader::insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes,
+void DocumentLoader::insert(YamlNode node, std::uint64_t anchor_id, std::size_t nodes,
                             std::size_t height) {
   if (anchor_id != 0) {
     // The parser numbers anchor definitions 1, 2, 3, ... over the whole text,

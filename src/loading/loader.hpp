@@ -46,7 +46,7 @@ class NodeStack {
  public:
   std::size_t size() const { return size_; }
 
-  void push(const YamlNode& node) {
+  void push(YamlNode node) {
     if (top_ == end_) next_segment();
     new (top_++) YamlNode(node);
     ++size_;
@@ -131,8 +131,11 @@ class DocumentLoader {
   };
 
   const YamlTag* intern_tag(const YamlTag& tag);
-  void insert(const YamlNode& node, std::uint64_t anchor_id, std::size_t nodes, std::size_t height);
-  void place(const YamlNode& node, std::size_t nodes, std::size_t height);
+  // Nodes are passed by value (two words, in registers): a node stored to
+  // memory by its two words and read back whole at once right after would
+  // wait for the stores, as the processor cannot forward them to the wider load.
+  void insert(YamlNode node, std::uint64_t anchor_id, std::size_t nodes, std::size_t height);
+  void place(YamlNode node, std::size_t nodes, std::size_t height);
   void push_collection(const ParseEvent& event, NodeKind kind);
   void finish_collection();
   LoadFault insert_alias(std::uint64_t anchor_id);

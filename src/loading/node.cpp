@@ -260,12 +260,15 @@ void MappingBuilder::reserve(std::size_t count) {
   hashes_.reserve(count);
 }
 
+// Indexes the entries that have a hash (every entry but one just being
+// inserted).
 void MappingBuilder::rebuild_index() {
+  std::size_t count = hashes_.size();
   std::size_t capacity = 64;
-  while (capacity < entries_.size() * 2) capacity *= 2;
+  while (capacity < count * 2) capacity *= 2;
   index_.assign(capacity, 0);
   std::size_t mask = capacity - 1;
-  for (std::size_t position = 0; position < entries_.size(); ++position) {
+  for (std::size_t position = 0; position < count; ++position) {
     if (hashes_[position] == kDeadEntry) continue;
     std::size_t slot = hashes_[position] & mask;
     while (index_[slot] != 0) slot = (slot + 1) & mask;
@@ -273,33 +276,42 @@ void MappingBuilder::rebuild_index() {
   }
 }
 
-bool MappingBuilder::insert(const YamlNode& key, const YamlNode& value) {
+bool MappingBuilder::insert(YamlNode key, YamlNode value) {
+  // The new entry is written first, field by field where it lies, and its key
+  // is the one searched for: a key or entry kept aside on the stack would be
+  // read back as a whole right after its two words were stored, which the
+  // processor cannot forward from the smaller stores.
+  std::size_t count = entries_.size();
+  MapEntry& entry = entries_.emplace_back();
+  entry.key = key;
+  entry.value = value;
+  const YamlNode& new_key = entry.key;
   std::size_t found = SIZE_MAX;
   std::size_t found_slot = SIZE_MAX;
-  bool use_index = entries_.size() >= kLinearSearchLimit;
+  bool use_index = count >= kLinearSearchLimit;
   std::uint64_t hash;
   if (!use_index) {
     // Small: hashes_ holds quick keys.
-    hash = quick_key(key);
-    for (std::size_t position = 0; position < entries_.size(); ++position) {
-      if (hashes_[position] == hash && nodes_equal(entries_[position].key, key)) {
+    hash = quick_key(new_key);
+    for (std::size_t position = 0; position < count; ++position) {
+      if (hashes_[position] == hash && nodes_equal(entries_[position].key, new_key)) {
         found = position;
         break;
       }
     }
   } else {
-    hash = node_hash(key) | kLiveBit;
+    hash = node_hash(new_key) | kLiveBit;
     if (index_.empty()) {
       // Switching to the index: the quick keys give way to full hashes.
-      for (std::size_t position = 0; position < entries_.size(); ++position)
+      for (std::size_t position = 0; position < count; ++position)
         if (hashes_[position] != kDeadEntry) hashes_[position] = node_hash(entries_[position].key) | kLiveBit;
     }
-    if (index_.empty() || entries_.size() * 2 >= index_.size()) rebuild_index();
+    if (index_.empty() || count * 2 >= index_.size()) rebuild_index();
     std::size_t mask = index_.size() - 1;
     std::size_t slot = hash & mask;
     while (index_[slot] != 0) {
       std::size_t position = index_[slot] - 1;
-      if (hashes_[position] == hash && nodes_equal(entries_[position].key, key)) {
+      if (hashes_[position] == hash && nodes_equal(entries_[position].key, new_key)) {
         found = position;
         break;
       }
@@ -308,16 +320,15 @@ bool MappingBuilder::insert(const YamlNode& key, const YamlNode& value) {
     found_slot = slot;
   }
 
-  if (found == SIZE_MAX) {
-    entries_.push_back(MapEntry{key, value});
-  } else {
-    entries_.push_back(MapEntry{entries_[found].key, value});
+  if (found != SIZE_MAX) {
+    // The existing key object stays, now at the end.
+    entry.key = entries_[found].key;
     hashes_[found] = kDeadEntry;
     --live_;
   }
   hashes_.push_back(hash);
   ++live_;
-  if (use_index) index_[found_slot] = static_cast<std::uint32_t>(entries_.size());
+  if (use_index) index_[found_slot] = static_cast<std::uint32_t>(count + 1);
   return found != SIZE_MAX;
 }
 

@@ -338,8 +338,9 @@ class MappingBuilder {
   void clear();
   void reserve(std::size_t count);
   // Inserts the pair; returns true when an equal key was already present (its
-  // value is then replaced and the entry moved to the end).
-  bool insert(const YamlNode& key, const YamlNode& value);
+  // value is then replaced and the entry moved to the end). The nodes are
+  // taken by value: two words each, passed in registers.
+  bool insert(YamlNode key, YamlNode value);
   std::size_t size() const { return live_; }
   // The finished Mapping node, its entries copied into `arena`; the builder is
   // cleared.
