@@ -64,30 +64,6 @@ const YamlTag* DocumentLoader::intern_tag(const YamlTag& tag) {
   return last_tag_ = stored;
 }
 
-// Places a finished node into the innermost open collection: a sequence
-// item, a pending mapping key or the value for the pending key. The common
-// case of every scalar, kept small so that it is inlined into take().
-inline void DocumentLoader::place(YamlNode node, std::size_t nodes, std::size_t height) {
-  Frame& top = frames_.back();
-  top.nodes += nodes;
-  if (height > top.height) top.height = height;
-  if (top.kind == NodeKind::Sequence) {
-    scratch_.push(node);
-    return;
-  }
-  // A mapping. The pending key is marked by a flag rather than by a BadValue
-  // on the key stack: a BadValue is itself a valid key (an alias to an open
-  // anchor, or a core-tagged key that does not resolve), and treating it as
-  // "no key" would shift every later key and value of the mapping by one.
-  if (!top.key_pending) {
-    top.pending_key = node;
-    top.key_pending = true;
-    return;
-  }
-  builders_[top.builder].insert(top.pending_key, node);
-  top.key_pending = false;
-}
-
 // Places a finished node: into the anchor table when it carries an anchor,
 // then as the document's root or into the innermost open collection.
 void DocumentLoader::insert(YamlNode node, std::uint64_t anchor_id, std::size_t nodes,
@@ -178,7 +154,8 @@ LoadFault DocumentLoader::insert_alias(std::uint64_t anchor_id) {
   return LoadFault::None;
 }
 
-LoadFault DocumentLoader::take(const ParseEvent& event) {
+// Every event but the common scalar that take() places itself.
+LoadFault DocumentLoader::take_event(const ParseEvent& event) {
   switch (event.kind) {
     case EventKind::StreamStart:
     case EventKind::StreamEnd:

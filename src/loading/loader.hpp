@@ -85,8 +85,17 @@ class DocumentLoader {
 
   // Takes the next event, in the order the parser reports them. An alias
   // whose copy would pass the alias node budget or kMaxTreeDepth is refused,
-  // taking nothing; the caller reports the fault.
-  LoadFault take(const ParseEvent& event);
+  // taking nothing; the caller reports the fault. Most events are untagged,
+  // unanchored scalars whose text lies in the input, inside a collection:
+  // they go straight to their place here, inlined into the caller.
+  LoadFault take(const ParseEvent& event) {
+    if (event.kind == EventKind::Scalar && event.text_borrowed && !event.has_tag &&
+        event.anchor_id == 0 && !early_resolution_ && !frames_.empty()) {
+      place(YamlNode::representation(event.text, event.style), 1, 0);
+      return LoadFault::None;
+    }
+    return take_event(event);
+  }
 
   // Whether the current document's root node is complete and waits for its
   // DocumentEnd.
@@ -130,12 +139,34 @@ class DocumentLoader {
     }
   };
 
+  LoadFault take_event(const ParseEvent& event);
   const YamlTag* intern_tag(const YamlTag& tag);
   // Nodes are passed by value (two words, in registers): a node stored to
   // memory by its two words and read back whole at once right after would
   // wait for the stores, as the processor cannot forward them to the wider load.
   void insert(YamlNode node, std::uint64_t anchor_id, std::size_t nodes, std::size_t height);
-  void place(YamlNode node, std::size_t nodes, std::size_t height);
+  // Places a finished node into the innermost open collection: a sequence
+  // item, a pending mapping key or the value for the pending key.
+  void place(YamlNode node, std::size_t nodes, std::size_t height) {
+    Frame& top = frames_.back();
+    top.nodes += nodes;
+    if (height > top.height) top.height = height;
+    if (top.kind == NodeKind::Sequence) {
+      scratch_.push(node);
+      return;
+    }
+    // A mapping. The pending key is marked by a flag rather than by a BadValue
+    // on the key stack: a BadValue is itself a valid key (an alias to an open
+    // anchor, or a core-tagged key that does not resolve), and treating it as
+    // "no key" would shift every later key and value of the mapping by one.
+    if (!top.key_pending) {
+      top.pending_key = node;
+      top.key_pending = true;
+      return;
+    }
+    builders_[top.builder].insert(top.pending_key, node);
+    top.key_pending = false;
+  }
   void push_collection(const ParseEvent& event, NodeKind kind);
   void finish_collection();
   LoadFault insert_alias(std::uint64_t anchor_id);
