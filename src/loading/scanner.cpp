@@ -76,6 +76,16 @@ struct PlainAlways {
 };
 constexpr PlainAlways kPlainAlways;
 
+// Bytes after leading spaces that need the full white space scan: a tab, a
+// comment, a line break, and the first byte of a byte order mark.
+struct LayoutBytes {
+  bool byte[256] = {};
+  constexpr LayoutBytes() {
+    for (char c : {'\t', '#', '\n', '\r', '\xEF'}) byte[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr LayoutBytes kLayoutBytes;
+
 }  // namespace
 
 Scanner::Scanner(std::string_view input)
@@ -317,6 +327,19 @@ void Scanner::fetch_next_token() {
 // Skips white space, comments and line breaks up to the next token and notes
 // how that token sits on its line.
 void Scanner::scan_to_next_token() {
+  // Most tokens follow a few spaces on the same line: past them, a byte that
+  // is no tab, comment, line break or byte order mark starts the token.
+  {
+    const char* p = cur_;
+    while (p < end_ && *p == ' ') ++p;
+    if (p < end_ && !kLayoutBytes.byte[static_cast<unsigned char>(*p)]) {
+      cur_ = p;
+      first_on_line_ = line_ != last_line_;
+      tab_before_ = false;
+      return;
+    }
+    cur_ = p;  // the spaces are passed either way
+  }
   bool tab = false;
   for (;;) {
     if (cur_ == line_start_ && end_ - cur_ >= 3 && *cur_ == '\xEF' &&
