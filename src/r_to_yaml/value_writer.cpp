@@ -175,6 +175,28 @@ inline std::string_view element_bytes(SEXP element) {
   return std::string_view(CHAR(element), length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
+// The attributes of list elements lie in pairlist cells of their own, and
+// the names they hold in a vector of its own, wherever R allocated them; the
+// walk reads both first thing for every element. So, in the loop over a
+// list's elements (whose headers are fetched kPrefetchDistance ahead), the
+// first attribute cell of the element kAttributeDistance ahead is fetched,
+// and the value of the cell of the element kAttributeValueDistance ahead
+// (usually its names), once that cell has had time to arrive.
+constexpr R_xlen_t kAttributeDistance = 4;
+constexpr R_xlen_t kAttributeValueDistance = 2;
+
+template <class ItemAt>
+inline void prefetch_attributes(const ItemAt& item_at, R_xlen_t i, R_xlen_t count) {
+  if (i + kAttributeDistance < count) {
+    SEXP cell = ATTRIB(item_at(i + kAttributeDistance));
+    if (cell != R_NilValue) prefetch(cell);
+  }
+  if (i + kAttributeValueDistance < count) {
+    SEXP cell = ATTRIB(item_at(i + kAttributeValueDistance));
+    if (cell != R_NilValue) prefetch(CAR(cell));
+  }
+}
+
 }  // namespace
 
 bool RValueWriter::write_document(SEXP value) {
@@ -560,6 +582,7 @@ bool RValueWriter::write_list(SEXP value, std::size_t depth, SEXP names) {
   for (R_xlen_t i = 0; i < kPrefetchDistance && i < count; ++i) prefetch(item_at(i));
   for (R_xlen_t i = 0; i < count; ++i) {
     if (i + kPrefetchDistance < count) prefetch(item_at(i + kPrefetchDistance));
+    prefetch_attributes(item_at, i, count);
     if (!count_elements(1)) return false;
     if (i > 0) emitter_.write_entry_break();
     emitter_.write_char('-');
@@ -598,6 +621,7 @@ bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth
       prefetch(item_at(i + kPrefetchDistance));
       prefetch(key_at(i + kPrefetchDistance));
     }
+    prefetch_attributes(item_at, i, count);
     if (!count_elements(1)) return false;
     if (i > 0) emitter_.write_entry_break();
     SEXP item = item_at(i);
