@@ -201,20 +201,21 @@ void Scanner::insert(std::size_t number, TokenKind kind) {
   token.before |= kind == TokenKind::Key ? kKeyBefore : kMappingBefore;
 }
 
-void Scanner::fetch_next_token() {
-  if (!stream_start_produced_) {
-    stream_start_produced_ = true;
-    // A byte order mark may open the stream.
-    if (end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
-      cur_ += 3;
-      line_start_ = column_ptr_ = cur_;
-    }
-    Mark mark = mark_at(cur_);
-    append(TokenKind::StreamStart, mark, mark);
-    simple_key_allowed_ = true;
-    last_line_ = 0;
-    return;
+void Scanner::fetch_stream_start() {
+  stream_start_produced_ = true;
+  // A byte order mark may open the stream.
+  if (end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
+    cur_ += 3;
+    line_start_ = column_ptr_ = cur_;
   }
+  Mark mark = mark_at(cur_);
+  append(TokenKind::StreamStart, mark, mark);
+  simple_key_allowed_ = true;
+  last_line_ = 0;
+}
+
+void Scanner::fetch_next_token() {
+  if (!stream_start_produced_) return fetch_stream_start();
   scan_to_next_token();
   here_ = mark_at(cur_);
   stale_simple_keys();
@@ -311,6 +312,12 @@ void Scanner::fetch_next_token() {
     fetch_plain_scalar();
     return;
   }
+  fail_unexpected(c);
+}
+
+// A byte that starts no token. Kept out of line, with its message built here,
+// so that fetch_next_token() carries no string of its own.
+void Scanner::fail_unexpected(char c) {
   if (c == '\t') fail_here("tabs disallowed in this context");
   if (c == '-' && !flows_.empty()) fail_here("\"-\" is only valid inside a block");
   if (c == ']' || c == '}') fail_here("misplaced bracket");

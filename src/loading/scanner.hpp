@@ -218,6 +218,7 @@ class Scanner {
 
   [[noreturn]] void fail(const char* message, const Mark& mark) const;
   [[noreturn]] void fail_here(const char* message) { fail(message, mark_at(cur_)); }
+  [[noreturn]] __attribute__((noinline, cold)) void fail_unexpected(char c);
 
   // ---- reading ----------------------------------------------------------
   char at(std::size_t ahead) const { return cur_ + ahead < end_ ? cur_[ahead] : '\0'; }
@@ -259,6 +260,7 @@ class Scanner {
   void insert(std::size_t number, TokenKind kind);
 
   // ---- tokens -----------------------------------------------------------
+  __attribute__((noinline)) void fetch_stream_start();
   void fetch_stream_end();
   void fetch_directive();
   void fetch_document_indicator(TokenKind kind);
