@@ -188,8 +188,14 @@ constexpr R_xlen_t kAttributeValueDistance = 2;
 template <class ItemAt>
 inline void prefetch_attributes(const ItemAt& item_at, R_xlen_t i, R_xlen_t count) {
   if (i + kAttributeDistance < count) {
-    SEXP cell = ATTRIB(item_at(i + kAttributeDistance));
+    SEXP ahead = item_at(i + kAttributeDistance);
+    SEXP cell = ATTRIB(ahead);
     if (cell != R_NilValue) prefetch(cell);
+    // A single string's text lies apart from its vector too.
+    if (TYPEOF(ahead) == STRSXP) {
+      const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(ahead));
+      if (strings != nullptr && XLENGTH(ahead) > 0) prefetch(strings[0]);
+    }
   }
   if (i + kAttributeValueDistance < count) {
     SEXP cell = ATTRIB(item_at(i + kAttributeValueDistance));
