@@ -12,6 +12,11 @@
 // are. U+FEFF is left out although its code lies in the block-safe range: a
 // byte order mark may only appear at the start of a document or inside quotes,
 // so text holding one is double-quoted instead.
+//
+// A literal block is checked and written in one pass (write_literal_lines):
+// the text is copied as its bytes are scanned, sixteen at a time
+// (byte_scan.hpp), and a character that may not stand in a block drops what
+// was written, so the text is read once whether or not the block is kept.
 #include <cstring>
 
 #include "emitter/byte_scan.hpp"

@@ -6,6 +6,15 @@
 // named list emit_mapping. Errors travel as in the tree builder: a step
 // stores the CallError and returns false, and every caller returns false at
 // once.
+//
+// Strings, the bulk of most values, are read where R keeps them: an ASCII
+// string that is written plain, or (as a value without a width) as a literal
+// block, is written straight from its bytes in one pass (plain_ascii.hpp and
+// the emitter's write_plain_* and write_literal_value); only other strings
+// take decode_string_element and the general quoting test. Lists are read
+// through their data pointers, and the attributes and string texts of their
+// elements are fetched a few entries ahead, since a list built in an R
+// session scatters them over memory.
 #include "r_to_yaml/value_writer.hpp"
 
 #include <cstdint>
