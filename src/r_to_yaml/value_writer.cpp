@@ -340,10 +340,7 @@ bool RValueWriter::write_node(SEXP value, std::size_t depth) {
 
 bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth) {
   // Most values have no attributes, and most of those are single scalars.
-  if (ATTRIB(value) == R_NilValue) {
-    if (write_plain_scalar(value)) return true;
-    return write_untagged_value(inline_value, value, depth, R_NilValue);
-  }
+  if (ATTRIB(value) == R_NilValue) return write_bare_value(inline_value, value, depth);
   const Attributes attributes = read_attributes(value);
   if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
     return write_through_tree(value, depth, true, inline_value);
@@ -378,15 +375,33 @@ bool RValueWriter::write_untagged_value(bool inline_value, SEXP value, std::size
   return write_untagged(value, depth, names);
 }
 
-// A value without attributes that is one ASCII string written plain or as a
-// literal block (no width): " " and the text, straight from R's bytes. False,
-// with nothing written, for every other value.
-bool RValueWriter::write_plain_scalar(SEXP value) {
-  if (emitter_.folds_strings() || TYPEOF(value) != STRSXP || XLENGTH(value) != 1) return false;
-  SEXP element = STRING_ELT(value, 0);
-  if (element == NA_STRING) return false;
-  const std::string_view text = element_bytes(element);
-  return emitter_.write_plain_value(text) || emitter_.write_literal_value(text);
+// A value without attributes after its key or "-": what write_untagged_value
+// writes, with the type and length asked once. A single ASCII string that is
+// written plain or as a literal block (no width) goes straight from R's bytes.
+bool RValueWriter::write_bare_value(bool inline_value, SEXP value, std::size_t depth) {
+  const int type = TYPEOF(value);
+  switch (type) {
+    case NILSXP:
+      emitter_.write_pair(' ', '~');
+      return true;
+    case LGLSXP:
+    case INTSXP:
+    case REALSXP:
+    case STRSXP:
+      if (XLENGTH(value) != 1) break;
+      if (type == STRSXP && !emitter_.folds_strings()) {
+        SEXP element = STRING_ELT(value, 0);
+        if (element != NA_STRING) {
+          const std::string_view text = element_bytes(element);
+          if (emitter_.write_plain_value(text) || emitter_.write_literal_value(text)) return true;
+        }
+      }
+      emitter_.write_char(' ');
+      return write_scalar_element(value, 0);
+    default:
+      break;
+  }
+  return write_untagged_value(inline_value, value, depth, R_NilValue);
 }
 
 bool RValueWriter::write_untagged(SEXP value, std::size_t depth, SEXP names) {

@@ -95,7 +95,7 @@ class RValueWriter {
   bool write_node(SEXP value, std::size_t depth);
   bool write_value(bool inline_value, SEXP value, std::size_t depth);
   bool write_untagged_value(bool inline_value, SEXP value, std::size_t depth, SEXP names);
-  bool write_plain_scalar(SEXP value);
+  bool write_bare_value(bool inline_value, SEXP value, std::size_t depth);
   bool write_untagged(SEXP value, std::size_t depth, SEXP names);
   bool write_scalar_element(SEXP value, R_xlen_t index);
   bool read_string(SEXP strings, R_xlen_t index, DecodedString& out);
