@@ -18,6 +18,11 @@
 
 #include "loading/huge_pages.hpp"
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#define QUORVEL_STREAMING_STORES 1
+#endif
+
 namespace quorvel {
 
 class Arena {
@@ -80,7 +85,41 @@ class Arena {
     if (bytes < kHugeHint) return;
     largest_block_ = kHugePageAllocation;
     next_block_ = kHugePageAllocation;
+    streams_ = true;
   }
+
+  // Copies `bytes` (a multiple of 8) to arena storage at `destination`
+  // (8-byte aligned). A large tree (see expect_bytes) is written with
+  // streaming stores, which go to memory without first reading each fresh
+  // line into the caches and without pushing the parser's working data out
+  // of them; such a tree is far larger than the caches, so nothing is lost
+  // for its later reading. A small tree is copied plainly and stays cached
+  // for the conversion that follows.
+  void write(void* destination, const void* source, std::size_t bytes) const {
+#ifdef QUORVEL_STREAMING_STORES
+    if (streams_) {
+      long long* out = static_cast<long long*>(destination);
+      const char* in = static_cast<const char*>(source);
+      for (std::size_t i = 0; i < bytes / 8; ++i) {
+        long long word;
+        std::memcpy(&word, in + i * 8, 8);
+        _mm_stream_si64(out + i, word);
+      }
+      return;
+    }
+#endif
+    if (bytes != 0) std::memcpy(destination, source, bytes);
+  }
+  // Orders the streaming stores before whatever follows (a no-op when none
+  // were made); called once a load is complete.
+  void finish_writes() const {
+#ifdef QUORVEL_STREAMING_STORES
+    if (streams_) _mm_sfence();
+#endif
+  }
+
+  // Whether write() uses streaming stores (a large tree).
+  bool streams() const { return streams_; }
 
   // Bytes handed out so far (without block slack).
   std::size_t bytes_used() const { return used_; }
@@ -135,6 +174,7 @@ class Arena {
   std::size_t largest_block_ = kLargestBlock;
   std::size_t used_ = 0;
   std::size_t reserved_ = 0;
+  bool streams_ = false;  // write() uses streaming stores
 };
 
 }  // namespace quorvel

@@ -52,8 +52,9 @@ class NodeStack {
     ++size_;
   }
 
-  // Copies the nodes from position `first` to the top into `out` and pops them.
-  void pop_into(std::size_t first, YamlNode* out);
+  // Copies the nodes from position `first` to the top into `out`, arena
+  // storage written through `arena`, and pops them.
+  void pop_into(std::size_t first, YamlNode* out, const Arena& arena);
 
  private:
   // 8192 nodes (128 KiB) per segment: large enough that the segment change is

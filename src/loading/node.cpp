@@ -337,8 +337,12 @@ YamlNode MappingBuilder::finish(Arena& arena) {
   // copy; otherwise the live ones are gathered.
   MapEntry* entries;
   std::size_t count = live_;
-  if (live_ == entries_.size()) {
-    entries = arena.copy_array(entries_.data(), count);
+  if (count == 0) {
+    entries = nullptr;
+  } else if (live_ == entries_.size()) {
+    if (count > SIZE_MAX / sizeof(MapEntry)) throw std::bad_alloc();
+    entries = static_cast<MapEntry*>(arena.allocate(count * sizeof(MapEntry), alignof(MapEntry)));
+    arena.write(entries, entries_.data(), count * sizeof(MapEntry));
   } else {
     entries = static_cast<MapEntry*>(arena.allocate(live_ * sizeof(MapEntry), alignof(MapEntry)));
     std::size_t next = 0;

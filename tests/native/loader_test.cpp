@@ -450,5 +450,43 @@ TEST(LoadYamlDocuments, LargeScalarsKeepTheirText) {
   EXPECT_EQ(value.find_first_not_of('x'), std::string_view::npos);
 }
 
+// A text of several megabytes builds its tree with streaming stores: each
+// item of a long sequence, whatever its shape (nested collections, a key
+// that moves to the end, a mapping large enough for the hash index, empty
+// collections), loads equal to the same item loaded alone from a small text.
+TEST(LoadYamlDocuments, LargeTreesEqualTheirPiecesLoadedAlone) {
+  std::string wide = "{";
+  for (int key = 0; key < 20; ++key) wide += (key ? ", k" : "k") + std::to_string(key) + ": v";
+  wide += "}";
+  const std::vector<std::string> units = {
+      "{a: 1, b: [x, y, z], c: {d: e}}",
+      "{k: 1, j: [2], k: {m: 3}}",
+      wide,
+      "[[], {}, '', \"q\"]",
+  };
+  for (const std::string& unit : units) {
+    LoadedDocuments alone;
+    LoadOptions options;
+    std::string error;
+    ASSERT_TRUE(load_yaml_documents("- " + unit + "\n", options, alone, error)) << error;
+    ASSERT_FALSE(alone.arena.streams()) << unit;
+    const YamlNode& expected = alone.roots.at(0).item(0);
+
+    std::string line = "- " + unit + "\n";
+    std::size_t count = (9u << 20) / line.size() + 1;
+    std::string text;
+    text.reserve(count * line.size());
+    for (std::size_t i = 0; i < count; ++i) text += line;
+    LoadedDocuments large;
+    ASSERT_TRUE(load_yaml_documents(text, options, large, error)) << error;
+    EXPECT_TRUE(large.arena.streams()) << unit;
+    const YamlNode& sequence = large.roots.at(0);
+    ASSERT_EQ(sequence.size(), count) << unit;
+    std::size_t unequal = 0;
+    for (std::size_t i = 0; i < count; ++i) unequal += !nodes_equal(sequence.item(i), expected);
+    EXPECT_EQ(unequal, 0u) << unit;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
