@@ -118,6 +118,14 @@ test_that("values that cannot be written fail with the conversion messages", {
                            message = "R UTF-8 string contains invalid UTF-8"),
     "invalid UTF-8 name" = list(call = function() format_yaml(setNames(list(1), string_of_bytes(0xFF, "UTF-8"))),
                                 message = "R UTF-8 string contains invalid UTF-8"),
+    # after ASCII text, in each place where ASCII strings are written straight
+    # from R's bytes: a list value, a vector element, a multi-line value
+    "invalid UTF-8 value" = list(call = function() format_yaml(list(a = string_of_bytes(c(0x61, 0xFF), "UTF-8"))),
+                                 message = "R UTF-8 string contains invalid UTF-8"),
+    "invalid UTF-8 element" = list(call = function() format_yaml(c("ok", string_of_bytes(c(0x61, 0x62, 0xC3), "UTF-8"))),
+                                   message = "R UTF-8 string contains invalid UTF-8"),
+    "invalid UTF-8 line" = list(call = function() format_yaml(list(a = string_of_bytes(c(0x61, 0x0A, 0x62, 0xFF), "UTF-8"))),
+                                message = "R UTF-8 string contains invalid UTF-8"),
     # the first failure of the walk: keys before values, elements in order,
     # the node before its tag
     "key before value" = list(call = function() format_yaml(structure(list(new.env()), yaml_keys = list(mean))),
@@ -134,6 +142,11 @@ test_that("values that cannot be written fail with the conversion messages", {
 test_that("strings are read in their declared encoding", {
   expect_identical(format_yaml(string_of_bytes(0xE9, "latin1")), "\u00e9")
   expect_identical(format_yaml(setNames(list(1L), string_of_bytes(c(0x63, 0xE9), "latin1"))), "c\u00e9: 1")
+  # the same where ASCII strings are written straight from R's bytes
+  expect_identical(format_yaml(list(a = string_of_bytes(c(0x63, 0xE9), "latin1"))), "a: c\u00e9")
+  expect_identical(format_yaml(c("x", string_of_bytes(c(0x63, 0xE9), "latin1"))), "- x\n- c\u00e9")
+  expect_identical(format_yaml(list(a = string_of_bytes(c(0x61, 0x0A, 0x63, 0xE9), "latin1"))),
+                   "a: |-\n  a\n  c\u00e9")
   expect_identical(Encoding(format_yaml("\u00e9")), "UTF-8")
 })
 
