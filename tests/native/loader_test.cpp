@@ -465,14 +465,15 @@ TEST(LoadYamlDocuments, LargeTreesEqualTheirPiecesLoadedAlone) {
       "[[], {}, '', \"q\"]",
   };
   for (const std::string& unit : units) {
+    // The trees borrow their text from the input, which therefore outlives them.
+    const std::string line = "- " + unit + "\n";
     LoadedDocuments alone;
     LoadOptions options;
     std::string error;
-    ASSERT_TRUE(load_yaml_documents("- " + unit + "\n", options, alone, error)) << error;
+    ASSERT_TRUE(load_yaml_documents(line, options, alone, error)) << error;
     ASSERT_FALSE(alone.arena.streams()) << unit;
     const YamlNode& expected = alone.roots.at(0).item(0);
 
-    std::string line = "- " + unit + "\n";
     std::size_t count = (9u << 20) / line.size() + 1;
     std::string text;
     text.reserve(count * line.size());
