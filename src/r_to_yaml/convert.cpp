@@ -53,13 +53,8 @@ bool RValueConverter::enter_collection(std::size_t depth) {
 }
 
 bool RValueConverter::count_elements(std::size_t count) {
-  elements_since_check_ += count;
   node_count_ += count;
-  if (elements_since_check_ < kInterruptInterval) return true;
-  elements_since_check_ = 0;
-  Status interrupt = check_interrupt();
-  if (!interrupt) return fail(interrupt.take_error());
-  return true;
+  return pacer_.count(count, error_);
 }
 
 bool RValueConverter::convert(SEXP value, std::size_t depth, YamlNode& out) {

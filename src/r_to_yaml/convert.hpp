@@ -25,6 +25,7 @@
 #include "loading/node.hpp"
 #include "r_interface/call_error.hpp"
 #include "r_interface/r_bridge.h"
+#include "r_interface/r_values.hpp"
 
 namespace quorvel {
 
@@ -38,6 +39,27 @@ inline constexpr std::size_t kMaxNestingDepth = 1000;
 // The interrupt check runs once per this many R elements visited, so that a
 // long format can be stopped (Ctrl-C, setTimeLimit) at little cost.
 inline constexpr std::size_t kInterruptInterval = 1 << 16;
+
+// Counts the R elements a walk has visited and asks R for a pending interrupt
+// once every kInterruptInterval of them. Both walks over R values (the tree
+// builder here and the direct writer) keep one.
+class InterruptPacer {
+ public:
+  // Adds `elements`; false, with R's interrupt left in `error`, when a check
+  // was due and R has an interrupt pending.
+  bool count(std::size_t elements, std::optional<CallError>& error) {
+    since_check_ += elements;
+    if (since_check_ < kInterruptInterval) return true;
+    since_check_ = 0;
+    Status interrupt = check_interrupt();
+    if (interrupt) return true;
+    error.emplace(interrupt.take_error());
+    return false;
+  }
+
+ private:
+  std::size_t since_check_ = 0;
+};
 
 class RValueConverter {
  public:
@@ -73,7 +95,7 @@ class RValueConverter {
   Arena& arena_;
   std::optional<CallError> error_;
   std::vector<MappingBuilder> builders_;  // one per nesting depth, reused
-  std::size_t elements_since_check_ = 0;
+  InterruptPacer pacer_;
   std::size_t text_bytes_ = 0;
   std::size_t node_count_ = 0;
 };

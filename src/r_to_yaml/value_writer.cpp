@@ -230,14 +230,7 @@ bool RValueWriter::enter_collection(std::size_t depth) {
   return true;
 }
 
-bool RValueWriter::count_elements(std::size_t count) {
-  elements_since_check_ += count;
-  if (elements_since_check_ < kInterruptInterval) return true;
-  elements_since_check_ = 0;
-  Status interrupt = check_interrupt();
-  if (!interrupt) return fail(interrupt.take_error());
-  return true;
-}
+bool RValueWriter::count_elements(std::size_t count) { return pacer_.count(count, error_); }
 
 // The attribute read as the tree builder's apply_tag reads it, with one
 // exception: a single string that R must translate is left to the tree

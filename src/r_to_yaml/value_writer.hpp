@@ -112,7 +112,7 @@ class RValueWriter {
   RValueConverter& converter_;
   std::optional<CallError> error_;
   std::vector<NameSet> name_sets_;  // one per nesting depth, reused
-  std::size_t elements_since_check_ = 0;
+  InterruptPacer pacer_;
 };
 
 }  // namespace quorvel
