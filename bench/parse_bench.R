@@ -8,11 +8,11 @@
 # and four real-looking configuration files of 30 to 120 KB generated below
 # (a kubectl list, a CI workflow, an OpenAPI description, an Ansible playbook).
 # Linearity: every corpus file is also generated at a quarter of its size and
-# time(4n) / time(n) is reported, of the CPU time and of the CPU time outside
-# R's garbage collector (gc.time()). R's collector visits the older
-# generations more often while the heap grows, so on 4 times the objects both
-# parse_yaml() and unserialize() spend more than 4 times as long collecting;
-# the second figure shows how the conversion itself scales.
+# time(4n) / time(n) is reported, of the least CPU time over several samples
+# and of the same outside R's garbage collector (gc.time()). R's collector
+# visits the older generations more often while the heap grows, so on 4 times
+# the objects both parse_yaml() and unserialize() spend more than 4 times as
+# long collecting; the second figure shows how the conversion itself scales.
 #
 # Usage (from the package source, with quorvel installed):
 #   python3 bench/gen_corpus.py
@@ -20,8 +20,9 @@
 #   Rscript bench/parse_bench.R --quick    # real files only
 #   Rscript bench/parse_bench.R --cpu      # process CPU time instead of wall time
 # With --cpu every median is of the CPU time (user + system) of this R process,
-# each sample repeating the expression for at least 50 ms: on a machine shared
-# with other work, wall times mostly measure the waiting.
+# each sample repeating the expression for at least 50 ms, the expressions in a
+# new random order each round and every sample starting from a collected heap:
+# on a machine shared with other work, wall times mostly measure the waiting.
 # Set QUORVEL_LIB to load quorvel from a library other than the default.
 # This is a benchmark, not a test: it asserts nothing and prints a table.
 
@@ -216,8 +217,12 @@ median_times <- function(expressions, iterations, env) {
     }
   }, 0)
   samples <- matrix(NA_real_, iterations, length(expressions))
+  # Each round runs the expressions in a new random order, and each sample
+  # starts from a collected heap, so that no expression pays for collecting
+  # the garbage another one left.
   for (i in seq_len(iterations)) {
-    for (j in seq_along(expressions)) {
+    for (j in sample(seq_along(expressions))) {
+      gc(verbose = FALSE)
       started <- proc.time()
       for (k in seq_len(repeats[[j]])) eval(expressions[[j]], env)
       used <- proc.time() - started
@@ -258,9 +263,11 @@ measure_file <- function(path, iterations) {
   )
 }
 
-# Median CPU seconds of parse_yaml() on the file and of unserialize() of its
-# value, each with and without the time R's garbage collector took during the
-# sample: c(parse, unserialize, parse outside gc, unserialize outside gc).
+# Least CPU seconds of parse_yaml() on the file and of unserialize() of its
+# value over the samples, each with and without the time R's garbage collector
+# took during the sample: c(parse, unserialize, parse outside gc, unserialize
+# outside gc). The least time is the one least disturbed by other work on the
+# machine, which matters when two sizes are compared.
 parse_and_unserialize_seconds <- function(path, iterations) {
   text <- read_text(path)
   multi <- multi_documents(path)
@@ -275,7 +282,8 @@ parse_and_unserialize_seconds <- function(path, iterations) {
   repeats <- min(64, max(1, ceiling(0.1 / once)))
   total <- outside_gc <- matrix(NA_real_, iterations, length(run))
   for (i in seq_len(iterations)) {
-    for (j in seq_along(run)) {
+    for (j in sample(seq_along(run))) {
+      gc(verbose = FALSE)
       gc_before <- gc.time()
       started <- proc.time()
       for (k in seq_len(repeats)) run[[j]]()
@@ -285,7 +293,7 @@ parse_and_unserialize_seconds <- function(path, iterations) {
       outside_gc[i, j] <- total[i, j] - (collecting[[1]] + collecting[[2]]) / repeats
     }
   }
-  c(apply(total, 2, stats::median), apply(outside_gc, 2, stats::median))
+  c(apply(total, 2, min), apply(outside_gc, 2, min))
 }
 
 print_table <- function(table) {
@@ -317,7 +325,7 @@ if (!quick) {
   if (status != 0) stop("gen_corpus.py failed")
   # unserialize() of the same values shows how R's own allocation and garbage
   # collection scale with the number of objects.
-  cat("\nLinearity: CPU time of each corpus file over its quarter-size version,\n",
+  cat("\nLinearity: least CPU time of each corpus file over that of its quarter-size version,\n",
       "in all and outside R's garbage collector\n", sep = "")
   gc.time(TRUE)
   linearity <- do.call(rbind, lapply(corpus_files, function(path) {
