@@ -3,8 +3,11 @@
 // loader's share of the load shows).
 //
 // For every corpus file the two are run alternately several times (so that
-// machine noise hits both alike) and the medians are reported as MB/s with
-// their ratio. Memory is measured in a child process per file (this program
+// machine noise hits both alike) and the medians are reported as MB/s. The
+// ratio is the median of the runs' own ratios, each of a load and the libyaml
+// parse right after it: on a shared machine whose speed changes from second to
+// second, the two halves of a pair see the same machine, the medians of two
+// separate series need not. Memory is measured in a child process per file (this program
 // run again with --memory), so that one file's peak does not hide another's:
 // the arena bytes reserved by the trees and the growth of the peak resident
 // set during the load, both relative to the input size.
@@ -190,17 +193,18 @@ int main(int argc, char** argv) {
   for (const char* path : files) {
     std::string text = read_file(path);
     double megabytes = text.size() / 1e6;
-    std::vector<double> ours, parser_only, theirs;
+    std::vector<double> ours, parser_only, theirs, paired;
     std::size_t events = 0;
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run) {
       double load = time_quorvel_load(text, nullptr, nullptr);
-      double parse = time_quorvel_events(text);
       double libyaml = time_libyaml_events(text, &events);
-      failed = load < 0 || parse < 0 || libyaml < 0;
+      double parse = time_quorvel_events(text);
+      failed = load <= 0 || parse <= 0 || libyaml <= 0;
       ours.push_back(load);
       parser_only.push_back(parse);
       theirs.push_back(libyaml);
+      if (!failed) paired.push_back(libyaml / load);
     }
     const char* base = std::strrchr(path, '/');
     base = base != nullptr ? base + 1 : path;
@@ -215,7 +219,7 @@ int main(int argc, char** argv) {
     double reserved_ratio = -1, used_ratio = -1, rss_ratio = -1;
     measure_memory(argv[0], path, reserved_ratio, used_ratio, rss_ratio, text.size());
     std::printf("%-18s %6.1f %8zu %10.1f %10.1f %10.1f %6.2fx %7.2fx %7.2fx %7.2fx\n", base,
-                megabytes, events, our_speed, parser_speed, their_speed, our_speed / their_speed,
+                megabytes, events, our_speed, parser_speed, their_speed, median(paired),
                 reserved_ratio, used_ratio, rss_ratio);
     std::fflush(stdout);
   }
