@@ -7,8 +7,9 @@
 // ratio is the median of the runs' own ratios, each of a load and the libyaml
 // parse right after it: on a shared machine whose speed changes from second to
 // second, the two halves of a pair see the same machine, the medians of two
-// separate series need not. Memory is measured in a child process per file (this program
-// run again with --memory), so that one file's peak does not hide another's:
+// separate series need not. Memory is measured in a child process per file
+// (this program run again with --memory), so that one file's peak does not
+// hide another's:
 // the arena bytes reserved by the trees and the growth of the peak resident
 // set during the load, both relative to the input size.
 //

@@ -79,17 +79,18 @@ class Arena {
   // block is kHugePageAllocation bytes (4 MiB) and asks the system for huge
   // pages: touching fresh memory page by page costs more than building the
   // tree in it, and large trees touch a lot of it. Blocks of one fixed size
-  // keep the unused end of the last block small. A smaller hint changes
-  // nothing.
+  // keep the unused end of the last block small. From a hint of kStreamHint
+  // on, the tree is also written with streaming stores (see write). A smaller
+  // hint changes nothing.
   void expect_bytes(std::size_t bytes) {
     if (bytes < kHugeHint) return;
     largest_block_ = kHugePageAllocation;
     next_block_ = kHugePageAllocation;
-    streams_ = true;
+    if (bytes >= kStreamHint) streams_ = true;
   }
 
   // Copies `bytes` (a multiple of 8) to arena storage at `destination`
-  // (8-byte aligned). A large tree (see expect_bytes) is written with
+  // (8-byte aligned). A large tree (a hint of kStreamHint) is written with
   // streaming stores, which go to memory without first reading each fresh
   // line into the caches and without pushing the parser's working data out
   // of them; such a tree is far larger than the caches, so nothing is lost
@@ -134,8 +135,13 @@ class Arena {
   // the unused end of an abandoned block is thus at most a quarter block.
   static constexpr std::size_t kFirstBlock = 4096;
   static constexpr std::size_t kLargestBlock = 1 << 20;
-  // The smallest hint that switches to huge-page blocks: four such blocks.
-  static constexpr std::size_t kHugeHint = 4 * kHugePageAllocation;
+  // The smallest hint that switches to huge-page blocks: two such blocks. A
+  // fresh process's allocator hands smaller blocks out as new mappings, and
+  // every 4 KiB page of them is faulted in on its own.
+  static constexpr std::size_t kHugeHint = 2 * kHugePageAllocation;
+  // The smallest hint whose tree is written with streaming stores: far larger
+  // than the caches.
+  static constexpr std::size_t kStreamHint = 4 * kHugePageAllocation;
 
   void* allocate_slow(std::size_t bytes, std::size_t align) {
     if (bytes > next_block_ / 4) return allocate_own_block(bytes, align);

@@ -18,23 +18,27 @@ struct HintCase {
   std::size_t hint;                 // 0: no hint
   std::size_t first_block;          // bytes reserved by the first small allocation
   std::size_t reserved_for_64_mib;  // bytes reserved after 64 MiB in 1 KiB pieces, at most
+  bool streams;                     // the tree is written with streaming stores
 };
 
 TEST(Arena, BlockSizesFollowTheHint) {
   const std::size_t mib = std::size_t{1} << 20;
   const std::vector<HintCase> cases = {
       // Geometric growth to 1 MiB blocks: 64 MiB plus at most one block.
-      {"no hint", 0, 4096, 65 * mib},
-      {"hint below four huge-page blocks", 16 * mib - 1, 4096, 65 * mib},
+      {"no hint", 0, 4096, 65 * mib, false},
+      {"hint below two huge-page blocks", 8 * mib - 1, 4096, 65 * mib, false},
       // Blocks of 4 MiB from the first on: at most one block of slack.
-      {"hint of four huge-page blocks", 16 * mib, 4 * mib, 68 * mib},
-      {"huge hint", std::size_t{1} << 40, 4 * mib, 68 * mib},
+      {"hint of two huge-page blocks", 8 * mib, 4 * mib, 68 * mib, false},
+      {"hint below four huge-page blocks", 16 * mib - 1, 4 * mib, 68 * mib, false},
+      {"hint of four huge-page blocks", 16 * mib, 4 * mib, 68 * mib, true},
+      {"huge hint", std::size_t{1} << 40, 4 * mib, 68 * mib, true},
   };
   for (const HintCase& c : cases) {
     Arena arena;
     if (c.hint != 0) arena.expect_bytes(c.hint);
     arena.allocate(16, 8);
     EXPECT_EQ(arena.bytes_reserved(), c.first_block) << c.name;
+    EXPECT_EQ(arena.streams(), c.streams) << c.name;
     for (std::size_t total = 16; total < 64 * mib; total += 1024) arena.allocate(1024, 8);
     EXPECT_GE(arena.bytes_reserved(), 64 * mib) << c.name;
     EXPECT_LE(arena.bytes_reserved(), c.reserved_for_64_mib) << c.name;
