@@ -4,10 +4,10 @@
 #include <sstream>
 #include <vector>
 
+#include "core/utf8.hpp"
 #include "debug_dump/dump.hpp"
 #include "emitter/emitter.hpp"
 #include "loading/load.hpp"
-#include "core/utf8.hpp"
 #include "tag_forms.hpp"
 #include "tree_from_bytes.hpp"
 

@@ -8,9 +8,9 @@
 // These two mappings model both sides so the checks can demand node equality.
 #pragma once
 
-#include "emitter/emitter.hpp"
 #include "core/arena.hpp"
 #include "core/node.hpp"
+#include "emitter/emitter.hpp"
 
 namespace quorvel::fuzzing {
 

@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "emitter/emitter.hpp"
 #include "core/arena.hpp"
 #include "core/node.hpp"
+#include "emitter/emitter.hpp"
 
 namespace quorvel::fuzzing {
 

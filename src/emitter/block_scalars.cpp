@@ -19,9 +19,9 @@
 // was written, so the text is read once whether or not the block is kept.
 #include <cstring>
 
+#include "core/utf8.hpp"
 #include "emitter/byte_scan.hpp"
 #include "emitter/yaml_emitter.hpp"
-#include "core/utf8.hpp"
 
 namespace quorvel {
 

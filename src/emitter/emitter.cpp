@@ -8,9 +8,9 @@
 // written by scalar_presentation.cpp and block_scalars.cpp.
 #include "emitter/emitter.hpp"
 
-#include "emitter/yaml_emitter.hpp"
 #include "core/internal_fault.hpp"
 #include "core/utf8.hpp"
+#include "emitter/yaml_emitter.hpp"
 
 namespace quorvel {
 

@@ -9,7 +9,7 @@
 // R to YAML conversion makes (Value, Sequence, Mapping, Tagged); any other
 // kind is an internal fault. The walk recurses once per nesting level, so the
 // depth of the trees it gets must be bounded by their maker (the conversion
-// stops at kMaxNestingDepth, src/r_to_yaml/convert.hpp).
+// stops at kMaxNestingDepth, src/r_to_yaml/value_tree.hpp).
 #pragma once
 
 #include <cstddef>

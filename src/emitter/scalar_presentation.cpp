@@ -9,9 +9,9 @@
 // every multi-byte character is copied as it is.
 #include <cstring>
 
-#include "emitter/yaml_emitter.hpp"
 #include "core/internal_fault.hpp"
 #include "core/utf8.hpp"
+#include "emitter/yaml_emitter.hpp"
 
 namespace quorvel {
 

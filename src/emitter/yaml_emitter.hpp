@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/node.hpp"
 #include "emitter/emitter.hpp"
 #include "emitter/plain_ascii.hpp"
 #include "emitter/text_sink.hpp"
-#include "core/node.hpp"
 
 namespace quorvel {
 

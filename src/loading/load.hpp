@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/arena.hpp"
-#include "events.hpp"
 #include "core/node.hpp"
+#include "events.hpp"
 
 namespace quorvel {
 

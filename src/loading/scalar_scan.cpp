@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scanner.hpp"
 #include "core/utf8.hpp"
+#include "scanner.hpp"
 
 namespace quorvel {
 

@@ -635,7 +635,7 @@ void Scanner::fetch_anchor(bool alias) {
   token.value = TextRef{name, 0, static_cast<std::size_t>(cur_ - name)};
 }
 
-TextRef Scanner::store(const char* begin, const char* end) {
+TextRef Scanner::input_ref(const char* begin, const char* end) {
   return TextRef{begin, 0, static_cast<std::size_t>(end - begin)};
 }
 
@@ -663,7 +663,7 @@ TextRef Scanner::scan_uri(bool verbatim, bool directive_prefix) {
       break;
     }
   }
-  if (!escaped) return store(start, cur_);
+  if (!escaped) return input_ref(start, cur_);
   TextRef ref;
   ref.offset = scratch_.size();
   for (const char* p = start; p < cur_; ++p) {
@@ -697,10 +697,10 @@ void Scanner::fetch_tag() {
     const char* q = cur_ + 1;
     while (q < end_ && is_word_char(*q)) ++q;
     if (q < end_ && *q == '!') {
-      handle = store(cur_, q + 1);
+      handle = input_ref(cur_, q + 1);
       cur_ = q + 1;
     } else {
-      handle = store(cur_, cur_ + 1);
+      handle = input_ref(cur_, cur_ + 1);
       cur_ += 1;
     }
     suffix = scan_uri(false, false);
@@ -749,7 +749,7 @@ void Scanner::fetch_directive() {
     for (const char* d = version; *d != '.'; ++d) major = major * 10 + static_cast<std::size_t>(*d - '0');
     if (major > 1) fail("while scanning a YAML directive, found an unsupported major version", mark_at(version));
     Token& token = append(TokenKind::VersionDirective, start, mark_at(cur_));
-    token.value = store(version, cur_);
+    token.value = input_ref(version, cur_);
   } else if (directive == "TAG") {
     if (!is_blank(at(0))) fail_here("expected whitespace");
     while (cur_ < end_ && is_blank(*cur_)) ++cur_;
@@ -763,7 +763,7 @@ void Scanner::fetch_directive() {
       fail_here("while scanning a tag, did not find expected '!'");
     }
     if (!is_blank(at(0))) fail_here("while scanning TAG, did not find expected whitespace or line break");
-    TextRef handle_ref = store(handle, cur_);
+    TextRef handle_ref = input_ref(handle, cur_);
     while (cur_ < end_ && is_blank(*cur_)) ++cur_;
     const char* prefix_start = cur_;  // a local ("!...") or global prefix
     TextRef prefix = scan_uri(false, true);

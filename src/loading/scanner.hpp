@@ -282,7 +282,8 @@ class Scanner {
   void decode_quoted(Token& token, bool single);
   void scan_plain(Token& token);
   void scan_block(Token& token, bool literal);
-  TextRef store(const char* begin, const char* end);  // a piece of the input
+  // The piece [begin, end) of the input, as a TextRef that borrows it.
+  static TextRef input_ref(const char* begin, const char* end);
 
   const char* begin_;
   const char* end_;

@@ -7,9 +7,9 @@
 // is ever returned.
 #include "r_to_yaml/format.hpp"
 
-#include "emitter/yaml_emitter.hpp"
 #include "core/arena.hpp"
-#include "r_to_yaml/convert.hpp"
+#include "emitter/yaml_emitter.hpp"
+#include "r_to_yaml/value_tree.hpp"
 #include "r_to_yaml/value_writer.hpp"
 
 namespace quorvel {

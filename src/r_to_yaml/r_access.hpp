@@ -1,5 +1,5 @@
 // Reads of R storage shared by the two walks over R values (the tree builder
-// in convert.cpp and the direct writer in value_writer.cpp).
+// in value_tree.cpp and the direct writer in value_writer.cpp).
 //
 // Each is a plain read of R's memory that allocates nothing and cannot jump,
 // so both walks may use them freely between their own protected R calls.
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "r_interface/r_bridge.h"
-#include "r_to_yaml/convert.hpp"
+#include "r_to_yaml/value_tree.hpp"
 
 namespace quorvel {
 

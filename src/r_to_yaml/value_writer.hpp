@@ -1,6 +1,6 @@
 // R values written as YAML text in one walk, without a node tree.
 //
-// RValueWriter visits an R value in the order the tree builder of convert.hpp
+// RValueWriter visits an R value in the order the tree builder of value_tree.hpp
 // does and writes, through the emitter, the very text the emitter would write
 // for the tree that walk builds: a vector of a million doubles costs a million
 // number texts, not a million nodes first. It lays out block sequences and
@@ -18,7 +18,7 @@
 // in the same order (keys before values, elements in order, the node before
 // its tag). The text written up to a failure is left in the emitter; the
 // caller discards it. The walk recurses once per nested collection, under
-// kMaxNestingDepth (convert.hpp), as the tree builder does.
+// kMaxNestingDepth (value_tree.hpp), as the tree builder does.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,7 @@
 #include "r_interface/call_error.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/r_bridge.h"
-#include "r_to_yaml/convert.hpp"
+#include "r_to_yaml/value_tree.hpp"
 
 namespace quorvel {
 

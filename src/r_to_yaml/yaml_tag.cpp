@@ -10,7 +10,7 @@
 
 #include "core/node.hpp"
 #include "core/utf8.hpp"
-#include "r_to_yaml/convert.hpp"
+#include "r_to_yaml/value_tree.hpp"
 
 namespace quorvel {
 

@@ -17,9 +17,9 @@
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
 #include "r_interface/r_values.hpp"
-#include "routines/routine_framing.hpp"
 #include "r_to_yaml/format.hpp"
-#include "yaml_to_r/convert.hpp"
+#include "routines/routine_framing.hpp"
+#include "yaml_to_r/documents.hpp"
 #include "yaml_to_r/handlers.hpp"
 
 namespace quorvel {

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "core/arena.hpp"
-#include "loading/load.hpp"
-#include "loading/loader.hpp"
 #include "core/node.hpp"
+#include "loading/load.hpp"
+#include "loading/document_loader.hpp"
 #include "r_interface/call_error.hpp"
 #include "r_interface/r_values.hpp"
 #include "yaml_to_r/handlers.hpp"
@@ -138,7 +138,7 @@ inline bool fits_r_integer(std::int64_t value) {
   return value >= -2147483647 && value <= 2147483647;
 }
 
-// ---- dispatch (convert.cpp) ------------------------------------------------------
+// ---- dispatch (documents.cpp) -----------------------------------------------------
 // The R value of any node.
 bool convert_node(ConversionContext& context, YamlNode& node, ProtectedObject& out);
 // The failure of a node that has no R value (an Alias or a BadValue).

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "loading/loader.hpp"
+#include "loading/document_loader.hpp"
 
 namespace quorvel {
 namespace {

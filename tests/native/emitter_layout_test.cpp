@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "emitter_test_support.hpp"
 #include "core/internal_fault.hpp"
+#include "emitter_test_support.hpp"
 
 namespace quorvel {
 namespace {

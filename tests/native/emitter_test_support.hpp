@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "emitter/emitter.hpp"
 #include "core/arena.hpp"
 #include "core/node.hpp"
+#include "emitter/emitter.hpp"
 
 namespace quorvel::testing_support {
 

@@ -8,7 +8,7 @@
 // a handled key decides its mapping's names from the handler's result). Each
 // collection step of the recursion calls it for its children, so it also
 // counts the depth.
-#include "yaml_to_r/convert.hpp"
+#include "yaml_to_r/documents.hpp"
 
 #include <string>
 

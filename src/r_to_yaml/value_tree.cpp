@@ -1,10 +1,10 @@
-// The walk from R values to node trees (see convert.hpp).
+// The walk from R values to node trees (see value_tree.hpp).
 //
 // Errors travel as a CallError kept in the converter: each step returns false
 // after storing it, and every caller returns false at once, so the first
 // failure met in the walk (keys before values, elements in order, the node
 // before its tag) is the one reported and nothing partial is kept.
-#include "r_to_yaml/convert.hpp"
+#include "r_to_yaml/value_tree.hpp"
 
 #include <cstdint>
 #include <cstring>

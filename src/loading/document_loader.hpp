@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "core/arena.hpp"
-#include "loading/events.hpp"
 #include "core/node.hpp"
+#include "loading/events.hpp"
 
 namespace quorvel {
 
