@@ -80,7 +80,7 @@ static SEXP builder_char(BuildSource* source, NativeString value) {
       return entry->charsxp;
   }
   SEXP made = Rf_mkCharLenCE(value.data, value.length, CE_UTF8);
-  if (free_entry != NULL) {
+  if (free_entry != NULL && !source->cache_frozen) {
     free_entry->charsxp = made;
     free_entry->text = CHAR(made);
     free_entry->length = value.length;
@@ -186,6 +186,14 @@ static SEXP build_callback(void* data) {
         SEXP tag = Rf_protect(Rf_ScalarString(tag_char));
         Rf_setAttrib(VECTOR_ELT(list, step.slot), quorvel_sym_yaml_tag, tag);
         Rf_unprotect(2);
+        break;
+      }
+      case BUILD_STEP_CALL_HANDLER: {
+        SEXP call = Rf_protect(Rf_lang2(step.object, VECTOR_ELT(list, step.slot)));
+        SEXP result = Rf_eval(call, R_GlobalEnv);
+        SET_VECTOR_ELT(list, step.slot, result);
+        Rf_unprotect(1);
+        source->handler_result = result;
         break;
       }
       default:

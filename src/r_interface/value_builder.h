@@ -42,7 +42,11 @@ typedef enum {
   BUILD_STEP_OBJECT = 6,
   /* Sets the `yaml_tag` attribute of the value at `slot` to a character vector
    * holding `strings[0]`. */
-  BUILD_STEP_TAG = 7
+  BUILD_STEP_TAG = 7,
+  /* Calls the function `object` on the value at `slot` (in the global
+   * environment) and puts its result in that slot instead; the result is also
+   * left in the source's `handler_result` for the source to look at. */
+  BUILD_STEP_CALL_HANDLER = 8
 } BuildStepKind;
 
 typedef struct {
@@ -80,6 +84,15 @@ typedef struct BuildSource {
    * an object of the value being built, which keeps it alive. */
   CachedString* string_cache;
   uint32_t string_cache_mask;
+  /* Nonzero while the steps build a value that a handler will be given: a
+   * handler's result replaces that value, which may then be collected with
+   * every string only it holds, so no string is added to the cache then
+   * (strings made before stay held by the rest of the value). Set by the
+   * source. */
+  int32_t cache_frozen;
+  /* The result of the last BUILD_STEP_CALL_HANDLER, held by its slot until the
+   * next step replaces it. */
+  SEXP handler_result;
 } BuildSource;
 
 /* Builds one value from the source's steps, under one unwind protection: the

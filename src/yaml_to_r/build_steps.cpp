@@ -15,14 +15,22 @@
 // arise in the same order as there, and a failure of the walk ends the build
 // right where the recursion would have stopped.
 //
-// A tagged node whose tag has a handler, and a mapping with a handled key, are
-// converted by the recursive conversion (convert_node) from inside the walk:
-// its R calls are protected on their own, and its result is handed to the
-// builder as an object.
+// A tagged node whose tag has a handler is built as its inner value, and a
+// step then calls the handler on that value and puts the result in its place,
+// so handlers of nodes inside it have run before it. A mapping with handled
+// keys takes each entry's key before its value: the key's inner value is built
+// in the entry's slot, handed to the handler, and the result is held by the
+// walk (and replaced in the slot by the value) until the names and, when a
+// result is not a plain string, the `yaml_keys` list are made from it.
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/internal_fault.hpp"
+#include "r_interface/decode.hpp"
 #include "r_interface/value_builder.h"
 #include "yaml_to_r/context.hpp"
 
@@ -54,17 +62,32 @@ std::size_t string_cache_entries(std::size_t tree_bytes) {
   return entries;
 }
 
-// One open collection of the walk, or a tagged node waiting for its attribute.
+// One open collection of the walk, a tagged node waiting for its attribute,
+// or a value waiting for its handler.
 struct WalkFrame {
-  enum class Kind : std::uint8_t { List, Mapping, Keys, Tag };
+  enum class Kind : std::uint8_t { List, Mapping, Keys, Tag, Handler };
   Kind kind;
-  std::size_t count = 0;  // items or entries
-  std::size_t next = 0;   // the next item or entry to look at
-  std::size_t slot = 0;   // the node's position in the list that holds it
+  bool keys_open = false;     // Keys: the keys list has been opened
+  bool handled_keys = false;  // Mapping, Keys: some key has a handler
+  bool key_taken = false;     // Mapping with handled keys: entry `next`'s key is done
+  bool for_key = false;       // Handler: the result is a key's, kept by the walk
+  std::size_t count = 0;      // items or entries
+  std::size_t next = 0;       // the next item or entry to look at
+  std::size_t slot = 0;       // the node's position in the list that holds it
+  std::size_t handled_base = 0;  // Mapping, Keys: its first record in `handled_`
   YamlNode* items = nullptr;
   MapEntry* entries = nullptr;
   const YamlTag* tag = nullptr;
-  bool keys_open = false;  // Keys: the keys list has been opened
+  SEXP function = nullptr;  // Handler
+};
+
+// A handler's result for a key: held until the mapping's keys are made, and its
+// text when it is a plain string (one element, not NA, no attribute), which
+// then names the entry.
+struct HandledKey {
+  std::size_t entry = 0;
+  ProtectedObject result;
+  std::optional<std::string_view> name;
 };
 
 class StepWalk;
@@ -90,6 +113,8 @@ class StepWalk {
     string_cache_.assign(cache_entries, CachedString{nullptr, nullptr, 0, 0});
     source_.source.string_cache = string_cache_.data();
     source_.source.string_cache_mask = static_cast<std::uint32_t>(cache_entries - 1);
+    const char* route = std::getenv("QUORVEL_RECURSIVE_HANDLER_ROUTE");
+    recursive_handlers_ = route != nullptr && route[0] == '1';
   }
 
   // The whole value of `node`.
@@ -139,6 +164,13 @@ class StepWalk {
 
   bool next(BuildStep& step) {
     delegated_.reset();  // the builder has stored it
+    // The records of the mapping closed by the last step, whose texts that
+    // step used.
+    while (handled_.size() > handled_in_use_) handled_.pop_back();
+    if (key_result_pending_) {
+      key_result_pending_ = false;
+      if (!keep_key_result()) return false;
+    }
     step = BuildStep{};
     if (root_ != nullptr) {
       YamlNode& root = *root_;
@@ -162,7 +194,17 @@ class StepWalk {
           return close_list(step);
         case WalkFrame::Kind::Mapping:
           while (frame.next < frame.count) {
-            std::size_t i = frame.next++;
+            std::size_t i = frame.next;
+            if (frame.handled_keys && !frame.key_taken) {
+              frame.key_taken = true;
+              YamlNode& key = frame.entries[i].key;
+              resolve_scalar_node(context_, key);
+              if (SEXP function = handler_of(key)) {
+                return visit_handled(*key.inner(), function, true, i, step);
+              }
+            }
+            frame.next++;
+            frame.key_taken = false;
             YamlNode& value = frame.entries[i].value;
             resolve_scalar_node(context_, value);
             if (value.kind() != NodeKind::Value) return visit(value, i, step);
@@ -179,6 +221,13 @@ class StepWalk {
           }
           while (frame.next < frame.count) {
             std::size_t i = frame.next++;
+            if (const HandledKey* handled = handled_key(frame, i)) {
+              if (handled->name) continue;
+              step.kind = BUILD_STEP_OBJECT;
+              step.slot = static_cast<R_xlen_t>(i);
+              step.object = handled->result.get();
+              return true;
+            }
             YamlNode& key = frame.entries[i].key;
             if (key.kind() != NodeKind::Value) return visit(key, i, step);
           }
@@ -196,9 +245,65 @@ class StepWalk {
           step.strings = &single_string_;
           return true;
         }
+        case WalkFrame::Kind::Handler: {
+          step.kind = BUILD_STEP_CALL_HANDLER;
+          step.slot = static_cast<R_xlen_t>(frame.slot);
+          step.object = frame.function;
+          key_result_pending_ = frame.for_key;
+          key_result_entry_ = frame.slot;
+          stack_.pop_back();
+          --source_.source.cache_frozen;
+          return true;
+        }
       }
     }
     return false;
+  }
+
+  // The handler of a tagged node, or null.
+  SEXP handler_of(const YamlNode& node) const {
+    if (context_.handlers == nullptr || node.kind() != NodeKind::Tagged) return nullptr;
+    return find_handler(*context_.handlers, *node.tag());
+  }
+
+  // The value of `inner` at `slot`, then the handler's call on it.
+  bool visit_handled(YamlNode& inner, SEXP function, bool for_key, std::size_t slot,
+                     BuildStep& step) {
+    WalkFrame frame{WalkFrame::Kind::Handler};
+    frame.slot = slot;
+    frame.function = function;
+    frame.for_key = for_key;
+    stack_.push_back(frame);
+    ++source_.source.cache_frozen;
+    return visit(inner, slot, step);
+  }
+
+  // Keeps the result of a key's handler, which the next value replaces in its
+  // slot, for the names and keys of the mapping on top.
+  [[gnu::noinline]] bool keep_key_result() {
+    SEXP result = source_.source.handler_result;
+    Result<std::optional<std::string_view>> text = decode_optional_string(result);
+    if (!text) return context_.fail(text.take_error());
+    Result<ProtectedObject> held = ProtectedObject::hold(result);
+    if (!held) return context_.fail(held.take_error());
+    HandledKey handled;
+    handled.entry = key_result_entry_;
+    if (text.value() && !has_attributes(result)) handled.name = *text.value();
+    handled.result = std::move(held.value());
+    handled_.push_back(std::move(handled));
+    handled_in_use_ = handled_.size();
+    return true;
+  }
+
+  // The kept handler result of entry `i` of the mapping `frame`, or null. A
+  // mapping's records are the last ones, in entry order.
+  const HandledKey* handled_key(const WalkFrame& frame, std::size_t i) const {
+    if (!frame.handled_keys) return nullptr;
+    auto first = handled_.begin() + static_cast<std::ptrdiff_t>(frame.handled_base);
+    auto found = std::lower_bound(
+        first, handled_.end(), i,
+        [](const HandledKey& record, std::size_t entry) { return record.entry < entry; });
+    return found != handled_.end() && found->entry == i ? &*found : nullptr;
   }
 
   // The first step of a node's value, which goes to `slot` of the open list.
@@ -219,13 +324,21 @@ class StepWalk {
           }
         }
         return open_list(WalkFrame::Kind::List, node.items(), nullptr, node.size(), slot, step);
-      case NodeKind::Mapping:
-        if (has_handled_key(node)) return delegate(node, slot, step);
-        return open_list(WalkFrame::Kind::Mapping, nullptr, node.entries(), node.size(), slot,
-                         step);
+      case NodeKind::Mapping: {
+        bool handled_keys = has_handled_key(node);
+        if (handled_keys && recursive_handlers_) return delegate(node, slot, step);
+        if (!open_list(WalkFrame::Kind::Mapping, nullptr, node.entries(), node.size(), slot,
+                       step)) {
+          return false;
+        }
+        stack_.back().handled_keys = handled_keys;
+        stack_.back().handled_base = handled_.size();
+        return true;
+      }
       case NodeKind::Tagged:
-        if (context_.handlers != nullptr && find_handler(*context_.handlers, *node.tag())) {
-          return delegate(node, slot, step);
+        if (SEXP function = handler_of(node)) {
+          if (recursive_handlers_) return delegate(node, slot, step);
+          return visit_handled(*node.inner(), function, false, slot, step);
         }
         if (needs_tag_attribute(*node.tag())) {
           WalkFrame frame{WalkFrame::Kind::Tag};
@@ -318,8 +431,14 @@ class StepWalk {
     for (std::size_t i = 0; i < count; ++i) {
       const YamlNode& key = entries[i].key;
       resolve_scalar_node(context_, const_cast<YamlNode&>(key));
-      if (key.kind() == NodeKind::Value && key.scalar_kind() == ScalarKind::String) {
-        Result<NativeString> string = to_native_string(key.text());
+      std::optional<std::string_view> name;
+      if (const HandledKey* handled = handled_key(frame, i)) {
+        name = handled->name;
+      } else if (key.kind() == NodeKind::Value && key.scalar_kind() == ScalarKind::String) {
+        name = key.text();
+      }
+      if (name) {
+        Result<NativeString> string = to_native_string(*name);
         if (!string) return context_.fail(string.take_error());
         context_.strings[i] = string.value();
       } else {
@@ -337,22 +456,40 @@ class StepWalk {
       frame.kind = WalkFrame::Kind::Keys;
       frame.next = 0;
     } else {
-      stack_.pop_back();
+      pop_mapping_frame();
     }
     return true;
   }
 
+  // Drops the mapping on top; the handler results it kept go on the next step,
+  // once the builder has made the step that reads their texts.
+  void pop_mapping_frame() {
+    handled_in_use_ = stack_.back().handled_base;
+    stack_.pop_back();
+  }
+
   // The scalar keys of the keys list on top, in one step that closes it.
   bool close_keys(BuildStep& step) {
-    WalkFrame frame = stack_.back();
-    stack_.pop_back();
+    const WalkFrame& frame = stack_.back();
     context_.elements.resize(frame.count);
     for (std::size_t i = 0; i < frame.count; ++i) {
-      if (!fill_element(frame.entries[i].key, context_.elements[i])) return false;
+      ListElement& element = context_.elements[i];
+      if (const HandledKey* handled = handled_key(frame, i)) {
+        if (!handled->name) {
+          element.kind = LIST_ELEMENT_KEEP_EXISTING;
+          continue;
+        }
+        Result<NativeString> string = to_native_string(*handled->name);
+        if (!string) return context_.fail(string.take_error());
+        element = ListElement{LIST_ELEMENT_STRING, 0, 0.0, string.value()};
+      } else if (!fill_element(frame.entries[i].key, element)) {
+        return false;
+      }
     }
     step.kind = BUILD_STEP_CLOSE_LIST;
     step.count = static_cast<R_xlen_t>(frame.count);
     step.elements = context_.elements.data();
+    pop_mapping_frame();
     return true;
   }
 
@@ -364,9 +501,7 @@ class StepWalk {
     for (std::size_t i = 0; i < node.size(); ++i) {
       YamlNode& key = node.entry(i).key;
       resolve_scalar_node(context_, key);
-      if (key.kind() == NodeKind::Tagged && find_handler(*context_.handlers, *key.tag())) {
-        return true;
-      }
+      if (handler_of(key) != nullptr) return true;
     }
     return false;
   }
@@ -402,6 +537,14 @@ class StepWalk {
   std::string tag_text_;
   // The result of a delegated node, safe until the builder has stored it.
   ProtectedObject delegated_;
+  bool recursive_handlers_ = false;
+  // The handler results of the keys of the open mappings, innermost last.
+  std::vector<HandledKey> handled_;
+  // How many records of `handled_` belong to mappings still open.
+  std::size_t handled_in_use_ = 0;
+  // The last step called a key's handler: its result is kept on the next step.
+  bool key_result_pending_ = false;
+  std::size_t key_result_entry_ = 0;
   std::exception_ptr fault_;
 };
 
