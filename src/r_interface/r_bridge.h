@@ -58,23 +58,7 @@ typedef enum {
  * token with bit 0 set when R jumped out of it. */
 NativeResult run_unwind_protected(SEXP (*callback)(void*), void* data);
 
-NativeResult make_scalar_logical(int32_t value);
-NativeResult make_scalar_integer(int32_t value);
-NativeResult make_scalar_double(double value);
 NativeResult make_scalar_string(NativeString value);
-NativeResult make_string_vector(const NativeString* values, R_xlen_t count);
-/* Fills `list` (or a new list when it is R_NilValue) from the element records;
- * names may be NULL. */
-NativeResult make_list(SEXP list, const ListElement* elements, const NativeString* names,
-                       R_xlen_t count);
-/* Evaluates function(argument) in R_GlobalEnv; the result is unprotected. */
-NativeResult call_r_function(SEXP function, SEXP argument);
-NativeResult alloc_vector(SEXPTYPE type, R_xlen_t length);
-/* Rf_setAttrib(object, symbol, value); gives R_NilValue on success. The caller
- * keeps object and value protected. */
-NativeResult set_attribute_unprotected(SEXP object, SEXP symbol, SEXP value);
-/* Rf_cons(car, cdr) */
-NativeResult make_cons(SEXP car, SEXP cdr);
 /* Rf_translateCharUTF8 of a CHARSXP; the text is written to *text (R-owned,
  * lives until the routine returns). Gives R_NilValue on success. */
 NativeResult translate_to_utf8(SEXP charsxp, const char** text);

@@ -9,10 +9,6 @@ namespace quorvel {
 
 namespace {
 
-// The longest R vector (R_XLEN_T_MAX, 2^52): a count beyond it cannot become
-// an R vector at all.
-constexpr std::size_t kMaxRVectorLength = static_cast<std::size_t>(R_XLEN_T_MAX);
-
 Result<ProtectedObject> hold_word(NativeResult word) {
   if (native_result_failed(word)) return CallError::r_unwind(native_result_object(word));
   return ProtectedObject::hold(native_result_object(word));
@@ -33,56 +29,10 @@ Result<NativeString> to_native_string(std::string_view text) {
 
 NativeString native_na_string() { return NativeString{nullptr, 0, 1}; }
 
-Result<ProtectedObject> make_logical(int value) { return hold_word(make_scalar_logical(value)); }
-
-Result<ProtectedObject> make_integer(int value) { return hold_word(make_scalar_integer(value)); }
-
-Result<ProtectedObject> make_double(double value) { return hold_word(make_scalar_double(value)); }
-
 Result<ProtectedObject> make_string(std::string_view text) {
   Result<NativeString> native = to_native_string(text);
   if (!native) return native.take_error();
   return hold_word(make_scalar_string(native.value()));
-}
-
-Result<ProtectedObject> make_strings(const NativeString* values, std::size_t count) {
-  if (count > kMaxRVectorLength)
-    return CallError::message("Vector length exceeds R's largest vector length");
-  return hold_word(make_string_vector(values, static_cast<R_xlen_t>(count)));
-}
-
-Result<ProtectedObject> build_list(SEXP list, const ListElement* elements,
-                                   const NativeString* names, std::size_t count) {
-  if (count > kMaxRVectorLength)
-    return CallError::message("List length exceeds R's largest vector length");
-  if (list != R_NilValue && names == nullptr) {
-    bool keeps_all = true;
-    for (std::size_t i = 0; i < count && keeps_all; ++i)
-      keeps_all = elements[i].kind == LIST_ELEMENT_KEEP_EXISTING;
-    if (keeps_all) return ProtectedObject::hold(list);
-  }
-  return hold_word(make_list(list, elements, names, static_cast<R_xlen_t>(count)));
-}
-
-Result<ProtectedObject> allocate_vector(SEXPTYPE type, std::size_t length) {
-  if (length > kMaxRVectorLength)
-    return CallError::message("Vector length exceeds R's largest vector length");
-  return hold_word(alloc_vector(type, static_cast<R_xlen_t>(length)));
-}
-
-Result<ProtectedObject> call_function(SEXP function, SEXP argument) {
-  return hold_word(call_r_function(function, argument));
-}
-
-Status set_attribute(SEXP object, SEXP symbol, SEXP value) {
-  Result<ProtectedObject> held_object = ProtectedObject::hold(object);
-  if (!held_object) return held_object.take_error();
-  Result<ProtectedObject> held_value = ProtectedObject::hold(value);
-  if (!held_value) return held_value.take_error();
-  Status status = status_of(set_attribute_unprotected(object, symbol, value));
-  held_value.value().reset();
-  held_object.value().reset();
-  return status;
 }
 
 Status print_to_console(std::string_view text) {

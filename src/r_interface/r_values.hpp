@@ -53,22 +53,7 @@ inline constexpr std::size_t kMaxRStringBytes = 2147483647;
 Result<NativeString> to_native_string(std::string_view text);
 NativeString native_na_string();
 
-Result<ProtectedObject> make_logical(int value);  // R's coding: 0, 1 or NA_LOGICAL
-Result<ProtectedObject> make_integer(int value);
-Result<ProtectedObject> make_double(double value);
 Result<ProtectedObject> make_string(std::string_view text);
-// A character vector; fails with the vector length message past R_XLEN_T_MAX.
-Result<ProtectedObject> make_strings(const NativeString* values, std::size_t count);
-// A list from element records (see make_list in r_bridge.h). `list` may be
-// R_NilValue; when it is given and every element is KEEP_EXISTING it is
-// returned as it is. `names` may be null.
-Result<ProtectedObject> build_list(SEXP list, const ListElement* elements,
-                                   const NativeString* names, std::size_t count);
-Result<ProtectedObject> allocate_vector(SEXPTYPE type, std::size_t length);
-// function(argument), evaluated in the global environment.
-Result<ProtectedObject> call_function(SEXP function, SEXP argument);
-// Rf_setAttrib(object, symbol, value) with both kept safe during the call.
-Status set_attribute(SEXP object, SEXP symbol, SEXP value);
 // Prints UTF-8 text on the R console.
 Status print_to_console(std::string_view text);
 // RUnwind when the user has asked to interrupt.

@@ -7,13 +7,12 @@
 // collections instead of recursing, and runs between the builder's R calls,
 // never during one.
 //
-// The steps come in the order in which the recursive conversion makes its R
-// objects: per collection, first every item (or value) that is not a scalar,
-// in order, then the scalars and names in one step; then, for a mapping with a
-// key that is not a string, the keys that are not scalars and the scalar keys.
-// R errors (a string R refuses) and the conversion's own failures therefore
-// arise in the same order as there, and a failure of the walk ends the build
-// right where the recursion would have stopped.
+// The steps come in document order per collection: first every item (or
+// value) that is not a scalar, in order, then the scalars and names in one
+// step; then, for a mapping with a key that is not a string, the keys that are
+// not scalars and the scalar keys. Tag handlers run in that order, R errors (a
+// string R refuses) and the conversion's own failures arise in it, and a
+// failure of the walk ends the build at once.
 //
 // A tagged node whose tag has a handler is built as its inner value, and a
 // step then calls the handler on that value and puts the result in its place,
@@ -23,7 +22,6 @@
 // walk (and replaced in the slot by the value) until the names and, when a
 // result is not a plain string, the `yaml_keys` list are made from it.
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -104,17 +102,13 @@ class StepWalk {
     source_.walk = this;
     source_.source.next = &StepWalk::next_callback;
     source_.source.fill = &StepWalk::fill_callback;
-    // Every level of nesting opens at most one list at a time (a mapping's
-    // keys list opens after its list closed), and the root holder takes one.
-    open_lists_.resize(kMaxConversionDepth + 2);
+    open_lists_.resize(kMaxOpenLists);
     source_.source.open_lists = open_lists_.data();
     source_.source.open_capacity = static_cast<R_xlen_t>(open_lists_.size());
     std::size_t cache_entries = string_cache_entries(tree_bytes);
     string_cache_.assign(cache_entries, CachedString{nullptr, nullptr, 0, 0});
     source_.source.string_cache = string_cache_.data();
     source_.source.string_cache_mask = static_cast<std::uint32_t>(cache_entries - 1);
-    const char* route = std::getenv("QUORVEL_RECURSIVE_HANDLER_ROUTE");
-    recursive_handlers_ = route != nullptr && route[0] == '1';
   }
 
   // The whole value of `node`.
@@ -129,7 +123,6 @@ class StepWalk {
   // Runs the builder over the walk: the value, or the first failure.
   bool build(ProtectedObject& out) {
     NativeResult word = build_value(&source_.source);
-    delegated_.reset();
     if (fault_) std::rethrow_exception(fault_);
     if (native_result_failed(word)) {
       return context_.fail(CallError::r_unwind(native_result_object(word)));
@@ -163,7 +156,6 @@ class StepWalk {
   }
 
   bool next(BuildStep& step) {
-    delegated_.reset();  // the builder has stored it
     // The records of the mapping closed by the last step, whose texts that
     // step used.
     while (handled_.size() > handled_in_use_) handled_.pop_back();
@@ -326,7 +318,6 @@ class StepWalk {
         return open_list(WalkFrame::Kind::List, node.items(), nullptr, node.size(), slot, step);
       case NodeKind::Mapping: {
         bool handled_keys = has_handled_key(node);
-        if (handled_keys && recursive_handlers_) return delegate(node, slot, step);
         if (!open_list(WalkFrame::Kind::Mapping, nullptr, node.entries(), node.size(), slot,
                        step)) {
           return false;
@@ -337,7 +328,6 @@ class StepWalk {
       }
       case NodeKind::Tagged:
         if (SEXP function = handler_of(node)) {
-          if (recursive_handlers_) return delegate(node, slot, step);
           return visit_handled(*node.inner(), function, false, slot, step);
         }
         if (needs_tag_attribute(*node.tag())) {
@@ -506,15 +496,6 @@ class StepWalk {
     return false;
   }
 
-  // A node with handlers to call, converted by the recursive conversion.
-  bool delegate(YamlNode& node, std::size_t slot, BuildStep& step) {
-    if (!convert_node(context_, node, delegated_)) return false;
-    step.kind = BUILD_STEP_OBJECT;
-    step.slot = static_cast<R_xlen_t>(slot);
-    step.object = delegated_.get();
-    return true;
-  }
-
   WalkSource source_{};
   ConversionContext& context_;
   std::vector<SEXP> open_lists_;
@@ -535,9 +516,6 @@ class StepWalk {
   ListElement single_element_{LIST_ELEMENT_NULL, 0, 0.0, {"", 0, 0}};
   NativeString single_string_{"", 0, 0};
   std::string tag_text_;
-  // The result of a delegated node, safe until the builder has stored it.
-  ProtectedObject delegated_;
-  bool recursive_handlers_ = false;
   // The handler results of the keys of the open mappings, innermost last.
   std::vector<HandledKey> handled_;
   // How many records of `handled_` belong to mappings still open.

@@ -167,25 +167,6 @@ void resolve_scalar_node(ConversionContext& context, YamlNode& node) {
   }
 }
 
-bool convert_scalar(ConversionContext& context, const YamlNode& node, ProtectedObject& out) {
-  switch (node.scalar_kind()) {
-    case ScalarKind::Null:
-      return context.take(ProtectedObject::hold(R_NilValue), out);
-    case ScalarKind::Boolean:
-      return context.take(make_logical(node.boolean() ? 1 : 0), out);
-    case ScalarKind::Integer:
-      if (fits_r_integer(node.integer())) {
-        return context.take(make_integer(static_cast<int>(node.integer())), out);
-      }
-      return context.take(make_double(static_cast<double>(node.integer())), out);
-    case ScalarKind::FloatingPoint:
-      return context.take(make_double(node.real()), out);
-    case ScalarKind::String:
-      return context.take(make_string(node.text()), out);
-  }
-  raise_internal_fault("a Value node holds an unknown scalar kind");
-}
-
 bool scalar_list_element(ConversionContext& context, const YamlNode& node, ListElement& out) {
   out.integer_value = 0;
   out.double_value = 0.0;

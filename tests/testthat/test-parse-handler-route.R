@@ -1,19 +1,22 @@
-# The explicit-stack builder calls tag handlers itself; the recursive
-# conversion (QUORVEL_RECURSIVE_HANDLER_ROUTE=1) is what it replaces. Both must
-# make the same values and call the handlers in the same order.
+# Tag handlers as the builder calls them: the documents of
+# helper-handler-route.R, each with three kinds of handler on every tag and
+# with and without simplify, must make the recorded values and call the
+# handlers in the recorded order (fixtures/handler-route-expected.R, recorded
+# from the recursive conversion that the builder replaced).
 
-test_that("the builder's handler calls match the recursive conversion's", {
+test_that("handled documents make the recorded values and handler calls", {
+  expected <- source(test_path("fixtures", "handler-route-expected.R"))$value
+  at <- 0L
   for (document in handler_route_documents) {
     for (set in names(handler_route_sets)) {
       for (simplify in c(TRUE, FALSE)) {
-        withr::local_envvar(QUORVEL_RECURSIVE_HANDLER_ROUTE = "1")
-        old <- run_handler_route(document, set, simplify)
-        withr::local_envvar(QUORVEL_RECURSIVE_HANDLER_ROUTE = NA)
-        new <- run_handler_route(document, set, simplify)
-        expect_identical(new, old, info = paste(set, simplify, document))
+        at <- at + 1L
+        expect_identical(run_handler_route(document, set, simplify), expected[[at]],
+                         info = paste(set, simplify, document))
       }
     }
   }
+  expect_identical(at, length(expected))
 })
 
 test_that("values a handler replaced leave no string behind for later values", {
