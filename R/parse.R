@@ -78,11 +78,16 @@
 #'   and dropped: `!!str 12` is the string `"12"`, `!!float 1` the double 1.
 #'
 #' @section Tags and handlers:
-#' A handler is looked up by the full tag text, as it would appear in
-#' `yaml_tag`: the name `"!point"` handles `!point`, and a tag written with
-#' the `!!` handle is handled by its long name, for example
-#' `"tag:yaml.org,2002:timestamp"` for `!!timestamp` (the name `"!!timestamp"`
-#' never matches). A handler receives what the node would have become without
+#' A handler is looked up by the tag's full text, its handle followed by its
+#' suffix, exactly as `yaml_tag` shows it without the handler: the name
+#' `"!point"` handles `!point`, and a tag written with the `!!` handle, a
+#' `%TAG` handle or in verbatim form `!<...>` is handled by its full name, for
+#' example `"tag:yaml.org,2002:timestamp"` for `!!timestamp` (the name
+#' `"!!timestamp"` never matches), `"tag:example.com,2000:point"` for
+#' `!e!point` under `%TAG !e! tag:example.com,2000:` and for
+#' `!<tag:example.com,2000:point>`. A suffix may hold `:` or `!`
+#' (`!!python/name:pkg.fn` is `"tag:yaml.org,2002:python/name:pkg.fn"`). A
+#' handler receives what the node would have become without
 #' it: for a tagged scalar always its text as a single string (`!n 12` gives
 #' `"12"`), for a sequence a vector or list, for a mapping a named list; it is
 #' called with that value as its only argument and its result, whatever it is,
@@ -149,6 +154,9 @@
 #' parse_yaml("when: !date 2026-01-02\nat: !!timestamp 2026-01-02",
 #'            handlers = list("!date" = as.Date,
 #'                            "tag:yaml.org,2002:timestamp" = as.Date))
+#' # A verbatim tag is matched by its full text, as yaml_tag shows it
+#' parse_yaml("!<tag:example.com,2000:point> [1, 2]",
+#'            handlers = list("tag:example.com,2000:point" = function(v) sum(v)))
 #'
 #' # Errors say where
 #' try(parse_yaml("a: [1, 2"))

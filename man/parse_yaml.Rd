@@ -95,11 +95,16 @@ mapping key that is not a string) is kept in the attributes \code{yaml_tag} and
 }
 \section{Tags and handlers}{
 
-A handler is looked up by the full tag text, as it would appear in
-\code{yaml_tag}: the name \code{"!point"} handles \code{!point}, and a tag written with
-the \verb{!!} handle is handled by its long name, for example
-\code{"tag:yaml.org,2002:timestamp"} for \code{!!timestamp} (the name \code{"!!timestamp"}
-never matches). A handler receives what the node would have become without
+A handler is looked up by the tag's full text, its handle followed by its
+suffix, exactly as \code{yaml_tag} shows it without the handler: the name
+\code{"!point"} handles \code{!point}, and a tag written with the \verb{!!} handle, a
+\verb{\%TAG} handle or in verbatim form \verb{!<...>} is handled by its full name, for
+example \code{"tag:yaml.org,2002:timestamp"} for \code{!!timestamp} (the name
+\code{"!!timestamp"} never matches), \code{"tag:example.com,2000:point"} for
+\verb{!e!point} under \verb{\%TAG !e! tag:example.com,2000:} and for
+\verb{!<tag:example.com,2000:point>}. A suffix may hold \code{:} or \code{!}
+(\code{!!python/name:pkg.fn} is \code{"tag:yaml.org,2002:python/name:pkg.fn"}). A
+handler receives what the node would have become without
 it: for a tagged scalar always its text as a single string (\verb{!n 12} gives
 \code{"12"}), for a sequence a vector or list, for a mapping a named list; it is
 called with that value as its only argument and its result, whatever it is,
@@ -172,6 +177,9 @@ str(parse_yaml("p: !point {x: 1, y: 2}"))
 parse_yaml("when: !date 2026-01-02\nat: !!timestamp 2026-01-02",
            handlers = list("!date" = as.Date,
                            "tag:yaml.org,2002:timestamp" = as.Date))
+# A verbatim tag is matched by its full text, as yaml_tag shows it
+parse_yaml("!<tag:example.com,2000:point> [1, 2]",
+           handlers = list("tag:example.com,2000:point" = function(v) sum(v)))
 
 # Errors say where
 try(parse_yaml("a: [1, 2"))

@@ -1,9 +1,13 @@
 // The handler table: validation of the `handlers` argument and lookup by tag.
 //
-// A table of up to kLinearTableLimit entries is searched in element order, as
-// the usual handful of handlers costs less to compare than to hash; a larger
-// table adds an open-addressing index over (handle, suffix). Names are copied
-// once, so the table does not depend on how R stores them.
+// A handler's name is matched against a tag's full text, its handle followed
+// by its suffix, without building that text: however the tag was written
+// (shorthand, a %TAG handle, verbatim) and wherever its handle ends, the name
+// that `yaml_tag` would show finds the handler. A table of up to
+// kLinearTableLimit entries is searched in element order, as the usual
+// handful of handlers costs less to compare than to hash; a larger table adds
+// an open-addressing index over the full text. Names are copied once, so the
+// table does not depend on how R stores them.
 #include "yaml_to_r/handlers.hpp"
 
 #include <cstdint>
@@ -18,8 +22,8 @@ namespace {
 // Tables of at most this many entries have no hash index.
 constexpr std::size_t kLinearTableLimit = 7;
 
-// FNV-1a over the handle, a byte that UTF-8 never holds, and the suffix, so
-// that "!a" + "b" and "!" + "ab" hash apart.
+// FNV-1a over the full text: the handle's bytes, then the suffix's, so that
+// "!a" + "b" and "!" + "ab" hash alike, as they are the same tag.
 std::uint64_t tag_hash(std::string_view handle, std::string_view suffix) {
   std::uint64_t hash = 14695981039346656037ULL;
   auto mix = [&hash](unsigned char byte) {
@@ -27,9 +31,14 @@ std::uint64_t tag_hash(std::string_view handle, std::string_view suffix) {
     hash *= 1099511628211ULL;
   };
   for (char c : handle) mix(static_cast<unsigned char>(c));
-  mix(0xFF);
   for (char c : suffix) mix(static_cast<unsigned char>(c));
   return hash;
+}
+
+// Whether `name` is the handle followed by the suffix.
+bool names_tag(std::string_view name, std::string_view handle, std::string_view suffix) {
+  return name.size() == handle.size() + suffix.size() && name.substr(0, handle.size()) == handle &&
+         name.substr(handle.size()) == suffix;
 }
 
 CallError not_named_list() {
@@ -49,11 +58,12 @@ class HandlerTable {
     }
   }
 
-  // The function of the entry with this handle and suffix, or null.
+  // The function of the entry named by the handle followed by the suffix, or
+  // null.
   SEXP find(std::string_view handle, std::string_view suffix) const {
     if (index_.empty()) {
       for (const Entry& entry : entries_) {
-        if (entry.handle() == handle && entry.suffix() == suffix) return entry.function;
+        if (names_tag(entry.name, handle, suffix)) return entry.function;
       }
       return nullptr;
     }
@@ -62,28 +72,24 @@ class HandlerTable {
       std::uint32_t position = index_[slot];
       if (position == 0) return nullptr;
       const Entry& entry = entries_[position - 1];
-      if (entry.handle() == handle && entry.suffix() == suffix) return entry.function;
+      if (names_tag(entry.name, handle, suffix)) return entry.function;
     }
   }
 
-  // Adds an entry whose handle and suffix are not in the table yet.
-  void add(std::string_view name, std::size_t handle_length, SEXP function) {
-    entries_.push_back(Entry{std::string(name), handle_length, function});
+  // Adds an entry whose name is not in the table yet.
+  void add(std::string_view name, SEXP function) {
+    entries_.push_back(Entry{std::string(name), function});
     if (index_.empty()) return;
-    const Entry& entry = entries_.back();
     std::size_t mask = index_.size() - 1;
-    std::size_t slot = tag_hash(entry.handle(), entry.suffix()) & mask;
+    std::size_t slot = tag_hash(name, {}) & mask;
     while (index_[slot] != 0) slot = (slot + 1) & mask;
     index_[slot] = static_cast<std::uint32_t>(entries_.size());
   }
 
  private:
   struct Entry {
-    std::string name;  // handle followed by suffix
-    std::size_t handle_length;
+    std::string name;  // a tag's full text
     SEXP function;
-    std::string_view handle() const { return std::string_view(name).substr(0, handle_length); }
-    std::string_view suffix() const { return std::string_view(name).substr(handle_length); }
   };
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> index_;  // entry position + 1, 0 for an empty slot
@@ -91,15 +97,12 @@ class HandlerTable {
 
 void HandlerTableDeleter::operator()(HandlerTable* table) const { delete table; }
 
-std::optional<std::pair<std::string_view, std::string_view>> split_handler_name(
-    std::string_view name) {
+bool is_valid_handler_name(std::string_view name) {
   for (char separator : {'!', ':'}) {
     std::size_t at = name.rfind(separator);
-    if (at != std::string_view::npos && at + 1 < name.size()) {
-      return std::make_pair(name.substr(0, at + 1), name.substr(at + 1));
-    }
+    if (at != std::string_view::npos && at + 1 < name.size()) return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 SEXP find_handler(const HandlerTable& table, const YamlTag& tag) {
@@ -122,8 +125,7 @@ Result<HandlerTablePtr> build_handler_table(SEXP handlers) {
     if (!decoded) return decoded.take_error();
     if (decoded.value().is_na || decoded.value().text.empty()) return not_named_list();
     std::string_view name = decoded.value().text;
-    auto split = split_handler_name(name);
-    if (!split) {
+    if (!is_valid_handler_name(name)) {
       return CallError::message("`handlers` names must be valid YAML tag strings");
     }
     SEXP function = VECTOR_ELT(handlers, i);
@@ -131,11 +133,11 @@ Result<HandlerTablePtr> build_handler_table(SEXP handlers) {
       return CallError::message("Handler `" + std::string(name) +
                                 "` must be a function (closure or primitive)");
     }
-    if (table->find(split->first, split->second) != nullptr) {
+    if (table->find(name, {}) != nullptr) {
       return CallError::message("Duplicate handler `" + std::string(name) +
                                 "`; handler names must be unique");
     }
-    table->add(name, split->first.size(), function);
+    table->add(name, function);
   }
   return Result<HandlerTablePtr>(std::move(table));
 }

@@ -7,9 +7,7 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string_view>
-#include <utility>
 
 #include "core/node.hpp"
 #include "r_interface/call_error.hpp"
@@ -28,14 +26,12 @@ using HandlerTablePtr = std::unique_ptr<HandlerTable, HandlerTableDeleter>;
 // Validates the `handlers` argument: a null pointer when there is no handler.
 Result<HandlerTablePtr> build_handler_table(SEXP handlers);
 
-// Splits a handler name into handle and suffix at its last "!" or, failing
-// that, its last ":", neither being the last character: "!point" gives "!"
-// and "point", "x:y" gives "x:" and "y". Nothing for a name that has no such
-// split ("point", "!", "tag:").
-std::optional<std::pair<std::string_view, std::string_view>> split_handler_name(
-    std::string_view name);
+// Whether a name can name a tag: it holds a "!" or a ":" that is not its last
+// character ("!point", "x:y"; not "point", "!" or "tag:").
+bool is_valid_handler_name(std::string_view name);
 
-// The handler whose handle and suffix equal the tag's, byte for byte, or null.
+// The handler named by the tag's full text (handle followed by suffix), byte
+// for byte, or null.
 SEXP find_handler(const HandlerTable& table, const YamlTag& tag);
 
 }  // namespace quorvel

@@ -41,18 +41,68 @@ test_that("handlers replace tagged nodes with their result, which carries no yam
     list("!a:b x", list("!a:b" = toupper), "X"),
     list("%TAG !e! tag:example.com,2000:\n---\n!e!foo bar",
          list("tag:example.com,2000:foo" = toupper), "BAR"),
-    # the name splits at its last ":", the tag's handle ends at "app/": no match
+    # a handle that ends inside the name's last part, and a verbatim tag
     list("%TAG !e! tag:example.com,2000:app/\n---\n!e!foo bar",
-         list("tag:example.com,2000:app/foo" = toupper),
-         structure("bar", yaml_tag = "tag:example.com,2000:app/foo")),
-    list("!<tag:example.com,2000:x> v", list("tag:example.com,2000:x" = toupper),
-         structure("v", yaml_tag = "tag:example.com,2000:x")),
+         list("tag:example.com,2000:app/foo" = toupper), "BAR"),
+    list("!<tag:example.com,2000:x> v", list("tag:example.com,2000:x" = toupper), "V"),
     list("[!u a, !u b]", list("!u" = toupper), list("A", "B")),
     list("!outer [!inner a]", list("!outer" = function(v) list(v), "!inner" = toupper),
          list(list("A")))
   )
   for (case in cases) {
     expect_identical(parse_yaml(case[[1]], handlers = case[[2]]), case[[3]], info = case[[1]])
+  }
+})
+
+test_that("a handler named by a tag's full text is called, however the tag was written", {
+  called <- function(v) paste0("called:", v)
+  cases <- list(
+    # form, text, handler name
+    list("primary shorthand", "!pt x", "!pt"),
+    list("primary shorthand with ':' in the suffix", "!a:b x", "!a:b"),
+    list("secondary shorthand", "!!binary x", "tag:yaml.org,2002:binary"),
+    list("secondary shorthand with ':' in the suffix", "!!a:b x", "tag:yaml.org,2002:a:b"),
+    list("secondary shorthand with '/' and ':'", "!!python/name:pkg.fn x",
+         "tag:yaml.org,2002:python/name:pkg.fn"),
+    list("named handle under %TAG", "%TAG !e! tag:example.com,2000:\n---\n!e!foo x",
+         "tag:example.com,2000:foo"),
+    list("named handle ending in '/'", "%TAG !e! tag:example.com,2000:app/\n---\n!e!foo x",
+         "tag:example.com,2000:app/foo"),
+    list("named handle with ':' in the suffix", "%TAG !e! tag:e.com,2000:\n---\n!e!a:b x",
+         "tag:e.com,2000:a:b"),
+    list("primary handle redefined by %TAG", "%TAG ! tag:e.com,2000:\n---\n!foo x",
+         "tag:e.com,2000:foo"),
+    list("verbatim global tag", "!<tag:example.com,2000:foo> x", "tag:example.com,2000:foo"),
+    list("verbatim local tag", "!<!pt> x", "!pt"),
+    list("verbatim tag with '!' inside", "!<tag:e.com,2000:a!b> x", "tag:e.com,2000:a!b"),
+    list("verbatim tag with '!' and ':' inside", "!<!a!b:c> x", "!a!b:c"),
+    list("verbatim tag on a key", "{!<tag:e.com,2000:k> x: 1}", "tag:e.com,2000:k")
+  )
+  for (case in cases) {
+    handlers <- structure(list(called), names = case[[3]])
+    value <- parse_yaml(case[[2]], handlers = handlers)
+    expected <- if (startsWith(case[[2]], "{")) list("called:x" = 1L) else "called:x"
+    expect_identical(value, expected, info = case[[1]])
+    # the name is what yaml_tag shows without the handler
+    shown <- parse_yaml(case[[2]])
+    if (is.list(shown)) shown <- attr(shown, "yaml_keys")[[1]]
+    expect_identical(attr(shown, "yaml_tag"), case[[3]], info = case[[1]])
+  }
+})
+
+test_that("a handler named by anything but the full text is not called", {
+  never <- function(v) stop("called")
+  cases <- list(
+    list("!!binary x", "!!binary"),
+    list("!pt x", "!p"),
+    list("!<tag:e.com,2000:a!b> x", "!b"),
+    list("%TAG !e! tag:e.com,2000:\n---\n!e!foo x", "!e!foo"),
+    list("!a:b x", "!a:")
+  )
+  for (case in cases) {
+    handlers <- structure(list(never), names = case[[2]])
+    expect_identical(attr(parse_yaml(case[[1]], handlers = handlers), "yaml_tag"),
+                     attr(parse_yaml(case[[1]]), "yaml_tag"), info = case[[2]])
   }
 })
 
