@@ -60,7 +60,7 @@ int print_events(const std::string& input, bool spans, bool errors_to_stdout) {
 }
 
 // One node a line; an explicit stack of (node, depth, label) would do too, but
-// the trees a load builds are bounded in depth (kMaxTreeDepth), so recursion
+// the trees a load builds are bounded in depth (kMaxNestingDepth), so recursion
 // is safe here.
 void print_node(std::string& out, const quorvel::YamlNode& node, std::size_t depth,
                 const char* label) {

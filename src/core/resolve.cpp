@@ -12,21 +12,12 @@
 #include <limits>
 #include <system_error>
 
+#include "core/char_classes.hpp"
 #include "core/node.hpp"
 
 namespace quorvel {
 
 namespace {
-
-bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The value of one hexadecimal digit, or -1.
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Digits of base 8 or 16 after a "0o" / "0x" prefix; false when there are no
 // digits, a character is not a digit of the base, or the value exceeds the

@@ -22,16 +22,16 @@ namespace {
 
 // A string key of at most this many bytes is simple whatever it holds: each
 // byte takes at most 6 characters when escaped ("\u001b"), and 6 * 170 + 2
-// quotes stay within kMaxSimpleKeyWidth. Scalars other than strings are never
+// quotes stay within kMaxImplicitKeyLength. Scalars other than strings are never
 // wider than a double's 330 characters.
 constexpr std::size_t kAlwaysSimpleKeyBytes = 170;
-static_assert(6 * kAlwaysSimpleKeyBytes + 2 <= kMaxSimpleKeyWidth, "short keys must fit");
+static_assert(6 * kAlwaysSimpleKeyBytes + 2 <= kMaxImplicitKeyLength, "short keys must fit");
 
 }  // namespace
 
 bool is_simple_string_key(std::string_view text) {
   if (text.size() <= kAlwaysSimpleKeyBytes) return true;
-  return predicted_string_width(text) <= kMaxSimpleKeyWidth;
+  return predicted_string_width(text) <= kMaxImplicitKeyLength;
 }
 
 namespace {
@@ -41,7 +41,7 @@ bool is_simple_key(const YamlNode& key) {
       (key.scalar_kind() != ScalarKind::String || key.size() <= kAlwaysSimpleKeyBytes))
     return true;
   std::size_t width = 0;
-  return key_width(key, width) && width <= kMaxSimpleKeyWidth;
+  return key_width(key, width) && width <= kMaxImplicitKeyLength;
 }
 
 // Asks the processor to fetch a string scalar's bytes ahead of their use: the

@@ -9,6 +9,7 @@
 // every multi-byte character is copied as it is.
 #include <cstring>
 
+#include "core/char_classes.hpp"
 #include "core/internal_fault.hpp"
 #include "core/utf8.hpp"
 #include "emitter/yaml_emitter.hpp"
@@ -70,11 +71,7 @@ const ScanTable& scan_table() {
   return table;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }
-bool is_hex_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_digit(char c) { return is_decimal_digit(c); }
 
 // Whether the core schema could read the text as something other than a
 // string: only "~", the null and boolean words (4 or 5 letters) and texts

@@ -17,16 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/limits.hpp"
 #include "core/node.hpp"
 #include "emitter/emitter.hpp"
 #include "emitter/plain_ascii.hpp"
 #include "emitter/text_sink.hpp"
 
 namespace quorvel {
-
-// Keys whose one-line width is above this many characters are written as
-// complex keys ("? key"), since YAML limits implicit keys to 1024 characters.
-inline constexpr std::size_t kMaxSimpleKeyWidth = 1024;
 
 // ---- scalar text (scalar_presentation.cpp) --------------------------------------
 // Whether a string must be double-quoted rather than written plain.
@@ -162,9 +159,9 @@ class YamlEmitter {
   }
   // A mapping key that is a string, written with its ':' when it is plain
   // ASCII text (then it is a simple key whatever the width, up to
-  // kMaxSimpleKeyWidth characters); false, with nothing written, otherwise.
+  // kMaxImplicitKeyLength characters); false, with nothing written, otherwise.
   bool write_plain_key(std::string_view text) {
-    if (text.size() > kMaxSimpleKeyWidth) return false;
+    if (text.size() > kMaxImplicitKeyLength) return false;
     char* out = sink_.room(text.size() + 1);
     if (!copy_if_plain_ascii(text, out)) return false;
     out[text.size()] = ':';

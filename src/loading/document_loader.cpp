@@ -143,7 +143,7 @@ LoadFault DocumentLoader::insert_alias(std::uint64_t anchor_id) {
   }
   const Anchored& entry = anchors_[anchor_id];
   if (entry.nodes > alias_node_budget_ - alias_nodes_) return LoadFault::ExcessiveAliasing;
-  if (frames_.size() + entry.height > kMaxTreeDepth) return LoadFault::TooDeep;
+  if (frames_.size() + entry.height > kMaxNestingDepth) return LoadFault::TooDeep;
   alias_nodes_ += entry.nodes;
   insert(deep_copy(entry.node, arena_), 0, entry.nodes, entry.height);
   return LoadFault::None;

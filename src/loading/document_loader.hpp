@@ -20,24 +20,17 @@
 #include <vector>
 
 #include "core/arena.hpp"
+#include "core/limits.hpp"
 #include "core/node.hpp"
 #include "loading/events.hpp"
 
 namespace quorvel {
 
-// Collections nest at most this deep in a loaded tree. The parser refuses
-// deeper written nesting with the same limit; the loader keeps alias copies
-// within it too (an alias placed deep inside a collection can hold a deep
-// collection itself), so that every walk over a tree that recurses (deep
-// copies, equality, hashing, the conversion to R, the debug dump) stays
-// within a bounded C stack.
-inline constexpr std::size_t kMaxTreeDepth = 1000;
-
 // Why the loader refused an event.
 enum class LoadFault : std::uint8_t {
   None,
   ExcessiveAliasing,  // alias copies would pass the node budget
-  TooDeep,            // an alias copy would nest collections past kMaxTreeDepth
+  TooDeep,            // an alias copy would nest collections past kMaxNestingDepth
 };
 
 // A stack of nodes in segments of kSegmentNodes that never move: pushing never
@@ -85,7 +78,7 @@ class DocumentLoader {
   DocumentLoader(Arena& arena, bool early_resolution, std::size_t alias_node_budget);
 
   // Takes the next event, in the order the parser reports them. An alias
-  // whose copy would pass the alias node budget or kMaxTreeDepth is refused,
+  // whose copy would pass the alias node budget or kMaxNestingDepth is refused,
   // taking nothing; the caller reports the fault. Most events are untagged,
   // unanchored scalars whose text lies in the input, inside a collection:
   // they go straight to their place here, inlined into the caller.

@@ -12,16 +12,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/char_classes.hpp"
+#include "core/limits.hpp"
 #include "scanner.hpp"
 
 namespace quorvel {
 
 namespace {
-
-// Collections (block and flow together) nest at most this deep. The loader and
-// the conversion to R walk the same depth, the conversion recursively; the
-// limit keeps every such walk, and the parser's state stack, small.
-constexpr std::size_t kMaxNestingDepth = 1000;
 
 enum class State : std::uint8_t {
   StreamStart,
@@ -54,10 +51,7 @@ struct TagDirective {
 };
 
 // Core types whose verbatim tag is delivered split like "!!x".
-bool is_core_type_name(std::string_view name) {
-  return name == "str" || name == "int" || name == "float" || name == "bool" || name == "null" ||
-         name == "seq" || name == "map";
-}
+bool is_core_type_name(std::string_view name) { return is_core_type(name); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/char_classes.hpp"
 #include "core/utf8.hpp"
 #include "scanner.hpp"
 
@@ -14,18 +15,7 @@ namespace quorvel {
 
 namespace {
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
-inline bool is_break(char c) { return c == '\n' || c == '\r'; }
-inline bool is_blankz(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; }
-inline bool is_flow_indicator(char c) {
-  return c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
-}
-inline int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+inline int hex_digit(char c) { return hex_digit_value(c); }
 
 // Bytes that may end a run of a plain scalar: white space, breaks and control
 // characters, ':' (when a space or, in a flow collection, a flow indicator

@@ -13,28 +13,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/char_classes.hpp"
+#include "core/limits.hpp"
 #include "core/utf8.hpp"
 
 namespace quorvel {
 
 namespace {
 
-// Flow collections nest at most this deep. A flow collection costs a simple key
-// slot and a parser state per level; the limit keeps hostile input such as a
-// million "[" from growing them and bounds the look-ahead cost per token.
-constexpr std::size_t kMaxFlowDepth = 255;
-
 // An implicit key of a block mapping or a flow pair spans at most this many
-// characters (YAML 1.2), which also bounds how far the scanner looks ahead for
-// the ':' of a key.
-constexpr std::size_t kMaxSimpleKeyLength = 1024;
+// bytes from its start.
+constexpr std::size_t kMaxSimpleKeyLength = kMaxImplicitKeyLength;
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
-inline bool is_break(char c) { return c == '\n' || c == '\r'; }
-inline bool is_blankz(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; }
-inline bool is_flow_indicator(char c) {
-  return c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
-}
 inline bool is_word_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }

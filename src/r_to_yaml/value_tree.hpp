@@ -22,19 +22,13 @@
 #include <vector>
 
 #include "core/arena.hpp"
+#include "core/limits.hpp"
 #include "core/node.hpp"
 #include "r_interface/call_error.hpp"
 #include "r_interface/r_bridge.h"
 #include "r_interface/r_values.hpp"
 
 namespace quorvel {
-
-// The deepest nesting of collections (lists, and atomic vectors whose length is
-// not 1) that an R value may have. It matches the loader's nesting limit, so
-// every text we write can be read back, and it keeps the recursion of this
-// walk and of the emitter (a few hundred bytes of C stack per level) far from
-// the end of the stack however deeply an R value nests.
-inline constexpr std::size_t kMaxNestingDepth = 1000;
 
 // The interrupt check runs once per this many R elements visited, so that a
 // long format can be stopped (Ctrl-C, setTimeLimit) at little cost.

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/char_classes.hpp"
 #include "core/internal_fault.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/value_builder.h"
@@ -37,10 +38,7 @@ namespace {
 
 // Core tags whose meaning R already holds in the value's type: they leave no
 // attribute behind.
-bool is_self_evident_core_type(std::string_view suffix) {
-  return suffix == "str" || suffix == "int" || suffix == "float" || suffix == "bool" ||
-         suffix == "null" || suffix == "seq" || suffix == "map";
-}
+bool is_self_evident_core_type(std::string_view suffix) { return is_core_type(suffix); }
 
 bool needs_tag_attribute(const YamlTag& tag) {
   if (tag.is_core() && is_self_evident_core_type(tag.suffix)) return false;

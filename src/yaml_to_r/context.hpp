@@ -29,10 +29,10 @@
 namespace quorvel {
 
 // The most lists the walk holds open at once: loading keeps collections within
-// kMaxTreeDepth levels, every level opens at most one list at a time (a
+// kMaxNestingDepth levels, every level opens at most one list at a time (a
 // mapping's keys list opens after its list closed), and the root holder and
 // the list of documents take one each.
-inline constexpr std::size_t kMaxOpenLists = kMaxTreeDepth + 2;
+inline constexpr std::size_t kMaxOpenLists = kMaxNestingDepth + 2;
 
 struct ConversionContext {
   ConversionContext(bool simplify_items, const HandlerTable* handler_table, Arena& node_arena)

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/char_classes.hpp"
 #include "core/internal_fault.hpp"
 #include "core/utf8.hpp"
 #include "yaml_to_r/context.hpp"
@@ -52,7 +53,7 @@ constexpr double kExactPowersOfTen[kExactFractionDigits + 1] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+bool is_digit(char c) { return is_decimal_digit(c); }
 
 // Reads the digits from `at` on into `value` (value * 10 + digit each) and
 // gives the position after them. Past 19 digits the value wraps around; the
@@ -121,10 +122,7 @@ bool resolve_common_number(std::string_view text, YamlNode& node) {
 
 // The core types that resolution handles itself; every other core tag stays on
 // its scalar.
-bool is_resolved_core_type(std::string_view suffix) {
-  return suffix == "str" || suffix == "int" || suffix == "float" || suffix == "bool" ||
-         suffix == "null";
-}
+bool is_resolved_core_type(std::string_view suffix) { return is_core_scalar_type(suffix); }
 
 YamlNode tagged_string(ConversionContext& context, const YamlTag* tag, std::string_view text) {
   YamlNode* inner = context.arena.allocate_array<YamlNode>(1);

@@ -352,7 +352,7 @@ TEST(DocumentLoader, AliasCopiesStayWithinTheTreeDepth) {
     for (int i = 0; i < 600; ++i) events.push_back(seq_end());
     for (std::size_t i = 1; i < open_depth; ++i) events.push_back(seq());
     for (const ParseEvent& e : events) ASSERT_EQ(LoadFault::None, loader.take(e));
-    LoadFault expected = open_depth + 600 > kMaxTreeDepth ? LoadFault::TooDeep : LoadFault::None;
+    LoadFault expected = open_depth + 600 > kMaxNestingDepth ? LoadFault::TooDeep : LoadFault::None;
     EXPECT_EQ(loader.take(alias(1)), expected) << open_depth;
   }
 }
