@@ -27,15 +27,32 @@ static void jump_back_on_unwind(void* data, Rboolean jump) {
   if (jump) longjmp(*(jmp_buf*)data, 1);
 }
 
+/* The one continuation token of every protected call, made at load and kept
+ * for the session (R_PreserveObject), so that no call allocates one (an
+ * allocation outside the protection could itself jump). */
+static SEXP unwind_token = NULL;
+
+void prepare_unwind_token(void) {
+  if (unwind_token != NULL) return;
+  SEXP token = R_MakeUnwindCont();
+  R_PreserveObject(token);
+  unwind_token = token;
+}
+
 NativeResult run_unwind_protected(SEXP (*callback)(void*), void* data) {
-  SEXP token = Rf_protect(R_MakeUnwindCont());
+  SEXP token = unwind_token;
+  /* A jump caught earlier may still be on its way to R_ContinueUnwind, with
+   * the value it carries in the token's CAR; a call that returns normally
+   * stores its result there, so the CAR is put back afterwards. */
+  SEXP pending = Rf_protect(CAR(token));
   jmp_buf jump_buffer;
   if (setjmp(jump_buffer)) {
-    /* R restores its protection stack while it unwinds, so the token's
-     * protection is not popped on this path. */
+    /* R restores its protection stack while it unwinds the jump that the
+     * wrapper resumes, so the protection is not popped on this path. */
     return native_failure_of(token);
   }
   SEXP result = R_UnwindProtect(callback, data, jump_back_on_unwind, &jump_buffer, token);
+  SETCAR(token, pending);
   Rf_unprotect(1);
   return native_result_of(result);
 }
@@ -184,7 +201,6 @@ static int native_locale_is_utf8(void) {
 #endif
 }
 
-int has_attributes(SEXP object) { return ATTRIB(object) != R_NilValue; }
 
 EncodingClass classify_encoding(SEXP charsxp) {
   if (char_is_ascii(charsxp)) return ENCODING_ASCII;

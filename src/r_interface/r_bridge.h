@@ -8,6 +8,7 @@
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
+#include <Rversion.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -54,6 +55,9 @@ typedef enum {
   ENCODING_ASCII = 3
 } EncodingClass;
 
+/* Makes the continuation token that every protected call shares; called once
+ * at load, before any other function of this layer. */
+void prepare_unwind_token(void);
 /* Runs callback(data) under R_UnwindProtect: its object, or the continuation
  * token with bit 0 set when R jumped out of it. */
 NativeResult run_unwind_protected(SEXP (*callback)(void*), void* data);
@@ -81,7 +85,15 @@ NativeResult install_symbol(const char* name);
 /* REprintf("%s", text): the fault report. */
 void print_to_error_stream(const char* text);
 
-int has_attributes(SEXP object);
+/* Whether the object has any attribute, through the API the R it is built
+ * for offers (ANY_ATTRIB from R 4.5). */
+static inline int has_attributes(SEXP object) {
+#if R_VERSION >= R_Version(4, 5, 0)
+  return ANY_ATTRIB(object);
+#else
+  return ATTRIB(object) != R_NilValue;
+#endif
+}
 EncodingClass classify_encoding(SEXP charsxp);
 
 /* Cached at load: the symbols yaml_keys and yaml_tag. */

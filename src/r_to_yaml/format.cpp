@@ -9,6 +9,8 @@
 
 #include "core/arena.hpp"
 #include "emitter/yaml_emitter.hpp"
+#include "r_to_yaml/r_access.hpp"
+#include "r_to_yaml/size_estimate.hpp"
 #include "r_to_yaml/value_tree.hpp"
 #include "r_to_yaml/value_writer.hpp"
 
@@ -27,10 +29,9 @@ Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width) {
       return CallError::message("`value` must be a list when `multi = TRUE`");
     // The outer list is only a container: its own attributes other than the
     // names are not read.
-    for (SEXP cell = ATTRIB(value); cell != R_NilValue; cell = CDR(cell))
-      if (TAG(cell) == R_NamesSymbol)
-        return CallError::message(
-            "`value` must be an unnamed list when `multi = TRUE` (names must be NULL)");
+    if (find_attribute(value, R_NamesSymbol) != R_NilValue)
+      return CallError::message(
+          "`value` must be an unnamed list when `multi = TRUE` (names must be NULL)");
     const R_xlen_t count = XLENGTH(value);
     // No documents give the empty text: a lone "---" line would read back as
     // one empty (null) document.

@@ -14,13 +14,31 @@
 
 namespace quorvel {
 
-// The attribute `symbol` of `value`, or R_NilValue; reads the attribute
-// pairlist directly, which allocates nothing (Rf_getAttrib may, for names of
-// pairlists and row names).
+// The attribute `symbol` of `value` as stored, or R_NilValue, through
+// Rf_getAttrib without its two readings of names that are not stored as such:
+// the names of a pairlist (made from its tags, an allocation that could jump;
+// such values are refused by type anyway) and of a one-dimensional array
+// (its dimnames). For any other symbol asked here (yaml_keys, yaml_tag, dim)
+// Rf_getAttrib allocates nothing and cannot jump; it raises an error only for
+// a CHARSXP, which has no attributes to ask for.
 inline SEXP find_attribute(SEXP value, SEXP symbol) {
-  for (SEXP cell = ATTRIB(value); cell != R_NilValue; cell = CDR(cell))
-    if (TAG(cell) == symbol) return CAR(cell);
-  return R_NilValue;
+  if (TYPEOF(value) == CHARSXP || !has_attributes(value)) return R_NilValue;
+  if (symbol == R_NamesSymbol) {
+    switch (TYPEOF(value)) {
+      case LISTSXP:
+      case LANGSXP:
+      case DOTSXP:
+        return R_NilValue;
+      default:
+        break;
+    }
+    SEXP dim = Rf_getAttrib(value, R_DimSymbol);
+    if (TYPEOF(dim) == INTSXP && XLENGTH(dim) == 1 &&
+        Rf_getAttrib(value, R_DimNamesSymbol) != R_NilValue) {
+      return R_NilValue;
+    }
+  }
+  return Rf_getAttrib(value, symbol);
 }
 
 // R's NA_real_ is the NaN whose low word is 1954 (R_IsNA, without the call).

@@ -59,7 +59,7 @@ bool RValueConverter::count_elements(std::size_t count) {
 
 bool RValueConverter::convert(SEXP value, std::size_t depth, YamlNode& out) {
   if (!convert_untagged(value, depth, out)) return false;
-  if (ATTRIB(value) == R_NilValue) return true;
+  if (!has_attributes(value)) return true;
   SEXP tag = find_attribute(value, quorvel_sym_yaml_tag);
   if (tag == R_NilValue) return true;
   return apply_tag(tag, out);
@@ -175,7 +175,7 @@ bool RValueConverter::convert_atomic(SEXP value, std::size_t depth, YamlNode& ou
 
 bool RValueConverter::convert_list(SEXP value, std::size_t depth, YamlNode& out) {
   if (!enter_collection(depth)) return false;
-  if (ATTRIB(value) != R_NilValue) {
+  if (has_attributes(value)) {
     SEXP keys = find_attribute(value, quorvel_sym_yaml_keys);
     if (keys != R_NilValue) return convert_with_keys(value, keys, depth, out);
     SEXP names = find_attribute(value, R_NamesSymbol);

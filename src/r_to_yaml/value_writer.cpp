@@ -29,137 +29,6 @@
 
 namespace quorvel {
 
-// ---- NameSet ------------------------------------------------------------------
-
-void NameSet::clear(std::size_t expected) {
-  has_na_ = false;
-  names_.clear();
-  hashes_.clear();
-  slots_.clear();
-  names_.reserve(expected);
-}
-
-bool NameSet::insert(bool is_na, std::string_view text) {
-  if (is_na) {
-    if (has_na_) return true;
-    has_na_ = true;
-    return false;
-  }
-  if (slots_.empty()) {
-    for (std::string_view name : names_)
-      if (name == text) return true;
-    names_.push_back(text);
-    if (names_.size() <= kLinearLimit) return false;
-    // From here on a table: hash every name met so far.
-    names_.pop_back();
-    for (std::string_view name : names_) hashes_.push_back(std::hash<std::string_view>()(name));
-    return grow_and_insert(text, std::hash<std::string_view>()(text));
-  }
-  const std::size_t hash = std::hash<std::string_view>()(text);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    std::uint32_t slot = slots_[at];
-    if (slot == 0) break;
-    if (hashes_[slot - 1] == hash && names_[slot - 1] == text) return true;
-  }
-  if (2 * (names_.size() + 1) > slots_.size()) return grow_and_insert(text, hash);
-  names_.push_back(text);
-  hashes_.push_back(hash);
-  place(static_cast<std::uint32_t>(names_.size() - 1), hash);
-  return false;
-}
-
-// Adds a name known to be new and rebuilds the table at least twice as large
-// as the names it holds.
-bool NameSet::grow_and_insert(std::string_view text, std::size_t hash) {
-  names_.push_back(text);
-  hashes_.push_back(hash);
-  std::size_t size = 64;
-  while (size < 2 * names_.size()) size *= 2;
-  slots_.assign(size, 0);
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    place(static_cast<std::uint32_t>(i), hashes_[i]);
-  return false;
-}
-
-void NameSet::place(std::uint32_t index, std::size_t hash) {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = hash & mask;
-  while (slots_[at] != 0) at = (at + 1) & mask;
-  slots_[at] = index + 1;
-}
-
-// ---- the size estimate -----------------------------------------------------------
-
-namespace {
-
-// Of a vector with more elements than this, only this many evenly spaced
-// ones are looked at, and the sum is scaled to the whole.
-constexpr R_xlen_t kEstimateSample = 64;
-// The estimate looks at no more than this many values in all, and not below
-// this depth; what is left out makes the guess smaller, never wrong: the text
-// grows as it needs to.
-constexpr std::size_t kEstimateBudget = 4096;
-constexpr std::size_t kEstimateDepth = 64;
-
-// The bytes of the strings of a character vector.
-double string_bytes(SEXP strings) {
-  const R_xlen_t count = XLENGTH(strings);
-  if (count == 0) return 0;
-  const SEXP* data = static_cast<const SEXP*>(DATAPTR_OR_NULL(strings));
-  if (data == nullptr) return 8.0 * static_cast<double>(count);
-  const R_xlen_t step = count <= kEstimateSample ? 1 : count / kEstimateSample;
-  double sum = 0, seen = 0;
-  for (R_xlen_t i = 0; i < count; i += step, ++seen)
-    if (data[i] != NA_STRING) sum += LENGTH(data[i]);
-  return sum * static_cast<double>(count) / seen;
-}
-
-double estimate(SEXP value, std::size_t depth, std::size_t& budget) {
-  if (depth > kEstimateDepth || budget == 0) return 0;
-  --budget;
-  // A line break, the indentation and "- " or ": " before every element.
-  const double per_element = 2.0 * static_cast<double>(depth) + 3;
-  const int type = TYPEOF(value);
-  if (type != LGLSXP && type != INTSXP && type != REALSXP && type != STRSXP && type != VECSXP)
-    return 4;  // NULL, or a type that fails (XLENGTH is only asked of vectors)
-  const double count = static_cast<double>(XLENGTH(value));
-  switch (type) {
-    case LGLSXP:
-      return count * (per_element + 5);
-    case INTSXP:
-      return count * (per_element + 8);
-    case REALSXP:
-      return count * (per_element + 20);
-    case STRSXP:
-      return count * (per_element + 2) + string_bytes(value);
-    case VECSXP: {
-      const R_xlen_t length = XLENGTH(value);
-      double total = count * per_element;
-      SEXP names = ATTRIB(value) == R_NilValue ? R_NilValue : find_attribute(value, R_NamesSymbol);
-      if (TYPEOF(names) == STRSXP) total += string_bytes(names);
-      const R_xlen_t step = length <= kEstimateSample ? 1 : length / kEstimateSample;
-      double children = 0, seen = 0;
-      for (R_xlen_t i = 0; i < length && budget > 0; i += step, ++seen)
-        children += estimate(VECTOR_ELT(value, i), depth + 1, budget);
-      return seen > 0 ? total + children * count / seen : total;
-    }
-    default:
-      return 4;
-  }
-}
-
-}  // namespace
-
-std::size_t estimate_text_size(SEXP value) {
-  std::size_t budget = kEstimateBudget;
-  double guess = estimate(value, 0, budget);
-  // Block scalars indent every line, which the sample does not see.
-  guess += guess / 8 + 4096;
-  // Past a gigabyte the guess only starts the text; it grows from there.
-  return guess > 1e9 ? static_cast<std::size_t>(1e9) : static_cast<std::size_t>(guess);
-}
-
 // ---- the walk -------------------------------------------------------------------
 
 namespace {
@@ -182,34 +51,6 @@ bool is_all_ascii(const char* bytes, std::size_t length) {
 inline std::string_view element_bytes(SEXP element) {
   const int length = LENGTH(element);
   return std::string_view(CHAR(element), length > 0 ? static_cast<std::size_t>(length) : 0);
-}
-
-// The attributes of list elements lie in pairlist cells of their own, and
-// the names they hold in a vector of its own, wherever R allocated them; the
-// walk reads both first thing for every element. So, in the loop over a
-// list's elements (whose headers are fetched kPrefetchDistance ahead), the
-// first attribute cell of the element kAttributeDistance ahead is fetched,
-// and the value of the cell of the element kAttributeValueDistance ahead
-// (usually its names), once that cell has had time to arrive.
-constexpr R_xlen_t kAttributeDistance = 4;
-constexpr R_xlen_t kAttributeValueDistance = 2;
-
-template <class ItemAt>
-inline void prefetch_attributes(const ItemAt& item_at, R_xlen_t i, R_xlen_t count) {
-  if (i + kAttributeDistance < count) {
-    SEXP ahead = item_at(i + kAttributeDistance);
-    SEXP cell = ATTRIB(ahead);
-    if (cell != R_NilValue) prefetch(cell);
-    // A single string's text lies apart from its vector too.
-    if (TYPEOF(ahead) == STRSXP) {
-      const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(ahead));
-      if (strings != nullptr && XLENGTH(ahead) > 0) prefetch(strings[0]);
-    }
-  }
-  if (i + kAttributeValueDistance < count) {
-    SEXP cell = ATTRIB(item_at(i + kAttributeValueDistance));
-    if (cell != R_NilValue) prefetch(CAR(cell));
-  }
 }
 
 }  // namespace
@@ -237,15 +78,9 @@ bool RValueWriter::count_elements(std::size_t count) { return pacer_.count(count
 // builder, which translates it after walking the node.
 RValueWriter::Attributes RValueWriter::read_attributes(SEXP value) {
   Attributes attributes;
-  for (SEXP cell = ATTRIB(value); cell != R_NilValue; cell = CDR(cell)) {
-    // The first cell of a name counts, as for Rf_getAttrib (R keeps one).
-    SEXP tag = TAG(cell);
-    SEXP* slot = tag == R_NamesSymbol           ? &attributes.names
-                 : tag == quorvel_sym_yaml_keys ? &attributes.keys
-                 : tag == quorvel_sym_yaml_tag  ? &attributes.tag
-                                                : nullptr;
-    if (slot != nullptr && *slot == R_NilValue) *slot = CAR(cell);
-  }
+  attributes.names = find_attribute(value, R_NamesSymbol);
+  attributes.keys = find_attribute(value, quorvel_sym_yaml_keys);
+  attributes.tag = find_attribute(value, quorvel_sym_yaml_tag);
   return attributes;
 }
 
@@ -333,7 +168,7 @@ bool RValueWriter::write_node(SEXP value, std::size_t depth) {
 
 bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth) {
   // Most values have no attributes, and most of those are single scalars.
-  if (ATTRIB(value) == R_NilValue) return write_bare_value(inline_value, value, depth);
+  if (!has_attributes(value)) return write_bare_value(inline_value, value, depth);
   const Attributes attributes = read_attributes(value);
   if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
     return write_through_tree(value, depth, true, inline_value);
@@ -605,7 +440,6 @@ bool RValueWriter::write_list(SEXP value, std::size_t depth, SEXP names) {
   for (R_xlen_t i = 0; i < kPrefetchDistance && i < count; ++i) prefetch(item_at(i));
   for (R_xlen_t i = 0; i < count; ++i) {
     if (i + kPrefetchDistance < count) prefetch(item_at(i + kPrefetchDistance));
-    prefetch_attributes(item_at, i, count);
     if (!count_elements(1)) return false;
     if (i > 0) emitter_.write_entry_break();
     emitter_.write_char('-');
@@ -644,12 +478,11 @@ bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth
       prefetch(item_at(i + kPrefetchDistance));
       prefetch(key_at(i + kPrefetchDistance));
     }
-    prefetch_attributes(item_at, i, count);
     if (!count_elements(1)) return false;
     if (i > 0) emitter_.write_entry_break();
     SEXP item = item_at(i);
     // A plain ASCII name, the common case, is a simple key written as it is
-    // (plain keys up to kMaxSimpleKeyWidth characters are simple).
+    // (plain keys up to kMaxImplicitKeyLength characters are simple).
     SEXP key = key_at(i);
     std::string_view text;
     bool is_na = key == NA_STRING;

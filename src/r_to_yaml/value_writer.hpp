@@ -31,37 +31,10 @@
 #include "r_interface/call_error.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/r_bridge.h"
+#include "r_to_yaml/name_set.hpp"
 #include "r_to_yaml/value_tree.hpp"
 
 namespace quorvel {
-
-// The names of one mapping met so far, to find a repeated one. Names are
-// compared as decoded UTF-8 text; an NA name is a key of its own (null).
-class NameSet {
- public:
-  // Forget all names; about `expected` names will follow.
-  void clear(std::size_t expected);
-  // Adds the name; true when it was already there.
-  bool insert(bool is_na, std::string_view text);
-
- private:
-  // Mappings up to this many names are searched name by name: a table costs
-  // more than a few comparisons.
-  static constexpr std::size_t kLinearLimit = 16;
-
-  bool grow_and_insert(std::string_view text, std::size_t hash);
-  void place(std::uint32_t index, std::size_t hash);
-
-  bool has_na_ = false;
-  std::vector<std::string_view> names_;
-  std::vector<std::size_t> hashes_;    // parallel to names_ once the table is used
-  std::vector<std::uint32_t> slots_;   // index + 1 into names_, 0 for an empty slot
-};
-
-// A guess at the length of the YAML text of `value`, made from a sample of
-// its elements (at most a few thousand are looked at), for reserving the text
-// up front.
-std::size_t estimate_text_size(SEXP value);
 
 class RValueWriter {
  public:

@@ -30,7 +30,7 @@ inline std::string describe_fault(std::string_view file, int line, int column,
 // indented by four spaces (a "\r" before a "\n" dropped), and a fixed tail.
 // The separate final "\n" that follows it is printed by the caller.
 inline std::string fault_report_text(std::string_view description) {
-  std::string report = "panic occured!\n\nOriginal message:\n";
+  std::string report = "panic occurred!\n\nOriginal message:\n";
   std::size_t start = 0;
   while (true) {
     std::size_t end = description.find('\n', start);

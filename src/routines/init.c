@@ -80,6 +80,7 @@ static const R_CallMethodDef call_routines[] = {
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {
+  prepare_unwind_token();
   path_expand_symbol = Rf_install("path.expand");
   R_registerRoutines(dll, NULL, call_routines, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);

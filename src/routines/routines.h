@@ -18,8 +18,9 @@ NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers)
 NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width);
 NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append);
 NativeResult dbg_yaml_body(SEXP text);
-/* The steps of R_init_quorvel, in their order: cache path.expand, register the
- * routines, switch dynamic lookup off, force symbols, then initialise_body. */
+/* The steps of R_init_quorvel, in their order: make the shared unwind token,
+ * cache path.expand, register the routines, switch dynamic lookup off, force
+ * symbols, then initialise_body. */
 void initialise_quorvel(DllInfo* dll);
 /* Installs and caches the symbols yaml_keys and yaml_tag. */
 NativeResult initialise_body(void);

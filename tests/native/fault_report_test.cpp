@@ -16,7 +16,7 @@ struct ReportCase {
 };
 
 TEST(FaultReport, FramesEveryDescriptionLineIndented) {
-  const std::string head = "panic occured!\n\nOriginal message:\n";
+  const std::string head = "panic occurred!\n\nOriginal message:\n";
   const std::string tail =
       "\n\nBacktrace:\n    (Backtrace is not available on the release build)\n";
   const ReportCase cases[] = {

@@ -1,0 +1,35 @@
+// The set of a mapping's names met so far, with which the direct writer finds
+// a repeated key as the tree builder's insertion does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// The names of one mapping met so far, to find a repeated one. Names are
+// compared as decoded UTF-8 text; an NA name is a key of its own (null).
+class NameSet {
+ public:
+  // Forget all names; about `expected` names will follow.
+  void clear(std::size_t expected);
+  // Adds the name; true when it was already there.
+  bool insert(bool is_na, std::string_view text);
+
+ private:
+  // Mappings up to this many names are searched name by name: a table costs
+  // more than a few comparisons.
+  static constexpr std::size_t kLinearLimit = 16;
+
+  bool grow_and_insert(std::string_view text, std::size_t hash);
+  void place(std::uint32_t index, std::size_t hash);
+
+  bool has_na_ = false;
+  std::vector<std::string_view> names_;
+  std::vector<std::size_t> hashes_;   // parallel to names_ once the table is used
+  std::vector<std::uint32_t> slots_;  // index + 1 into names_, 0 for an empty slot
+};
+
+}  // namespace quorvel
