@@ -30,3 +30,23 @@ test_that("values a handler replaced leave no string behind for later values", {
   gctorture(FALSE)
   expect_identical(value, list(NULL, list(alpha = 2L, beta = "y"), list(alpha = 3L)))
 })
+
+test_that("R jumps through handlers, nested calls included, keep their values", {
+  inner_fails <- function(v) parse_yaml("!boom x", handlers = list("!boom" = function(w) stop("inner")))
+  cases <- list(
+    # a handler's error caught outside: tryCatch gives its handler's value
+    list(function() tryCatch(parse_yaml("[!h x]", handlers = list("!h" = function(v) stop("e"))),
+                             error = function(e) "caught"), "caught"),
+    # an error of a nested call caught inside the handler; the outer call goes on
+    list(function() parse_yaml("[!h x, !h y]", handlers = list("!h" = function(v) {
+      tryCatch(inner_fails(v), error = function(e) paste(v, conditionMessage(e)))
+    })), list("x inner", "y inner")),
+    # a restart invoked from a handler carries its value out of the call
+    list(function() withRestarts(
+      parse_yaml("{a: !h x}", handlers = list("!h" = function(v) invokeRestart("out", v))),
+      out = function(value) paste("restart", value)), "restart x"),
+    # after all of these, an ordinary call
+    list(function() parse_yaml("{a: !h x}", handlers = list("!h" = toupper)), list(a = "X"))
+  )
+  for (case in cases) expect_identical(case[[1]](), case[[2]])
+})
