@@ -6,7 +6,8 @@
 // and carriage return, is a fault wherever it stands (even a double-quoted
 // scalar admits only tab and characters from U+0020 up). The scanner checks
 // the text a stretch at a time ahead of the tokens it hands out; ASCII text
-// passes eight bytes at a step.
+// passes thirty-two bytes at a step (in SSE2 registers where the processor has
+// them, every x86-64; in eight-byte words elsewhere).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utf8.hpp"
 
@@ -38,6 +43,28 @@ inline std::uint64_t suspect_bytes(std::uint64_t block) {
   std::uint64_t allowed = zero_bytes(block ^ (kOnes * '\t')) | zero_bytes(block ^ (kOnes * '\n')) |
                           zero_bytes(block ^ (kOnes * '\r'));
   return high_or_control & ~allowed & kHighs;
+}
+
+// Whether any of the thirty-two bytes at `p` needs a closer look.
+inline bool has_suspect32(const unsigned char* p) {
+#if defined(__SSE2__)
+  auto suspects = [](__m128i chunk) {
+    // Signed compare: bytes of 0x80 and above are negative, so below 0x20 too.
+    __m128i low = _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20));
+    __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')),
+                                                _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
+                                   _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+    return _mm_andnot_si128(allowed, low);
+  };
+  __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  return _mm_movemask_epi8(_mm_or_si128(suspects(first), suspects(second))) != 0;
+#else
+  std::uint64_t block[4];
+  std::memcpy(block, p, 32);
+  return (suspect_bytes(block[0]) | suspect_bytes(block[1]) | suspect_bytes(block[2]) |
+          suspect_bytes(block[3])) != 0;
+#endif
 }
 
 inline bool is_forbidden_control(unsigned char c) {
@@ -74,14 +101,7 @@ inline const char* find_unreadable_byte(const char* from, const char* end, const
   const unsigned char* last = reinterpret_cast<const unsigned char*>(limit);
   while (p < stop) {
     // Thirty-two bytes a step while none needs a look.
-    while (stop - p >= 32) {
-      std::uint64_t block[4];
-      std::memcpy(block, p, 32);
-      if ((suspect_bytes(block[0]) | suspect_bytes(block[1]) | suspect_bytes(block[2]) |
-           suspect_bytes(block[3])) != 0)
-        break;
-      p += 32;
-    }
+    while (stop - p >= 32 && !has_suspect32(p)) p += 32;
     while (stop - p >= 8) {
       std::uint64_t block;
       std::memcpy(&block, p, 8);
