@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/utf8.hpp"
 #include "text_check.hpp"
-#include "utf8.hpp"
 
 namespace quorvel {
 

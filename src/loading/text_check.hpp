@@ -20,7 +20,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel {
 
