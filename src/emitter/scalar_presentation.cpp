@@ -173,8 +173,11 @@ bool needs_quotes(std::string_view text) {
 
   // Most texts start with a letter: then no number form, indicator or
   // document marker can apply, and the first character is no white space.
-  if (is_ascii_letter(first) && !may_resolve_to_non_string(text) && !may_be_yaml_1_1_word(text))
+  // Of the YAML 1.1 forms only the words ("yes", "NO", "off") can apply.
+  if (is_ascii_letter(first) && !may_resolve_to_non_string(text)) {
+    if (may_be_yaml_1_1_word(text) && read_as_non_string_by_yaml_1_1(text)) return true;
     return is_unicode_white_space(last_character(text)) || has_quoting_bytes(text);
+  }
 
   // Signed or unsigned digit strings, of any length.
   {

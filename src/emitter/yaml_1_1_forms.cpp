@@ -64,15 +64,33 @@ struct Cursor {
 };
 
 // y|Y|yes|Yes|YES|n|N|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|
-// off|Off|OFF, null|Null|NULL|~, and the merge and value keys "<<" and "=".
+// off|Off|OFF, null|Null|NULL|~, and the merge and value keys "<<" and "=",
+// compared only with the words of the text's length.
 bool is_yaml_1_1_word(std::string_view text) {
-  static constexpr std::string_view kWords[] = {
-      "y",    "Y",    "yes",  "Yes",   "YES",   "n",     "N",  "no", "No", "NO",
-      "true", "True", "TRUE", "false", "False", "FALSE", "on", "On", "ON", "off",
-      "Off",  "OFF",  "null", "Null",  "NULL",  "~",     "<<", "="};
-  for (std::string_view word : kWords)
-    if (text == word) return true;
-  return false;
+  static constexpr std::string_view kOne[] = {"y", "Y", "n", "N", "~", "="};
+  static constexpr std::string_view kTwo[] = {"no", "No", "NO", "on", "On", "ON", "<<"};
+  static constexpr std::string_view kThree[] = {"yes", "Yes", "YES", "off", "Off", "OFF"};
+  static constexpr std::string_view kFour[] = {"true", "True", "TRUE", "null", "Null", "NULL"};
+  static constexpr std::string_view kFive[] = {"false", "False", "FALSE"};
+  auto any_of = [text](const auto& words) {
+    for (std::string_view word : words)
+      if (text == word) return true;
+    return false;
+  };
+  switch (text.size()) {
+    case 1:
+      return any_of(kOne);
+    case 2:
+      return any_of(kTwo);
+    case 3:
+      return any_of(kThree);
+    case 4:
+      return any_of(kFour);
+    case 5:
+      return any_of(kFive);
+    default:
+      return false;
+  }
 }
 
 // [0-9]{4}-[0-9]{2}-[0-9]{2}, or
