@@ -219,6 +219,60 @@ void Scanner::scan_quoted(Token& token, bool single) {
   decode_quoted(token, single);
 }
 
+// The escape table of double-quoted scalars: one escape sequence at cur_ (its
+// backslash; not an escaped line break), its character appended to the
+// scratch text and cur_ moved past it.
+void Scanner::decode_escape() {
+  const char e = cur_ + 1 < end_ ? cur_[1] : '\0';
+  int digits = 0;
+  switch (e) {
+    case '0': scratch_.push_back('\0'); break;
+    case 'a': scratch_.push_back('\a'); break;
+    case 'b': scratch_.push_back('\b'); break;
+    case 't':
+    case '\t': scratch_.push_back('\t'); break;
+    case 'n': scratch_.push_back('\n'); break;
+    case 'v': scratch_.push_back('\v'); break;
+    case 'f': scratch_.push_back('\f'); break;
+    case 'r': scratch_.push_back('\r'); break;
+    case 'e': scratch_.push_back('\x1B'); break;
+    case ' ': scratch_.push_back(' '); break;
+    case '"': scratch_.push_back('"'); break;
+    case '/': scratch_.push_back('/'); break;
+    case '\\': scratch_.push_back('\\'); break;
+    case 'N': utf8_append(scratch_, 0x85); break;
+    case '_': utf8_append(scratch_, 0xA0); break;
+    case 'L': utf8_append(scratch_, 0x2028); break;
+    case 'P': utf8_append(scratch_, 0x2029); break;
+    case 'x': digits = 2; break;
+    case 'u': digits = 4; break;
+    case 'U': digits = 8; break;
+    default: fail_here("while parsing a quoted scalar, found unknown escape character");
+  }
+  if (digits == 0) {
+    cur_ += 2;
+    return;
+  }
+  std::uint32_t code = 0;
+  if (!hex_number(cur_ + 2, digits, code))
+    fail("while parsing a quoted scalar, did not find expected hexadecimal number",
+         mark_at(cur_));
+  int length = 2 + digits;
+  // A high surrogate escaped with \u and directly followed by an escaped low
+  // surrogate, as JSON writes characters beyond U+FFFF, is one character.
+  std::uint32_t low = 0;
+  if (e == 'u' && code >= 0xD800 && code <= 0xDBFF && end_ - cur_ >= 12 && cur_[6] == '\\' &&
+      cur_[7] == 'u' && hex_number(cur_ + 8, 4, low) && low >= 0xDC00 && low <= 0xDFFF) {
+    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    length = 12;
+  }
+  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+    fail("while parsing a quoted scalar, found invalid Unicode character escape code",
+         mark_at(cur_));
+  utf8_append(scratch_, code);
+  cur_ += length;
+}
+
 // A quoted scalar with escapes, doubled quotes or line breaks, decoded into the
 // scratch buffer; kept apart so that the common case above stays small.
 void Scanner::decode_quoted(Token& token, bool single) {
@@ -270,53 +324,7 @@ void Scanner::decode_quoted(Token& token, bool single) {
         scratch_.append(breaks, '\n');
         continue;
       }
-      int digits = 0;
-      switch (e) {
-        case '0': scratch_.push_back('\0'); break;
-        case 'a': scratch_.push_back('\a'); break;
-        case 'b': scratch_.push_back('\b'); break;
-        case 't':
-        case '\t': scratch_.push_back('\t'); break;
-        case 'n': scratch_.push_back('\n'); break;
-        case 'v': scratch_.push_back('\v'); break;
-        case 'f': scratch_.push_back('\f'); break;
-        case 'r': scratch_.push_back('\r'); break;
-        case 'e': scratch_.push_back('\x1B'); break;
-        case ' ': scratch_.push_back(' '); break;
-        case '"': scratch_.push_back('"'); break;
-        case '/': scratch_.push_back('/'); break;
-        case '\\': scratch_.push_back('\\'); break;
-        case 'N': utf8_append(scratch_, 0x85); break;
-        case '_': utf8_append(scratch_, 0xA0); break;
-        case 'L': utf8_append(scratch_, 0x2028); break;
-        case 'P': utf8_append(scratch_, 0x2029); break;
-        case 'x': digits = 2; break;
-        case 'u': digits = 4; break;
-        case 'U': digits = 8; break;
-        default: fail_here("while parsing a quoted scalar, found unknown escape character");
-      }
-      if (digits == 0) {
-        cur_ += 2;
-        continue;
-      }
-      std::uint32_t code = 0;
-      if (!hex_number(cur_ + 2, digits, code))
-        fail("while parsing a quoted scalar, did not find expected hexadecimal number",
-             mark_at(cur_));
-      int length = 2 + digits;
-      // A high surrogate escaped with \u and directly followed by an escaped low
-      // surrogate, as JSON writes characters beyond U+FFFF, is one character.
-      std::uint32_t low = 0;
-      if (e == 'u' && code >= 0xD800 && code <= 0xDBFF && end_ - cur_ >= 12 && cur_[6] == '\\' &&
-          cur_[7] == 'u' && hex_number(cur_ + 8, 4, low) && low >= 0xDC00 && low <= 0xDFFF) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        length = 12;
-      }
-      if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        fail("while parsing a quoted scalar, found invalid Unicode character escape code",
-             mark_at(cur_));
-      utf8_append(scratch_, code);
-      cur_ += length;
+      decode_escape();
       continue;
     }
     if (is_blank(c) || is_break(c)) {
@@ -360,6 +368,55 @@ void Scanner::decode_quoted(Token& token, bool single) {
 // then a comment), then the lines indented at least as far as the content
 // indentation, given by the indicator or by the first non-empty line.
 
+// The indentation search of a block scalar without an indentation indicator:
+// the first non-empty line from cur_ (the line after the header) sets the
+// indentation, and empty lines before it may not be indented further.
+std::ptrdiff_t Scanner::detect_block_indent(const Token& token) {
+  std::ptrdiff_t max_blank = 0;
+  const char* blank_line = nullptr;
+  std::ptrdiff_t content_indent = indent_ + 1;
+  const char* p = cur_;
+  for (;;) {
+    const char* s = p;
+    while (s < end_ && *s == ' ') ++s;
+    std::ptrdiff_t spaces = s - p;
+    if (s < end_ && is_break(*s)) {
+      if (spaces > max_blank) {
+        max_blank = spaces;
+        blank_line = p;
+      }
+      p = s + 1;
+      if (*s == '\r' && p < end_ && *p == '\n') ++p;
+      continue;
+    }
+    if (s >= end_) {
+      if (spaces > max_blank) max_blank = spaces;
+      if (max_blank > content_indent) content_indent = max_blank;
+      break;
+    }
+    bool marker = spaces == 0 && end_ - s >= 3 &&
+                  ((s[0] == '-' && s[1] == '-' && s[2] == '-') ||
+                   (s[0] == '.' && s[1] == '.' && s[2] == '.')) &&
+                  (end_ - s == 3 || is_blankz(s[3]));
+    if (spaces > indent_ && !marker) {
+      content_indent = spaces;
+      if (max_blank > spaces) {
+        (void)blank_line;
+        fail("wrongly indented line in block scalar", token.start);
+      }
+      break;
+    }
+    if (*s == '\t' && !marker)
+      fail("a block scalar content cannot start with a tab", token.start);
+    // No line of content: the longest line of spaces gives the indentation,
+    // so that every line before this one is an empty line of the scalar.
+    if (max_blank > content_indent) content_indent = max_blank;
+    break;
+  }
+  if (content_indent < 0) content_indent = 0;
+  return content_indent;
+}
+
 void Scanner::scan_block(Token& token, bool literal) {
   token.start = here_;
   ++cur_;
@@ -385,50 +442,7 @@ void Scanner::scan_block(Token& token, bool literal) {
   if (increment > 0) {
     content_indent = (indent_ < 0 ? 0 : indent_) + increment;
   } else {
-    // The first non-empty line sets the indentation; empty lines before it
-    // may not be indented further.
-    std::ptrdiff_t max_blank = 0;
-    const char* blank_line = nullptr;
-    content_indent = indent_ + 1;
-    const char* p = cur_;
-    for (;;) {
-      const char* s = p;
-      while (s < end_ && *s == ' ') ++s;
-      std::ptrdiff_t spaces = s - p;
-      if (s < end_ && is_break(*s)) {
-        if (spaces > max_blank) {
-          max_blank = spaces;
-          blank_line = p;
-        }
-        p = s + 1;
-        if (*s == '\r' && p < end_ && *p == '\n') ++p;
-        continue;
-      }
-      if (s >= end_) {
-        if (spaces > max_blank) max_blank = spaces;
-        if (max_blank > content_indent) content_indent = max_blank;
-        break;
-      }
-      bool marker = spaces == 0 && end_ - s >= 3 &&
-                    ((s[0] == '-' && s[1] == '-' && s[2] == '-') ||
-                     (s[0] == '.' && s[1] == '.' && s[2] == '.')) &&
-                    (end_ - s == 3 || is_blankz(s[3]));
-      if (spaces > indent_ && !marker) {
-        content_indent = spaces;
-        if (max_blank > spaces) {
-          (void)blank_line;
-          fail("wrongly indented line in block scalar", token.start);
-        }
-        break;
-      }
-      if (*s == '\t' && !marker)
-        fail("a block scalar content cannot start with a tab", token.start);
-      // No line of content: the longest line of spaces gives the indentation,
-      // so that every line before this one is an empty line of the scalar.
-      if (max_blank > content_indent) content_indent = max_blank;
-      break;
-    }
-    if (content_indent < 0) content_indent = 0;
+    content_indent = detect_block_indent(token);
   }
 
   std::size_t offset = scratch_.size();

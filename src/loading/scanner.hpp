@@ -291,9 +291,11 @@ class Scanner {
   TextRef scan_uri(bool verbatim, bool directive_prefix);
   void scan_quoted(Token& token, bool single);
   void decode_quoted(Token& token, bool single);
+  void decode_escape();
   bool hex_number(const char* p, int digits, std::uint32_t& code) const;
   void scan_plain(Token& token);
   void scan_block(Token& token, bool literal);
+  std::ptrdiff_t detect_block_indent(const Token& token);
   // The piece [begin, end) of the input, as a TextRef that borrows it.
   static TextRef input_ref(const char* begin, const char* end);
 
