@@ -67,6 +67,12 @@ struct ParseEvent {
 struct ParseError {
   std::string message;
   Mark mark;
+  // A fault inside a flow collection or quoted scalar that did not end where
+  // it should: where its opening `[`, `{`, `"` or `'` stands.
+  bool has_opening = false;
+  Mark opening;
+  // An alias to an unknown anchor: the anchor's name.
+  std::string anchor;
 };
 
 // "YAML parse error: {message} at byte B line L column C" with C counted from 1.

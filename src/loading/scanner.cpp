@@ -148,6 +148,13 @@ void Scanner::fail(const char* message, const Mark& mark) const {
   throw SyntaxFailure{ParseError{message, mark}};
 }
 
+void Scanner::fail_unclosed(const char* message, const Mark& mark, const Mark& opening) const {
+  ParseError error{message, mark};
+  error.has_opening = true;
+  error.opening = opening;
+  throw SyntaxFailure{std::move(error)};
+}
+
 bool Scanner::at_document_indicator() const {
   if (cur_ != line_start_ || end_ - cur_ < 3) return false;
   if (!((cur_[0] == '-' && cur_[1] == '-' && cur_[2] == '-') ||
@@ -384,7 +391,8 @@ void Scanner::check_line_layout() {
   while (p < cur_ && *p == ' ') ++p;
   std::ptrdiff_t spaces = p - line_start_;
   if (!flows_.empty()) {
-    if (spaces <= indent_) fail_here("invalid indentation in flow construct");
+    if (spaces <= indent_)
+      fail_unclosed("invalid indentation in flow construct", mark_at(cur_), flows_.back().opening);
   } else if (p < cur_ && spaces <= indent_) {
     fail("tab cannot be used as indentation", mark_at(p));
   }
@@ -524,7 +532,7 @@ void Scanner::fetch_document_indicator(TokenKind kind) {
 void Scanner::fetch_flow_collection_start(bool mapping) {
   save_simple_key();
   if (flows_.size() >= kMaxFlowDepth) fail_here("recursion limit exceeded");
-  flows_.push_back(FlowLevel{mapping, false});
+  flows_.push_back(FlowLevel{mapping, false, here_});
   simple_keys_.emplace_back();
   simple_key_allowed_ = true;
   Mark start = here_;

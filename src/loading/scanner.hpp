@@ -173,6 +173,7 @@ class Scanner {
   struct FlowLevel {
     bool mapping = false;       // '{' (else '[')
     bool explicit_key = false;  // a '?' in the current entry
+    Mark opening;               // where its bracket stands
   };
 
   // The parser often peeks a token before it returns an event, so the queue
@@ -217,6 +218,8 @@ class Scanner {
   void fetch_next_token();
 
   [[noreturn]] void fail(const char* message, const Mark& mark) const;
+  // A fault inside the construct that opened at `opening` and has not ended.
+  [[noreturn]] void fail_unclosed(const char* message, const Mark& mark, const Mark& opening) const;
   [[noreturn]] void fail_here(const char* message) { fail(message, mark_at(cur_)); }
   [[noreturn]] __attribute__((noinline, cold)) void fail_unexpected(char c);
 
