@@ -99,10 +99,20 @@ class Parser::Impl {
     throw SyntaxFailure{ParseError{message, mark}};
   }
   // A fault in the innermost open flow collection: names where it opened.
-  [[noreturn]] void fail_in_flow(const char* message, const Mark& mark) const {
+  // Cold and out of line, so that the flow states stay small.
+  [[noreturn, gnu::noinline, gnu::cold]] void fail_in_flow(const char* message,
+                                                           const Mark& mark) const {
     ParseError error{message, mark};
     error.has_opening = !flow_openings_.empty();
     if (error.has_opening) error.opening = flow_openings_.back();
+    throw SyntaxFailure{std::move(error)};
+  }
+
+  // An alias to an anchor not defined before it in its document.
+  [[noreturn, gnu::noinline, gnu::cold]] static void fail_unknown_anchor(std::string_view name,
+                                                                         const Mark& mark) {
+    ParseError error{"while parsing node, found unknown anchor", mark};
+    error.anchor.assign(name);
     throw SyntaxFailure{std::move(error)};
   }
 
@@ -338,11 +348,7 @@ class Parser::Impl {
     if (token->kind == TokenKind::Alias) {
       std::string_view name = scanner_.text(token->value);
       auto found = anchors_.find(name);
-      if (found == anchors_.end()) {
-        ParseError error{"while parsing node, found unknown anchor", token->start};
-        error.anchor.assign(name);
-        throw SyntaxFailure{std::move(error)};
-      }
+      if (found == anchors_.end()) fail_unknown_anchor(name, token->start);
       event.kind = EventKind::Alias;
       event.anchor_id = found->second;
       event.anchor_name = name;

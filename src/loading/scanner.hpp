@@ -219,7 +219,8 @@ class Scanner {
 
   [[noreturn]] void fail(const char* message, const Mark& mark) const;
   // A fault inside the construct that opened at `opening` and has not ended.
-  [[noreturn]] void fail_unclosed(const char* message, const Mark& mark, const Mark& opening) const;
+  [[noreturn, gnu::noinline, gnu::cold]] void fail_unclosed(const char* message, const Mark& mark,
+                                                            const Mark& opening) const;
   [[noreturn]] void fail_here(const char* message) { fail(message, mark_at(cur_)); }
   [[noreturn]] __attribute__((noinline, cold)) void fail_unexpected(char c);
 
