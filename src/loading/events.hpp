@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "node.hpp"
+#include "core/node.hpp"
 
 namespace quorvel {
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "loading/internal_fault.hpp"
+#include "core/internal_fault.hpp"
 #include "loading/source_excerpt.hpp"
 #include "loading/source_search.hpp"
 #include "yaml_to_r/context.hpp"

@@ -1,5 +1,5 @@
 // Parse errors with their context lines, and the file a text came from.
-#include "r_interface/text_errors.hpp"
+#include "routines/text_errors.hpp"
 
 #include <utility>
 
