@@ -64,6 +64,16 @@ test_that("every error is classed, carries its fields and keeps its first line",
     directory = list(
       function() read_yaml(tempdir()), "file", list(file = tempdir()),
       paste0("Failed to read `", tempdir(), "`: Is a directory (os error 21)")),
+    compressed_file = list(
+      function() {
+        packed <- paste0(bad_file, ".gz")
+        con <- gzfile(packed, "wb")
+        writeBin(charToRaw("a: caf\xe9"), con)
+        close(con)
+        on.exit(unlink(packed))
+        read_yaml(packed)
+      }, "file", list(file = paste0(bad_file, ".gz")),
+      paste0("Failed to read `", bad_file, ".gz`: stream did not contain valid UTF-8")),
     unwritable = list(
       function() write_yaml(1L, file.path(missing_file, "x.yaml")), "file",
       list(file = file.path(missing_file, "x.yaml")),
