@@ -68,7 +68,12 @@
 #' same string.
 #'
 #' **Errors.** Nothing is returned or written when the value cannot be
-#' written; the error names the problem:
+#' written; the error names the problem. It is a condition of class
+#' `quorvel_format_error` for a value that cannot be written,
+#' `quorvel_argument_error` for a bad argument (`multi = TRUE` with a value
+#' that is not an unnamed list included) and `quorvel_file_error` when the
+#' file cannot be written, each followed by `quorvel_error` (see
+#' [quorvel_error]):
 #' * "Unsupported R type Function for YAML conversion" (functions) and
 #'   "Unsupported R type Other for YAML conversion" (environments, calls,
 #'   complex and raw vectors, S4 objects and the like);

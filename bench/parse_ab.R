@@ -1,29 +1,21 @@
-# One side of an interleaved A/B comparison of parse_yaml() between two builds
-# installed in two libraries (see format_ab.R for the loop): prints one line
-# "file=ms ..." of the median CPU time (5 runs, each after a collection) of
-# parse_yaml() on each corpus file's text, and of the same with an identity
-# handler on a tag that the corpus does not hold (the handler table's cost).
+# A/B timing of parse_yaml() between two installed builds of quorvel, for
+# changes that must not slow the reading path. Usage:
 #
-#   QUORVEL_LIB=/path/to/lib Rscript --vanilla bench/parse_ab.R /tmp/corpus
+#   Rscript bench/parse_ab.R LIBRARY [REPEATS] [FILE...]
 #
-# This is a benchmark, not a test: it asserts nothing.
-library(quorvel, lib.loc = Sys.getenv("QUORVEL_LIB"))
-corpus <- commandArgs(trailingOnly = TRUE)[[1]]
-files <- list.files(corpus, pattern = "\\.yaml$", full.names = TRUE)
-texts <- lapply(files, function(f) paste(readLines(f, encoding = "UTF-8"), collapse = "\n"))
-names(texts) <- basename(files)
-time_ms <- function(f) {
-  times <- replicate(5, {
-    gc(FALSE)
-    start <- proc.time()
-    f()
-    sum((proc.time() - start)[1:2])
-  })
-  median(times) * 1000
+# LIBRARY is the R library holding the build to time; run it once per build,
+# alternating, and compare the medians (CPU and elapsed vary a lot on a
+# shared machine). FILEs default to bench/corpus/flow_json.yaml and
+# records.yaml (python3 bench/gen_corpus.py makes them).
+args <- commandArgs(TRUE)
+if (length(args) < 1) stop("usage: Rscript bench/parse_ab.R LIBRARY [REPEATS] [FILE...]")
+library(quorvel, lib.loc = args[[1]])
+repeats <- if (length(args) >= 2) as.integer(args[[2]]) else 15L
+files <- if (length(args) >= 3) args[-(1:2)] else
+  file.path("bench", "corpus", c("flow_json.yaml", "records.yaml"))
+for (path in files) {
+  text <- readChar(path, file.size(path), useBytes = TRUE)
+  invisible(parse_yaml(text, multi = TRUE))
+  times <- replicate(repeats, system.time(parse_yaml(text, multi = TRUE))[["elapsed"]])
+  cat(sprintf("%-20s median %.4f s over %d runs\n", basename(path), median(times), repeats))
 }
-ms <- c(
-  vapply(texts, function(text) time_ms(function() parse_yaml(text, multi = TRUE)), 0),
-  handled_records = time_ms(function() {
-    parse_yaml(texts[["records.yaml"]], handlers = list("!none" = identity))
-  }))
-cat(paste(names(ms), sprintf("%.1f", ms), sep = "=", collapse = " "), "\n")

@@ -98,7 +98,12 @@ lines) are folded each on their own. Folded text reads back as exactly the
 same string.
 
 \strong{Errors.} Nothing is returned or written when the value cannot be
-written; the error names the problem:
+written; the error names the problem. It is a condition of class
+\code{quorvel_format_error} for a value that cannot be written,
+\code{quorvel_argument_error} for a bad argument (\code{multi = TRUE} with a value
+that is not an unnamed list included) and \code{quorvel_file_error} when the
+file cannot be written, each followed by \code{quorvel_error} (see
+\link{quorvel_error}):
 \itemize{
 \item "Unsupported R type Function for YAML conversion" (functions) and
 "Unsupported R type Other for YAML conversion" (environments, calls,

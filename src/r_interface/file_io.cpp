@@ -44,12 +44,21 @@ class FileDescriptor {
   int descriptor_;
 };
 
+// Every file error is made here, so that each one is a quorvel_file_error
+// naming its file.
+CallError file_failure(const char* verb, const std::string& path, const std::string& reason) {
+  CallError error = CallError::message(ErrorClass::File,
+                                       std::string("Failed to ") + verb + " `" + path + "`: " + reason);
+  error.set_file(path);
+  return error;
+}
+
 CallError read_failure(const std::string& path, const std::string& reason) {
-  return CallError::message("Failed to read `" + path + "`: " + reason);
+  return file_failure("read", path, reason);
 }
 
 CallError write_failure(const std::string& path, const std::string& reason) {
-  return CallError::message("Failed to write `" + path + "`: " + reason);
+  return file_failure("write", path, reason);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ typedef enum {
   /* Opens the `yaml_keys` list (`count` elements) of the value at `slot` of the
    * open list, attached to it at once. */
   BUILD_STEP_OPEN_KEYS = 1,
-  /* Fills the open list from `elements` (`count` records, as make_list does;
+  /* Fills the open list from `elements` (`count` element records; its
    * non-scalar positions are KEEP_EXISTING), sets its names from `strings`
    * when not NULL, and closes it. */
   BUILD_STEP_CLOSE_LIST = 2,

@@ -26,11 +26,12 @@ Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width) {
     if (!writer.write_document(value)) return writer.take_error();
   } else {
     if (!require_list(value))
-      return CallError::message("`value` must be a list when `multi = TRUE`");
+      return CallError::message(ErrorClass::Argument, "`value` must be a list when `multi = TRUE`");
     // The outer list is only a container: its own attributes other than the
     // names are not read.
     if (find_attribute(value, R_NamesSymbol) != R_NilValue)
       return CallError::message(
+          ErrorClass::Argument,
           "`value` must be an unnamed list when `multi = TRUE` (names must be NULL)");
     const R_xlen_t count = XLENGTH(value);
     // No documents give the empty text: a lone "---" line would read back as

@@ -17,9 +17,10 @@
 
 namespace quorvel {
 
-// The failure word of an error: the unwind token for RUnwind, otherwise a UTF-8
-// CHARSXP of the message, each with bit 0 set. When R cannot make the message
-// into a string (it holds a NUL byte), R's own error about that is the word.
+// The failure word of an error: the unwind token for RUnwind, otherwise the
+// error's condition object (make_error_condition), each with bit 0 set. When
+// R cannot make the message into a string (it holds a NUL byte), R's own
+// error about that is the word.
 NativeResult to_failure_word(const CallError& error);
 
 // Prints the fault report of `description` on R's error stream.
@@ -42,7 +43,9 @@ class FaultReportScope {
 };
 
 // The error of a caught fault.
-inline CallError panic_error() { return CallError::message("panic happened"); }
+inline CallError panic_error() {
+  return CallError::message(ErrorClass::Internal, "panic happened");
+}
 
 // Runs `body` (returning Result<SEXP>, an object already off the protection
 // list) inside the framing and gives the word for the wrapper. Nothing is

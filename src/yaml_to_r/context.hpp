@@ -34,6 +34,14 @@ namespace quorvel {
 // the list of documents take one each.
 inline constexpr std::size_t kMaxOpenLists = kMaxNestingDepth + 2;
 
+// A scalar whose text does not fit its core tag ("!!int abc"): the node it
+// became (a BadValue, in place) and what it held, for the error's message.
+struct InvalidScalar {
+  const YamlNode* node;
+  std::string_view text;
+  std::string_view suffix;
+};
+
 struct ConversionContext {
   ConversionContext(bool simplify_items, const HandlerTable* handler_table, Arena& node_arena)
       : simplify(simplify_items), handlers(handler_table), arena(node_arena) {}
@@ -46,6 +54,11 @@ struct ConversionContext {
   Arena& arena;
   // The first failure; once set, every step returns false.
   std::optional<CallError> error;
+  // The text the trees were loaded from (LoadedDocuments::source).
+  std::string_view source;
+  // Every scalar resolution turned into a BadValue so far; a failure on one
+  // of those nodes names the scalar.
+  std::vector<InvalidScalar> invalid_scalars;
 
   // Scratch buffers, filled by one step and consumed by the builder before
   // the next.
@@ -101,8 +114,7 @@ ItemClass sequence_class(ConversionContext& context, YamlNode* items, std::size_
 // Writes the items into `vector`, a logical, integer or double vector of
 // `count` elements made for them (Logical, Integer or Double class). The data
 // accessors cannot raise an R error on a vector of the right type.
-void write_atomic_data(ItemClass sequence, const YamlNode* items, std::size_t count,
-                       SEXP vector);
+void write_atomic_data(ItemClass sequence, const YamlNode* items, std::size_t count, SEXP vector);
 // The string records of a Character sequence, in the context's `strings`.
 bool native_strings_of(ConversionContext& context, const YamlNode* items, std::size_t count);
 
