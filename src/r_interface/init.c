@@ -20,7 +20,8 @@ static SEXP path_expand_symbol = NULL;
 static SEXP finish_call(NativeResult word) {
   if (!native_result_failed(word)) return native_result_object(word);
   SEXP failure = native_result_object(word);
-  if (TYPEOF(failure) == CHARSXP) Rf_error("%s", CHAR(failure));
+  /* The message is UTF-8; R shows it in the session's encoding. */
+  if (TYPEOF(failure) == CHARSXP) Rf_error("%s", Rf_translateChar(failure));
   R_ContinueUnwind(failure);
   return R_NilValue; /* not reached */
 }
