@@ -86,6 +86,7 @@ class TextSink {
   }
 
   std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
   const char* data() const { return data_; }
   std::string_view view() const { return std::string_view(data_, size_); }
 
