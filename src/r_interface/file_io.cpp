@@ -213,11 +213,14 @@ Status replace_file(const std::string& path, const std::string& native, std::str
 
 Status append_to_file(const std::string& path, const std::string& native, std::string_view text) {
   const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_BINARY;
-  // Read access lets the last byte be checked; a file we may only write is
-  // still appended to.
-  int descriptor = ::open(native.c_str(), O_RDWR | flags, 0666);
-  if (descriptor < 0 && (errno == EACCES || errno == EPERM))
-    descriptor = ::open(native.c_str(), O_WRONLY | flags, 0666);
+  // Read access lets the last byte of a regular file be checked; a file we
+  // may only write is still appended to. Anything else is opened for writing
+  // only: a FIFO opened for reading too would be its own reader, and a write
+  // to it would wait for ever once nobody else reads.
+  struct stat status;
+  const bool regular = ::stat(native.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFREG;
+  int descriptor = regular ? ::open(native.c_str(), O_RDWR | flags, 0666) : -1;
+  if (descriptor < 0) descriptor = ::open(native.c_str(), O_WRONLY | flags, 0666);
   FileDescriptor file(descriptor);
   if (!file.is_open()) return write_failure(path, os_error_reason(errno));
   const std::int64_t old_size = regular_file_size(file.get());
