@@ -267,3 +267,23 @@ test_that("in a Latin-1 session, paths, messages and console output use Latin-1"
                                    "R sees a new file", "message in Latin-1", "no native form",
                                    "nothing made for it", "console in Latin-1"), "TRUE "))
 })
+
+test_that("console output and messages in a Latin-1 session hold up under gctorture", {
+  skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
+  skip_on_os(c("windows", "mac", "solaris"))
+  output <- run_child(c(
+    "if (!isTRUE(l10n_info()[['Latin-1']])) { cat('no Latin-1 locale\\n'); quit() }",
+    "value <- list(k = 'caf\\u00e9', v = c('\\u00e9t\\u00e9', '\\u20ac'))",
+    "missing <- file.path(tempdir(), 'na\\u00efve.yaml')",
+    "gctorture(TRUE)",
+    "shown <- capture.output(write_yaml(value))",
+    "message <- tryCatch(read_yaml(missing), error = conditionMessage)",
+    "gctorture(FALSE)",
+    "cat('console', identical(shown, enc2native(c('---', 'k: caf\\u00e9', 'v:',",
+    "  '  - \\u00e9t\\u00e9', '  - <U+20AC>'))), '\\n')",
+    "cat('message', identical(enc2utf8(message), enc2utf8(paste0('Failed to read `',",
+    "  missing, '`: No such file or directory (os error 2)'))), '\\n')"
+  ), env = c("LC_ALL=en_US.ISO-8859-1", "LANGUAGE=en", child_libraries()))
+  skip_if(identical(output, "no Latin-1 locale"), "no Latin-1 locale (install locales-all)")
+  expect_identical(output, c("console TRUE ", "message TRUE "))
+})
