@@ -28,7 +28,10 @@ cases <- list(
   "console" = c(
     "x <- lapply(1:3, function(i) strrep(letters[i], 1e9))",
     "path <- tempfile(); sink(path); write_yaml(x); sink()",
-    "cat('result: bytes', file.size(path), 'expected', 3e9 + 3 * 5 + 4, '\\n')",
+    "expected <- 4 + 3 * (2 + 1e9 + 1)  # '---\\n', then '- ', the string and a line feed each",
+    "head <- readBin(path, 'raw', 8)",
+    "cat('result: bytes', format(file.size(path), scientific = FALSE), 'as expected',",
+    "    file.size(path) == expected && identical(rawToChar(head), '---\\n- aa'), '\\n')",
     "unlink(path)"),
   "replace" = c(
     "path <- tempfile(); writeLines('old: 1', path)",

@@ -158,7 +158,7 @@ class TemporaryFile {
 
 // Writes into the file itself (truncated first): for pipes, devices and
 // whatever else is not a regular file, where a rename would not reach the
-// reader, and for a link to a file that does not exist yet.
+// reader, for device paths, and for a link to a file that does not exist yet.
 Status write_in_place(const std::string& path, const std::string& native, std::string_view text) {
   FileDescriptor file(
       ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_BINARY, 0666));
@@ -168,10 +168,24 @@ Status write_in_place(const std::string& path, const std::string& native, std::s
   return ok_status();
 }
 
+// Whether a path names a device or a process's file ("/dev/stdout",
+// "/proc/self/fd/1"): these lead to an open descriptor, which must be written
+// to even when it is a regular file; a rename would put a new file where the
+// descriptor no longer looks.
+bool is_device_path(const std::string& native) {
+#ifdef _WIN32
+  (void)native;
+  return false;
+#else
+  return native.rfind("/dev/", 0) == 0 || native.rfind("/proc/", 0) == 0;
+#endif
+}
+
 Status replace_file(const std::string& path, const std::string& native, std::string_view text) {
   struct stat status;
   const bool exists = ::stat(native.c_str(), &status) == 0;
-  if (exists && (status.st_mode & S_IFMT) != S_IFREG) return write_in_place(path, native, text);
+  if ((exists && (status.st_mode & S_IFMT) != S_IFREG) || is_device_path(native))
+    return write_in_place(path, native, text);
   std::string target = native;
 #ifndef _WIN32
   // A symbolic link stays: the file it leads to is the one replaced.

@@ -287,3 +287,23 @@ test_that("console output and messages in a Latin-1 session hold up under gctort
   skip_if(identical(output, "no Latin-1 locale"), "no Latin-1 locale (install locales-all)")
   expect_identical(output, c("console TRUE ", "message TRUE "))
 })
+
+test_that("a device path is written through, not replaced", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  skip_if_not(file.exists("/dev/stdout"), "no /dev/stdout")
+  # The child's standard output is a regular file opened for appending:
+  # writing /dev/stdout must go into it, and what the child prints afterwards
+  # must follow (a rename would leave that output in a file no longer there).
+  out <- tempfile(fileext = ".txt")
+  on.exit(unlink(out))
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script), add = TRUE)
+  writeLines(c("suppressMessages(library(quorvel))",
+               "write_yaml(list(a = 1L), '/dev/stdout')",
+               "cat('after\\n')"), script)
+  status <- system(sprintf("%s %s --vanilla %s >> %s 2>&1", child_libraries(),
+                           shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script),
+                           shQuote(out)))
+  expect_identical(status, 0L)
+  expect_identical(readLines(out), c("---", "a: 1", "after"))
+})
