@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "loading/utf8.hpp"
+#include "core/utf8.hpp"
 #include "r_interface/file_system.hpp"
 
 #ifdef _WIN32

@@ -22,7 +22,7 @@
 #include <functional>
 #include <string>
 
-#include "loading/internal_fault.hpp"
+#include "core/internal_fault.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/r_values.hpp"
 #include "r_to_yaml/format.hpp"
@@ -325,8 +325,7 @@ bool RValueWriter::write_node(SEXP value, std::size_t depth) {
     case TagUse::Translate:
       return write_through_tree(value, depth, false, false);
     case TagUse::Tag:
-      emitter_.write_tag(*reading.tag);
-      if (is_nonempty_collection(value)) emitter_.write_collection_break();
+      emitter_.write_tag(*reading.tag, is_nonempty_collection(value));
       return write_untagged(value, depth, attributes.names);
     case TagUse::Invalid:
       break;
@@ -351,8 +350,7 @@ bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth)
       return write_through_tree(value, depth, true, inline_value);
     case TagUse::Tag:
       emitter_.write_char(' ');
-      emitter_.write_tag(*reading.tag);
-      if (is_nonempty_collection(value)) emitter_.write_collection_break();
+      emitter_.write_tag(*reading.tag, is_nonempty_collection(value));
       return write_untagged(value, depth, attributes.names);
     case TagUse::Invalid:
       break;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "emitter_test_support.hpp"
-#include "loading/internal_fault.hpp"
+#include "core/internal_fault.hpp"
 
 namespace quorvel {
 namespace {
@@ -31,14 +31,14 @@ TEST(EmitterLayout, SingleDocuments) {
                                   t.map({{t.str("k"), t.str("v")}, {t.str("k2"), t.null()}})})},
               {t.str("c"), t.map({})},
               {t.str("d"), t.seq({})}}),
-       "a: 1\nb:\n  - x\n  - - y\n    - z\n  - k: v\n    k2: ~\nc: {}\nd: []"},
+       "a: 1\nb:\n  - x\n  - - \"y\"\n    - z\n  - k: v\n    k2: ~\nc: {}\nd: []"},
       {"sequence key is complex", t.map({{t.seq({t.str("p"), t.str("q")}), t.str("complex")}}),
        "? - p\n  - q\n: complex"},
-      {"tagged mapping value keeps the space at the end of the tag line",
+      {"tagged mapping value: the tag line ends with the tag",
        t.map({{t.str("e"), t.local("foo", t.map({{t.str("x"), t.real(1.0)}}))}}),
-       "e: !foo \n  x: 1.0"},
+       "e: !foo\n  x: 1.0"},
       {"top-level tagged mapping", t.local("foo", t.map({{t.str("x"), t.real(1.0)}})),
-       "!foo \nx: 1.0"},
+       "!foo\nx: 1.0"},
       {"three levels of mappings",
        t.map({{t.str("a"), t.map({{t.str("b"), t.map({{t.str("c"), t.integer(1)}})}})}}),
        "a:\n  b:\n    c: 1"},
@@ -59,10 +59,10 @@ TEST(EmitterLayout, SingleDocuments) {
        "k: !t []\nm: !u {}"},
       {"tagged sequence as a sequence item",
        t.seq({t.local("t", t.seq({t.str("a"), t.str("b")})), t.str("c")}),
-       "- !t \n  - a\n  - b\n- c"},
+       "- !t\n  - a\n  - b\n- c"},
       {"tagged sequence as a mapping value",
        t.map({{t.str("k"), t.local("t", t.seq({t.str("a"), t.str("b")}))}}),
-       "k: !t \n  - a\n  - b"},
+       "k: !t\n  - a\n  - b"},
       {"empty tag suffix", t.local("", t.integer(1)), "! 1"},
       {"secondary-handle form", t.local("!int", t.str("12")), "!!int \"12\""},
       {"verbatim form", t.local("<urn:point>", t.str("p")), "!<urn:point> p"},
@@ -74,12 +74,12 @@ TEST(EmitterLayout, SingleDocuments) {
       {"value of a complex key is compact",
        t.map({{t.seq({t.integer(1)}),
                t.map({{t.str("x"), t.integer(1)}, {t.str("y"), t.integer(2)}})}}),
-       "? - 1\n: x: 1\n  y: 2"},
+       "? - 1\n: x: 1\n  \"y\": 2"},
       {"empty collections as keys are complex",
        t.map({{t.seq({}), t.str("s")}, {t.map({}), t.str("m")}}), "? []\n: s\n? {}\n: m"},
       {"tagged scalar key is simple", t.map({{t.local("t", t.str("x")), t.str("v")}}), "!t x: v"},
       {"tagged sequence key is complex", t.map({{t.local("t", t.seq({t.integer(1)})), t.str("v")}}),
-       "? !t \n  - 1\n: v"},
+       "? !t\n  - 1\n: v"},
       {"scalar keys of every kind",
        t.map({{t.null(), t.integer(1)},
               {t.boolean(true), t.integer(2)},

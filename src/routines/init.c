@@ -1,0 +1,89 @@
+/* What R sees of the library: the registration table, the load-time steps and
+ * the five .Call wrappers (R_init_quorvel itself, in src/quorvel.c, calls
+ * initialise_quorvel).
+ *
+ * A wrapper passes its arguments to the native body unchanged (after the "~"
+ * expansion of a path, which needs R's path.expand and so lives here, in C)
+ * and applies the result protocol to the word the body returns: return the
+ * object, raise the message with Rf_error, or resume the R unwind with
+ * R_ContinueUnwind. By then the body has returned normally and released
+ * everything it owned, so these jumps cross no native frame. */
+#include <R_ext/Rdynload.h>
+
+#include "r_interface/r_bridge.h"
+#include "routines/routines.h"
+
+/* R's path.expand, cached at load; installed symbols are never collected. */
+static SEXP path_expand_symbol = NULL;
+
+/* The result protocol: the object, or a jump that never returns. */
+static SEXP finish_call(NativeResult word) {
+  if (!native_result_failed(word)) return native_result_object(word);
+  SEXP failure = native_result_object(word);
+  /* The message is UTF-8; R shows it in the session's encoding. */
+  if (TYPEOF(failure) == CHARSXP) Rf_error("%s", Rf_translateChar(failure));
+  R_ContinueUnwind(failure);
+  return R_NilValue; /* not reached */
+}
+
+/* Whether `path` is one non-NA string starting with "~". */
+static int needs_home_expansion(SEXP path) {
+  if (TYPEOF(path) != STRSXP || XLENGTH(path) != 1) return 0;
+  SEXP element = STRING_ELT(path, 0);
+  if (element == NA_STRING) return 0;
+  return CHAR(element)[0] == '~';
+}
+
+/* base::path.expand(path), evaluated in the base environment so that no other
+ * function of that name can stand in for it. An R error here reaches R
+ * directly: no native frame is live yet. The result comes back protected. */
+static SEXP expand_home_path(SEXP path) {
+  SEXP call = Rf_protect(Rf_lang2(path_expand_symbol, path));
+  SEXP expanded = Rf_eval(call, R_BaseEnv);
+  Rf_unprotect(1);
+  return Rf_protect(expanded);
+}
+
+static SEXP parse_yaml_native(SEXP text, SEXP multi, SEXP simplify, SEXP handlers) {
+  return finish_call(parse_yaml_body(text, multi, simplify, handlers));
+}
+
+static SEXP read_yaml_native(SEXP path, SEXP multi, SEXP simplify, SEXP handlers) {
+  if (!needs_home_expansion(path))
+    return finish_call(read_yaml_body(path, multi, simplify, handlers));
+  SEXP expanded = expand_home_path(path);
+  NativeResult word = read_yaml_body(expanded, multi, simplify, handlers);
+  Rf_unprotect(1);
+  return finish_call(word);
+}
+
+static SEXP format_yaml_native(SEXP value, SEXP multi, SEXP width) {
+  return finish_call(format_yaml_body(value, multi, width));
+}
+
+static SEXP write_yaml_native(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append) {
+  if (!needs_home_expansion(path))
+    return finish_call(write_yaml_body(value, path, multi, width, append));
+  SEXP expanded = expand_home_path(path);
+  NativeResult word = write_yaml_body(value, expanded, multi, width, append);
+  Rf_unprotect(1);
+  return finish_call(word);
+}
+
+static SEXP dbg_yaml_native(SEXP text) { return finish_call(dbg_yaml_body(text)); }
+
+static const R_CallMethodDef call_routines[] = {
+    {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 4},
+    {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 4},
+    {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
+    {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
+    {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
+    {NULL, NULL, 0}};
+
+void initialise_quorvel(DllInfo* dll) {
+  path_expand_symbol = Rf_install("path.expand");
+  R_registerRoutines(dll, NULL, call_routines, NULL, NULL);
+  R_useDynamicSymbols(dll, FALSE);
+  R_forceSymbols(dll, TRUE);
+  finish_call(initialise_body());
+}

@@ -1,0 +1,70 @@
+// The routine framing's out-of-line parts: the failure word, the fault report
+// printing and the terminate-handler swap.
+#include "routines/routine_framing.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "routines/fault_report.hpp"
+
+namespace quorvel {
+
+NativeResult to_failure_word(const CallError& error) {
+  if (error.is_unwind()) return native_failure_of(error.token());
+  std::string text = error.text();
+  // Messages are short fixed texts with names and paths in them; one beyond
+  // R's string limit is cut there rather than lost.
+  NativeString message{
+      text.data(),
+      static_cast<int32_t>(text.size() > kMaxRStringBytes ? kMaxRStringBytes : text.size()), 0};
+  NativeResult word = make_message_char(message);
+  if (native_result_failed(word)) return word;
+  return native_failure_of(native_result_object(word));
+}
+
+void report_fault(std::string_view description) {
+  std::string report = fault_report_text(description);
+  // REprintf prints up to the first NUL; a report holding one is not printed.
+  if (report.find('\0') == std::string::npos) print_to_error_stream(report.c_str());
+  print_to_error_stream("\n");
+}
+
+void report_internal_fault(const InternalFault& fault) {
+  report_fault(describe_fault(fault.file != nullptr ? fault.file : "<unknown>", fault.line,
+                              fault.column, fault.message));
+}
+
+void report_foreign_exception(const char* what, const char* file, int line, int column) {
+  std::string message = "uncaught exception";
+  if (what != nullptr && what[0] != '\0') {
+    message += ": ";
+    message += what;
+  }
+  report_fault(describe_fault(file, line, column, message));
+}
+
+namespace {
+
+// The handler that was installed before the first framing: a nested framing (a
+// tag handler that calls a routine again) finds ours in place and must not
+// chain to itself.
+std::terminate_handler outer_terminate_handler = nullptr;
+
+// Reached only when an exception cannot be caught by the framing (one thrown
+// through a noexcept frame): report it, then hand over to the handler we
+// displaced, which ends the process as terminate must.
+void report_fault_and_terminate() {
+  report_fault(describe_fault(__builtin_FILE(), __builtin_LINE(), QUORVEL_FAULT_COLUMN,
+                              "std::terminate called"));
+  if (outer_terminate_handler != nullptr) outer_terminate_handler();
+}
+
+}  // namespace
+
+FaultReportScope::FaultReportScope() : previous_(std::set_terminate(report_fault_and_terminate)) {
+  if (previous_ != report_fault_and_terminate) outer_terminate_handler = previous_;
+}
+
+FaultReportScope::~FaultReportScope() { std::set_terminate(previous_); }
+
+}  // namespace quorvel

@@ -1,0 +1,248 @@
+// The bodies of the five routines and of the load-time initialisation.
+//
+// Each body runs inside run_routine (routine_framing.hpp) and does its steps
+// in a fixed order: the first step that fails ends the call with its error,
+// and no later step runs. Argument checks therefore come in exactly the order
+// below, and nothing is loaded, printed or written before every argument has
+// passed.
+#include "routines/routines.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "debug_dump/dump.hpp"
+#include "loading/load.hpp"
+#include "r_interface/decode.hpp"
+#include "r_interface/file_io.hpp"
+#include "r_interface/r_values.hpp"
+#include "routines/routine_framing.hpp"
+#include "r_to_yaml/format.hpp"
+#include "yaml_to_r/convert.hpp"
+#include "yaml_to_r/handlers.hpp"
+
+namespace quorvel {
+
+namespace {
+
+// ---- arguments --------------------------------------------------------------
+
+Result<SEXP> require_character_argument(SEXP object, const char* name) {
+  Result<SEXP> checked = require_character(object);
+  if (!checked) return with_argument_name(checked.take_error(), name);
+  return checked;
+}
+
+Result<bool> decode_flag_argument(SEXP object, const char* name) {
+  Result<bool> flag = decode_flag(object);
+  if (!flag) return with_argument_name(flag.take_error(), name);
+  return flag;
+}
+
+CallError text_has_na() { return CallError::message("`text` must not contain NA strings"); }
+
+// The text of a character vector of length 1 or more: element 1 in place when
+// it is the only one, otherwise every element decoded first and then joined
+// with "\n" into `joined`.
+Result<std::string_view> decode_text(SEXP text, std::string& joined) {
+  R_xlen_t count = XLENGTH(text);
+  if (count == 1) {
+    Result<DecodedString> element = decode_string_element(text, 0);
+    if (!element) return element.take_error();
+    if (element.value().is_na) return text_has_na();
+    return element.value().text;
+  }
+  std::vector<std::string_view> parts;
+  parts.reserve(static_cast<std::size_t>(count));
+  std::size_t total = static_cast<std::size_t>(count) - 1;
+  for (R_xlen_t i = 0; i < count; ++i) {
+    Result<DecodedString> element = decode_string_element(text, i);
+    if (!element) return element.take_error();
+    if (element.value().is_na) return text_has_na();
+    parts.push_back(element.value().text);
+    total += element.value().text.size();
+  }
+  joined.reserve(total);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i != 0) joined += '\n';
+    joined += parts[i];
+  }
+  return std::string_view(joined);
+}
+
+// ---- loading ----------------------------------------------------------------
+
+// Lets a long load be interrupted: the loader asks now and then, an interrupt
+// stops it, and the interrupt's unwind token is kept so that the call ends as
+// that interrupt, not as a message.
+struct InterruptWatch {
+  std::optional<CallError> unwind;
+};
+
+bool stop_on_interrupt(void* context) {
+  auto* watch = static_cast<InterruptWatch*>(context);
+  Status status = check_interrupt();
+  if (status) return false;
+  watch->unwind.emplace(status.take_error());
+  return true;
+}
+
+Status load_text(std::string_view text, LoadOptions options, LoadedDocuments& documents) {
+  InterruptWatch watch;
+  options.stop_check = stop_on_interrupt;
+  options.stop_context = &watch;
+  std::string error_text;
+  if (load_yaml_documents(text, options, documents, error_text)) return ok_status();
+  if (watch.unwind) return std::move(*watch.unwind);
+  return CallError::message(std::move(error_text));
+}
+
+Result<SEXP> load_and_convert(std::string_view text, bool multi, bool simplify,
+                              const HandlerTable* handlers) {
+  LoadOptions options;
+  options.multi = multi;
+  LoadedDocuments documents;
+  Status loaded = load_text(text, options, documents);
+  if (!loaded) return loaded.take_error();
+  return release_result(convert_documents(documents, multi, simplify, handlers));
+}
+
+// ---- the routines -----------------------------------------------------------
+
+Result<SEXP> parse_yaml(SEXP text, SEXP multi_argument, SEXP simplify_argument, SEXP handlers) {
+  if (Result<SEXP> checked = require_character_argument(text, "text"); !checked)
+    return checked.take_error();
+  Result<bool> multi = decode_flag_argument(multi_argument, "multi");
+  if (!multi) return multi.take_error();
+  Result<bool> simplify = decode_flag_argument(simplify_argument, "simplify");
+  if (!simplify) return simplify.take_error();
+  Result<HandlerTablePtr> table = build_handler_table(handlers);
+  if (!table) return table.take_error();
+  if (XLENGTH(text) == 0) return R_NilValue;
+  std::string joined;
+  Result<std::string_view> source = decode_text(text, joined);
+  if (!source) return source.take_error();
+  return load_and_convert(source.value(), multi.value(), simplify.value(), table.value().get());
+}
+
+Result<SEXP> read_yaml(SEXP path, SEXP multi_argument, SEXP simplify_argument, SEXP handlers) {
+  if (Result<SEXP> checked = require_character_argument(path, "path"); !checked)
+    return checked.take_error();
+  Result<bool> multi = decode_flag_argument(multi_argument, "multi");
+  if (!multi) return multi.take_error();
+  Result<bool> simplify = decode_flag_argument(simplify_argument, "simplify");
+  if (!simplify) return simplify.take_error();
+  Result<std::string> path_text = decode_single_string(path, "path");
+  if (!path_text) return path_text.take_error();
+  Result<HandlerTablePtr> table = build_handler_table(handlers);
+  if (!table) return table.take_error();
+  Result<std::string> contents = read_text_file(path_text.value());
+  if (!contents) return contents.take_error();
+  return load_and_convert(contents.value(), multi.value(), simplify.value(), table.value().get());
+}
+
+Result<SEXP> format_yaml(SEXP value, SEXP multi_argument, SEXP width_argument) {
+  Result<bool> multi = decode_flag_argument(multi_argument, "multi");
+  if (!multi) return multi.take_error();
+  Result<WidthLimit> width = decode_width(width_argument);
+  if (!width) return width.take_error();
+  // A single document is returned without its "---" line, so its text may
+  // run four bytes longer.
+  const std::size_t text_limit = kMaxFormattedBytes + (multi.value() ? 0 : 4);
+  Result<TextSink> formatted = format_documents(value, multi.value(), width.value(), text_limit);
+  if (!formatted) return formatted.take_error();
+  std::string_view text = formatted.value().view();
+  if (!multi.value() && text.substr(0, 4) == "---\n") text.remove_prefix(4);
+  if (text.size() > kMaxFormattedBytes) return formatted_text_too_long();
+  return release_result(make_string(text));
+}
+
+Result<SEXP> write_yaml(SEXP value, SEXP path, SEXP multi_argument, SEXP width_argument,
+                        SEXP append_argument) {
+  Result<bool> multi = decode_flag_argument(multi_argument, "multi");
+  if (!multi) return multi.take_error();
+  Result<bool> append = decode_flag_argument(append_argument, "append");
+  if (!append) return append.take_error();
+  std::optional<std::string> path_text;
+  if (path != R_NilValue) {
+    if (TYPEOF(path) != STRSXP)
+      return CallError::message("`path` must be NULL or a single, non-missing string");
+    Result<std::string> decoded = decode_single_string(path, "path");
+    if (!decoded) return decoded.take_error();
+    path_text.emplace(std::move(decoded.value()));
+  }
+  Result<WidthLimit> width = decode_width(width_argument);
+  if (!width) return width.take_error();
+  Result<TextSink> formatted = format_documents(value, multi.value(), width.value());
+  if (!formatted) return formatted.take_error();
+  TextSink& text = formatted.value();
+  if (!multi.value()) text.push_back('\n');
+  Status written = path_text ? write_text_file(*path_text, text.view(), append.value())
+                             : print_to_console(text.view());
+  if (!written) return written.take_error();
+  return value;
+}
+
+Result<SEXP> dbg_yaml(SEXP text) {
+  if (Result<SEXP> checked = require_character_argument(text, "text"); !checked)
+    return checked.take_error();
+  if (XLENGTH(text) == 0) return R_NilValue;
+  std::string joined;
+  Result<std::string_view> source = decode_text(text, joined);
+  if (!source) return source.take_error();
+  LoadOptions options;
+  options.multi = true;
+  options.early_resolution = true;
+  LoadedDocuments documents;
+  Status loaded = load_text(source.value(), options, documents);
+  if (!loaded) return loaded.take_error();
+  std::string dump = render_debug_dump(documents.roots);
+  dump += '\n';
+  Status printed = print_to_console(dump);
+  if (!printed) return printed.take_error();
+  return R_NilValue;
+}
+
+Result<SEXP> initialise() {
+  NativeResult keys = install_symbol("yaml_keys");
+  if (native_result_failed(keys)) return CallError::r_unwind(native_result_object(keys));
+  NativeResult tag = install_symbol("yaml_tag");
+  if (native_result_failed(tag)) return CallError::r_unwind(native_result_object(tag));
+  quorvel_sym_yaml_keys = native_result_object(keys);
+  quorvel_sym_yaml_tag = native_result_object(tag);
+  return R_NilValue;
+}
+
+}  // namespace
+
+}  // namespace quorvel
+
+extern "C" {
+
+NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers) {
+  return quorvel::run_routine([&] { return quorvel::parse_yaml(text, multi, simplify, handlers); });
+}
+
+NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers) {
+  return quorvel::run_routine([&] { return quorvel::read_yaml(path, multi, simplify, handlers); });
+}
+
+NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width) {
+  return quorvel::run_routine([&] { return quorvel::format_yaml(value, multi, width); });
+}
+
+NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append) {
+  return quorvel::run_routine(
+      [&] { return quorvel::write_yaml(value, path, multi, width, append); });
+}
+
+NativeResult dbg_yaml_body(SEXP text) {
+  return quorvel::run_routine([&] { return quorvel::dbg_yaml(text); });
+}
+
+NativeResult initialise_body(void) {
+  return quorvel::run_routine([] { return quorvel::initialise(); });
+}
+
+}  // extern "C"
