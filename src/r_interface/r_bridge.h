@@ -79,7 +79,8 @@ NativeResult make_cons(SEXP car, SEXP cdr);
 /* Rf_translateCharUTF8 of a CHARSXP; the text is written to *text (R-owned,
  * lives until the routine returns). Gives R_NilValue on success. */
 NativeResult translate_to_utf8(SEXP charsxp, const char** text);
-/* Rprintf("%s", text) of a NUL-terminated text; gives R_NilValue. */
+/* Rprintf("%s", text) of a NUL-terminated UTF-8 text, shown in the
+ * session's encoding; gives R_NilValue. */
 NativeResult print_to_console_c(const char* text);
 /* R_CheckUserInterrupt(); gives R_NilValue, or the token of the interrupt. */
 NativeResult check_user_interrupt(void);
@@ -123,6 +124,8 @@ NativeResult install_symbol(const char* name);
 void print_to_error_stream(const char* text);
 
 int has_attributes(SEXP object);
+/* Whether the session's native encoding is UTF-8. */
+int native_encoding_is_utf8(void);
 EncodingClass classify_encoding(SEXP charsxp);
 
 /* Cached at load: the symbols yaml_keys and yaml_tag. */
