@@ -90,7 +90,12 @@
 #' * bad arguments: "`width` must be NULL, Inf, or a single number >= 1",
 #'   "Argument `multi` must be logical, not double";
 #' * `write_yaml()` only: "`path` must be a single, non-missing string" and
-#'   "Failed to write `path`: " with the system's reason.
+#'   "Failed to write `path`: " with the system's reason;
+#' * `format_yaml()` only: "Formatted YAML exceeds R's 2^31-1 byte string
+#'   limit", given soon after the text passes that length (a file or the
+#'   console takes any length);
+#' * "cannot allocate memory: out of memory" when the memory for the text runs
+#'   out.
 #'
 #' @section Round trip:
 #' `parse_yaml(format_yaml(x))` is `identical()` to `x`, whatever the `width`,
@@ -168,12 +173,19 @@ format_yaml <- function(value, multi = FALSE, width = NULL) {
 
 #' @rdname format_yaml
 #' @param path `NULL` (the default) to print on the console, or a single
-#'   string: the path of the file to write, in UTF-8, created when it does not
-#'   exist; a leading `~` is expanded. The file is opened only once the whole
-#'   text exists, so a value that cannot be written leaves the file untouched.
+#'   string: the path of the file to write, created when it does not exist; a
+#'   leading `~` is expanded, and the path reaches the system in the session's
+#'   encoding, as with R's own file functions. The file is opened only once
+#'   the whole text exists, and a failed write leaves it exactly as it was: a
+#'   file is replaced by writing a new file in the same folder, with the old
+#'   one's permissions, and renaming it over the old one once it is complete
+#'   (a symbolic link stays and the file it leads to is replaced; pipes and
+#'   devices are written directly).
 #' @param append A single `TRUE` or `FALSE` (default `FALSE`): `TRUE` appends
 #'   to the file, `FALSE` replaces it. Appending documents makes a stream that
-#'   `read_yaml(path, multi = TRUE)` reads as a list.
+#'   `read_yaml(path, multi = TRUE)` reads as a list; after a file whose last
+#'   line has no line break, the appended text starts on a new line. A failed
+#'   append cuts the file back to its old length.
 #' @return `write_yaml()`: `value`, invisibly. Every document written starts
 #'   with a `---` line and ends with a line break.
 #' @export

@@ -25,13 +25,20 @@ are folded. Only strings are folded, and only at single spaces between
 words (see Details); keys, numbers and the indentation are never broken.}
 
 \item{path}{\code{NULL} (the default) to print on the console, or a single
-string: the path of the file to write, in UTF-8, created when it does not
-exist; a leading \code{~} is expanded. The file is opened only once the whole
-text exists, so a value that cannot be written leaves the file untouched.}
+string: the path of the file to write, created when it does not exist; a
+leading \code{~} is expanded, and the path reaches the system in the session's
+encoding, as with R's own file functions. The file is opened only once
+the whole text exists, and a failed write leaves it exactly as it was: a
+file is replaced by writing a new file in the same folder, with the old
+one's permissions, and renaming it over the old one once it is complete
+(a symbolic link stays and the file it leads to is replaced; pipes and
+devices are written directly).}
 
 \item{append}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}): \code{TRUE} appends
 to the file, \code{FALSE} replaces it. Appending documents makes a stream that
-\code{read_yaml(path, multi = TRUE)} reads as a list.}
+\code{read_yaml(path, multi = TRUE)} reads as a list; after a file whose last
+line has no line break, the appended text starts on a new line. A failed
+append cuts the file back to its old length.}
 }
 \value{
 \code{format_yaml()}: the YAML text as a single string. A single
@@ -121,7 +128,12 @@ that \code{\link[=parse_yaml]{parse_yaml()}} reads back;
 \item bad arguments: "\code{width} must be NULL, Inf, or a single number >= 1",
 "Argument \code{multi} must be logical, not double";
 \item \code{write_yaml()} only: "\code{path} must be a single, non-missing string" and
-"Failed to write \code{path}: " with the system's reason.
+"Failed to write \code{path}: " with the system's reason;
+\item \code{format_yaml()} only: "Formatted YAML exceeds R's 2^31-1 byte string
+limit", given soon after the text passes that length (a file or the
+console takes any length);
+\item "cannot allocate memory: out of memory" when the memory for the text runs
+out.
 }
 }
 \section{Round trip}{

@@ -18,6 +18,8 @@ __declspec(dllimport) unsigned int __stdcall GetACP(void);
 #include <strings.h>
 #endif
 
+static int native_locale_is_utf8(void);
+
 SEXP quorvel_sym_yaml_keys = NULL;
 SEXP quorvel_sym_yaml_tag = NULL;
 
@@ -138,8 +140,25 @@ NativeResult translate_to_utf8(SEXP charsxp, const char** text) {
   return result;
 }
 
+static int text_is_ascii(const char* text) {
+  for (; *text != '\0'; ++text)
+    if ((unsigned char)*text >= 0x80) return 0;
+  return 1;
+}
+
+/* UTF-8 text is shown in the session's encoding, as R shows a UTF-8 string:
+ * translated, with characters that have no native form written <U+XXXX>. The
+ * translation's buffer is given back at once, so that a long text printed
+ * piece by piece does not hold every piece until the call ends. */
 static SEXP print_callback(void* data) {
-  Rprintf("%s", (const char*)data);
+  const char* text = (const char*)data;
+  if (native_locale_is_utf8() || text_is_ascii(text)) {
+    Rprintf("%s", text);
+    return R_NilValue;
+  }
+  const void* vmax = vmaxget();
+  Rprintf("%s", Rf_translateChar(Rf_mkCharCE(text, CE_UTF8)));
+  vmaxset(vmax);
   return R_NilValue;
 }
 
@@ -250,6 +269,7 @@ static int native_locale_is_utf8(void) {
 #endif
 }
 
+int native_encoding_is_utf8(void) { return native_locale_is_utf8(); }
 
 EncodingClass classify_encoding(SEXP charsxp) {
   if (char_is_ascii(charsxp)) return ENCODING_ASCII;

@@ -67,7 +67,8 @@ NativeResult make_scalar_string(NativeString value);
 /* Rf_translateCharUTF8 of a CHARSXP; the text is written to *text (R-owned,
  * lives until the routine returns). Gives R_NilValue on success. */
 NativeResult translate_to_utf8(SEXP charsxp, const char** text);
-/* Rprintf("%s", text) of a NUL-terminated text; gives R_NilValue. */
+/* Rprintf("%s", text) of a NUL-terminated UTF-8 text, shown in the
+ * session's encoding; gives R_NilValue. */
 NativeResult print_to_console_c(const char* text);
 /* R_CheckUserInterrupt(); gives R_NilValue, or the token of the interrupt. */
 NativeResult check_user_interrupt(void);
@@ -119,6 +120,8 @@ static inline int has_attributes(SEXP object) {
   return ATTRIB(object) != R_NilValue;
 #endif
 }
+/* Whether the session's native encoding is UTF-8. */
+int native_encoding_is_utf8(void);
 EncodingClass classify_encoding(SEXP charsxp);
 
 /* Cached at load: the symbols yaml_keys and yaml_tag. */

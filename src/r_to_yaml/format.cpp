@@ -16,10 +16,12 @@
 
 namespace quorvel {
 
-Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width) {
+Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width,
+                                  std::size_t text_limit) {
   Arena arena;
   RValueConverter converter(arena);
   YamlEmitter emitter(EmitWidth{width.limited, width.width}, estimate_text_size(value));
+  emitter.limit_text(text_limit);
   RValueWriter writer(emitter, converter);
   if (!multi) {
     emitter.begin_document();
@@ -44,6 +46,9 @@ Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width) {
     }
   }
   emitter.finish(multi);
+  // The walk checks the limit between elements; what came after the last
+  // check is checked here.
+  if (emitter.text_exceeded()) return formatted_text_too_long();
   return emitter.take_text();
 }
 

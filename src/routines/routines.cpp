@@ -150,22 +150,19 @@ Result<SEXP> read_yaml(SEXP path, SEXP multi_argument, SEXP simplify_argument, S
   return value;
 }
 
-// The largest text one R string can hold.
-constexpr std::size_t kMaxFormattedBytes = 2147483647;
-
 Result<SEXP> format_yaml(SEXP value, SEXP multi_argument, SEXP width_argument) {
   Result<bool> multi = decode_flag_argument(multi_argument, "multi");
   if (!multi) return multi.take_error();
   Result<WidthLimit> width = decode_width(width_argument);
   if (!width) return width.take_error();
-  Result<TextSink> formatted = format_documents(value, multi.value(), width.value());
+  // A single document is returned without its "---" line, so its text may
+  // run four bytes longer.
+  const std::size_t text_limit = kMaxFormattedBytes + (multi.value() ? 0 : 4);
+  Result<TextSink> formatted = format_documents(value, multi.value(), width.value(), text_limit);
   if (!formatted) return formatted.take_error().classed_if_unset(ErrorClass::Format);
   std::string_view text = formatted.value().view();
-  // A single document is returned without its "---" line.
   if (!multi.value() && text.substr(0, 4) == "---\n") text.remove_prefix(4);
-  if (text.size() > kMaxFormattedBytes)
-    return CallError::message(ErrorClass::Format,
-                              "Formatted YAML exceeds R's 2^31-1 byte string limit");
+  if (text.size() > kMaxFormattedBytes) return formatted_text_too_long();
   return release_result(make_string(text));
 }
 
