@@ -23,15 +23,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/compiler.hpp"
 #include "emitter/byte_scan.hpp"
 
 namespace quorvel {
-
-#if defined(__GNUC__) || defined(__clang__)
-#define QUORVEL_ALWAYS_INLINE __attribute__((always_inline)) inline
-#else
-#define QUORVEL_ALWAYS_INLINE inline
-#endif
 
 namespace plain_ascii_detail {
 
