@@ -89,6 +89,8 @@ inline void release_working_memory(void* memory, std::size_t bytes) {
     munmap(memory, huge_pages_detail::mapped_size(bytes));
     return;
   }
+#else
+  (void)bytes;
 #endif
   ::operator delete(memory);
 }
