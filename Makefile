@@ -47,12 +47,13 @@ TESTTHAT = results <- as.data.frame(testthat::test_dir("tests/testthat", package
   sum(results$$skipped))); \
   if (failed > 0) quit(status = 1)
 
+# NOT_CRAN=true runs the slow tests marked skip_on_cran() too.
 r-test: install
-	$(RSCRIPT) --vanilla -e '$(TESTTHAT)'
+	NOT_CRAN=true $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
 
 # The whole suite with the gctorture(TRUE) cases switched on.
 gctorture: install
-	QUORVEL_GCTORTURE=1 $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
+	NOT_CRAN=true QUORVEL_GCTORTURE=1 $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
 
 test: native-test r-test
 
@@ -150,7 +151,7 @@ asan-test:
 	printf 'CFLAGS += -g -O1 $(SANITIZE)\nCXXFLAGS += -g -O1 $(SANITIZE)\nCXX17FLAGS += -g -O1 $(SANITIZE)\nLDFLAGS += $(SANITIZE)\n' \
 	  > build-asan-r/Makevars
 	$(call install_copy,build-asan-r,R_MAKEVARS_USER=$(CURDIR)/build-asan-r/Makevars,--no-test-load)
-	R_LIBS=$(CURDIR)/build-asan-r/lib LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
+	NOT_CRAN=true R_LIBS=$(CURDIR)/build-asan-r/lib LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(RSCRIPT) --vanilla -e '$(CHECKED_TESTTHAT)'
@@ -159,7 +160,7 @@ VALGRIND = valgrind --error-exitcode=42 --leak-check=full --errors-for-leak-kind
   --show-leak-kinds=definite --track-origins=yes
 valgrind-test:
 	$(call install_copy,build-valgrind-r,)
-	R_LIBS=$(CURDIR)/build-valgrind-r/lib $(R) -d "$(VALGRIND)" --vanilla --no-echo \
+	NOT_CRAN=true R_LIBS=$(CURDIR)/build-valgrind-r/lib $(R) -d "$(VALGRIND)" --vanilla --no-echo \
 	  -e '$(CHECKED_TESTTHAT)'
 
 # The PDF manual needs pdflatex; without it the manual is skipped (say so).
@@ -227,7 +228,7 @@ r-test-nosimd: deps makevars
 	mkdir -p build-nosimd-r
 	printf 'CPPFLAGS += -DQUORVEL_NO_SIMD\n' > build-nosimd-r/Makevars
 	$(call install_copy,build-nosimd-r,R_MAKEVARS_USER=$(CURDIR)/build-nosimd-r/Makevars,)
-	R_LIBS=$(CURDIR)/build-nosimd-r/lib $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
+	NOT_CRAN=true R_LIBS=$(CURDIR)/build-nosimd-r/lib $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
 
 native-test-uchar: deps
 	$(call native_variant,build-uchar,-DCMAKE_CXX_FLAGS=-funsigned-char -DQUORVEL_WERROR=ON)
