@@ -5,7 +5,7 @@
 // copied at most once more in total; callers that can estimate the length
 // reserve it first, so that the text is usually written without a copy.
 // Buffers of kHugePageAllocation (4 MiB) and more are working memory that may
-// be backed by huge pages (loading/huge_pages.hpp): the text of a large value
+// be backed by huge pages (core/huge_pages.hpp): the text of a large value
 // is megabytes of fresh memory, and faulting it in 4 KiB pages costs more
 // than writing it.
 // Callers that know a length up front take room once (`room`) and write
@@ -19,7 +19,7 @@
 #include <string_view>
 #include <utility>
 
-#include "loading/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 
 namespace quorvel {
 

@@ -9,7 +9,7 @@
 
 #include "core/compiler.hpp"
 #include "scanner.hpp"
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 // The arena's block sizes with and without a size hint, and that what it
 // hands out stays intact and aligned across many blocks.
-#include "loading/arena.hpp"
+#include "core/arena.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "loading/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 
 namespace quorvel {
 namespace {

@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "loading/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 
 namespace quorvel {
 
@@ -72,7 +72,7 @@ class Arena {
   // A hint that about `bytes` more bytes will be asked for (a load announces a
   // multiple of its input size). From a hint of kHugeHint on, every later
   // block is kHugePageAllocation bytes (4 MiB) and may be backed by huge pages
-  // (loading/huge_pages.hpp): touching fresh memory page by page costs more
+  // (core/huge_pages.hpp): touching fresh memory page by page costs more
   // than building the tree in it, and large trees touch a lot of it. Blocks
   // of one fixed size keep the unused end of the last block small. A smaller
   // hint changes nothing.
