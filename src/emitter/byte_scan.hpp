@@ -5,9 +5,10 @@
 // spend their time finding the few bytes that matter: line feeds, control
 // characters, bytes of non-ASCII characters and, for plain text, '#' and ':'.
 // Where the processor has SSE2 (every x86-64) and QUORVEL_NO_SIMD is not set,
-// sixteen bytes are compared in a few instructions; elsewhere eight-byte words are tested for the same
-// bytes, and a word that holds one is looked at byte by byte. The caller
-// copies the ordinary bytes as they are and deals with the byte after them.
+// sixteen bytes are compared in a few instructions; elsewhere eight-byte
+// words are tested for the same bytes, and a word that holds one is looked at
+// byte by byte. The caller copies the ordinary bytes as they are and deals
+// with the byte after them.
 #pragma once
 
 #include <cstddef>

@@ -30,7 +30,8 @@ void NodeStack::pop_into(std::size_t first, YamlNode* out) {
     std::size_t segment = position >> kSegmentShift;
     std::size_t offset = position & (kSegmentNodes - 1);
     std::size_t count = std::min(kSegmentNodes - offset, size_ - position);
-    std::memcpy(static_cast<void*>(out), segments_[segment].get() + offset, count * sizeof(YamlNode));
+    std::memcpy(static_cast<void*>(out), segments_[segment].get() + offset,
+                count * sizeof(YamlNode));
     out += count;
     position += count;
   }
