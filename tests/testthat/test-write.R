@@ -36,7 +36,7 @@ test_that("write_yaml writes the same bytes to the console and to a file", {
   values <- list(
     single = list(value = list(a = 1L, b = "x"), multi = FALSE, text = "---\na: 1\nb: x\n"),
     vector = list(value = list(a = 1L, b = c("x", "y")), multi = FALSE,
-                  text = "---\na: 1\nb:\n  - x\n  - y\n"),
+                  text = "---\na: 1\nb:\n  - x\n  - \"y\"\n"),
     scalar = list(value = "text", multi = FALSE, text = "---\ntext\n"),
     several = list(value = list(1L, list(k = "v")), multi = TRUE, text = "---\n1\n---\nk: v\n"),
     two = list(value = list(1L, 2L), multi = TRUE, text = "---\n1\n---\n2\n"),
