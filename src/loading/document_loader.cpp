@@ -19,14 +19,15 @@ void NodeStack::next_segment() {
   end_ = top_ + kSegmentNodes;
 }
 
-void NodeStack::pop_into(std::size_t first, YamlNode* out, const Arena& arena) {
+void NodeStack::pop_into(std::size_t first, YamlNode* out) {
   // Segment by segment, from the one holding `first` to the top.
   std::size_t position = first;
   while (position < size_) {
     std::size_t segment = position >> kSegmentShift;
     std::size_t offset = position & (kSegmentNodes - 1);
     std::size_t count = std::min(kSegmentNodes - offset, size_ - position);
-    arena.write(out, segments_[segment].get() + offset, count * sizeof(YamlNode));
+    std::memcpy(static_cast<void*>(out), segments_[segment].get() + offset,
+                count * sizeof(YamlNode));
     out += count;
     position += count;
   }
@@ -116,7 +117,7 @@ void DocumentLoader::finish_collection() {
       if (count > SIZE_MAX / sizeof(YamlNode)) throw std::bad_alloc();
       items = static_cast<YamlNode*>(arena_.allocate(count * sizeof(YamlNode), alignof(YamlNode)));
     }
-    scratch_.pop_into(frame.first_item, items, arena_);
+    scratch_.pop_into(frame.first_item, items);
     collection = YamlNode::sequence(items, count);
   } else {
     // A key still pending (the parser always pairs them) is dropped.

@@ -151,9 +151,7 @@ bool load_yaml_documents(std::string_view text, const LoadOptions& options,
   documents.source = text;
   stopped = false;
   LoadDriver driver(text, options, documents.arena);
-  bool loaded = driver.run(documents.roots, error, stopped);
-  documents.arena.finish_writes();
-  return loaded;
+  return driver.run(documents.roots, error, stopped);
 }
 
 bool load_yaml_documents(std::string_view text, const LoadOptions& options,

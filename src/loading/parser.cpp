@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/char_classes.hpp"
+#include "core/compiler.hpp"
 #include "core/limits.hpp"
 #include "scanner.hpp"
 #include "tag_directives.hpp"
@@ -139,7 +140,7 @@ class Parser::Impl {
     if (state_count_ == states_.size()) grow_states();
     states_[state_count_++] = state;
   }
-  __attribute__((noinline)) void grow_states() { states_.resize(states_.size() * 2); }
+  QUORVEL_NOINLINE void grow_states() { states_.resize(states_.size() * 2); }
   void pop_state() { state_ = states_[--state_count_]; }
 
   void end_collection(ParseEvent& event, EventKind kind, const Token& token) {
@@ -332,7 +333,7 @@ class Parser::Impl {
   }
 
   // Kept out of line so that the scalar case above inlines into every state.
-  __attribute__((noinline)) void parse_other_node(ParseEvent& event, bool block,
+  QUORVEL_NOINLINE void parse_other_node(ParseEvent& event, bool block,
                                                   bool indentless_sequence) {
     const Token* token = &scanner_.peek();
     if (token->kind == TokenKind::Alias) {
