@@ -146,8 +146,10 @@
 #'               collapse = " ")
 #' cat(format_yaml(list(text = long), width = 40), "\n")
 #' identical(parse_yaml(format_yaml(long, width = 40)), long)
-format_yaml <- function(value, multi = FALSE, width = NULL) {
-  .Call(C_format_yaml_native, value, multi, width)
+format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
+  fresh <- .Call(C_format_yaml_native, value, multi, width)
+  if (is.null(original)) return(fresh)
+  edit_yaml_text(value, original_text(original), multi, width, fresh)
 }
 
 #' @rdname format_yaml
@@ -169,6 +171,20 @@ format_yaml <- function(value, multi = FALSE, width = NULL) {
 #' cat(readLines(path), sep = "\n")
 #' read_yaml(path, multi = TRUE)
 #' unlink(path)
-write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append = FALSE) {
-  invisible(.Call(C_write_yaml_native, value, path, multi, width, append))
+write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append = FALSE,
+                       preserve = FALSE) {
+  if (!is.logical(preserve)) {
+    stop(sprintf("Argument `preserve` must be logical, not %s", typeof(preserve)), call. = FALSE)
+  }
+  if (length(preserve) != 1L || is.na(preserve)) {
+    stop("Argument `preserve` must be be length 1 of non-missing value", call. = FALSE)
+  }
+  if (preserve) {
+    if (is.null(path)) stop("Argument `preserve` needs a `path`: it edits that file", call. = FALSE)
+    if (isTRUE(append)) {
+      stop("Argument `preserve` cannot be TRUE with `append = TRUE`", call. = FALSE)
+    }
+  }
+  if (!preserve) return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+  preserve_file(value, path, multi, width, append)
 }

@@ -1,0 +1,693 @@
+# Lossless read, change, write back: format_yaml(original =) and
+# write_yaml(preserve = TRUE).
+#
+# The edit compares the value to write with the value the original text reads
+# as, walking both together with the source map of the text (where each node
+# sits, from the parser's spans; see src/editing/), and turns every difference
+# into a splice: a byte range of the original and the text that takes its
+# place. Only the ranges of changed nodes are touched, so comments, blank
+# lines, quoting and layout elsewhere keep their bytes.
+#
+# The value compared is not `value` itself but what its plain formatting reads
+# back as (`target`), so that the edit aims at exactly the value that
+# format_yaml(value) would give. Before returning, the edited text is read back
+# and must give `target`; when it does not (a case a splice cannot express),
+# the edit falls back to rewriting the first document's root, and then to the
+# plain formatting. The result is therefore never a wrong text.
+
+# Columns of the source map's node matrix (source_map_routine.cpp).
+source_map_node_fields <- c(
+  "kind", "style", "tagged", "document", "parent", "last", "anchor", "alias",
+  "start", "end", "line", "column"
+)
+source_map_document_fields <- c("start", "end", "root", "explicit_start", "explicit_end")
+
+# Node kinds and styles as the source map numbers them.
+node_kind <- c(scalar = 0L, sequence = 1L, mapping = 2L, alias = 3L)
+node_style <- c(
+  plain = 0L, single = 1L, double = 2L, literal = 3L, folded = 4L,
+  block = 5L, flow = 6L
+)
+
+# The source map of `text` (one string) as two integer matrices: `nodes`, one
+# row per node in document order, and `documents`. Offsets count bytes from 0.
+source_map <- function(text, multi = FALSE) {
+  map <- .Call(C_source_map_native, text, multi)
+  list(
+    nodes = matrix(map[[1]], ncol = length(source_map_node_fields), byrow = TRUE,
+                   dimnames = list(NULL, source_map_node_fields)),
+    documents = matrix(map[[2]], ncol = length(source_map_document_fields), byrow = TRUE,
+                       dimnames = list(NULL, source_map_document_fields))
+  )
+}
+
+# The text of `original` as format_yaml and write_yaml take it: one UTF-8
+# string, elements joined with line feeds as parse_yaml joins them.
+original_text <- function(original) {
+  if (!is.character(original)) {
+    stop(sprintf("Argument `original` must be NULL or character, not %s", typeof(original)),
+         call. = FALSE)
+  }
+  if (anyNA(original)) stop("`original` must not contain NA strings", call. = FALSE)
+  text <- paste(enc2utf8(original), collapse = "\n")
+  Encoding(text) <- "UTF-8"
+  text
+}
+
+# `original` edited so that it reads as format_yaml(value, multi, width) does.
+# `fresh` is that formatted text, already made (so that its argument checks and
+# value errors come first, as without `original`).
+edit_yaml_text <- function(value, text, multi, width, fresh) {
+  target <- parse_yaml(fresh, multi = multi)
+  # Text that is not YAML fails here with parse_yaml's own error.
+  old <- parse_yaml(text, multi = multi)
+  map <- source_map(text, multi)
+  reads_as_target <- function(candidate) {
+    !is.null(candidate) &&
+      isTRUE(tryCatch(identical(parse_yaml(candidate, multi = multi), target),
+                      error = function(e) FALSE))
+  }
+  attempt <- function(minimal) {
+    tryCatch(edit_with_map(text, map, old, target, multi, width, minimal),
+             error = function(e) NULL)
+  }
+  result <- attempt(TRUE)
+  if (reads_as_target(result)) return(result)
+  result <- attempt(FALSE)
+  if (reads_as_target(result)) return(result)
+  fresh
+}
+
+# The splices of every document, applied in one pass; NULL where the change
+# cannot be made by splicing. With `minimal = FALSE` each changed document's
+# root is rewritten whole.
+edit_with_map <- function(text, map, old, target, multi, width, minimal) {
+  docs <- map$documents
+  if (!multi) {
+    old <- list(old)
+    target <- list(target)
+  }
+  if (nrow(docs) != length(old) || length(old) != length(target)) return(NULL)
+  if (nrow(docs) == 0L) return(NULL)
+  edit <- new_edit(text, map, width)
+  for (d in seq_len(nrow(docs))) {
+    root <- docs[d, "root"]
+    if (identical(old[[d]], target[[d]])) next
+    ok <- if (minimal) {
+      edit_node(edit, root, old[[d]], target[[d]])
+    } else {
+      replace_node(edit, root, target[[d]])
+    }
+    if (!ok) return(NULL)
+  }
+  if (!rewrite_stale_aliases(edit, old)) return(NULL)
+  apply_splices(edit)
+}
+
+# ---- the edit state -----------------------------------------------------------
+
+new_edit <- function(text, map, width) {
+  edit <- new.env(parent = emptyenv())
+  edit$raw <- charToRaw(text)
+  edit$breaks <- which(edit$raw == as.raw(10L)) - 1L # offsets of line feeds
+  edit$nodes <- map$nodes
+  edit$width <- width
+  edit$starts <- integer()
+  edit$ends <- integer()
+  edit$texts <- character()
+  edit
+}
+
+add_splice <- function(edit, start, end, text) {
+  edit$starts <- c(edit$starts, start)
+  edit$ends <- c(edit$ends, end)
+  edit$texts <- c(edit$texts, text)
+  TRUE
+}
+
+apply_splices <- function(edit) {
+  raw <- edit$raw
+  if (length(edit$starts) == 0L) return(rawToUtf8(raw))
+  order <- order(edit$starts, edit$ends, seq_along(edit$starts))
+  starts <- edit$starts[order]
+  ends <- edit$ends[order]
+  texts <- edit$texts[order]
+  # Splices never overlap: each starts at or after the end of the one before.
+  if (any(starts[-1L] < ends[-length(ends)])) stop("overlapping splices")
+  pieces <- vector("list", 2L * length(starts) + 1L)
+  position <- 0L
+  for (i in seq_along(starts)) {
+    pieces[[2L * i - 1L]] <- raw_range(raw, position, starts[i])
+    pieces[[2L * i]] <- charToRaw(enc2utf8(texts[i]))
+    position <- ends[i]
+  }
+  pieces[[length(pieces)]] <- raw_range(raw, position, length(raw))
+  rawToUtf8(unlist(pieces, use.names = FALSE))
+}
+
+rawToUtf8 <- function(raw) {
+  text <- rawToChar(raw)
+  Encoding(text) <- "UTF-8"
+  text
+}
+
+# Bytes [from, to) of `raw`, offsets from 0.
+raw_range <- function(raw, from, to) {
+  if (to <= from) raw() else raw[(from + 1L):to]
+}
+
+text_range <- function(edit, from, to) rawToUtf8(raw_range(edit$raw, from, to))
+
+# ---- positions ----------------------------------------------------------------
+
+# Offset of the first byte of the line holding `offset`.
+line_start <- function(edit, offset) {
+  before <- edit$breaks[edit$breaks < offset]
+  if (length(before) == 0L) 0L else before[length(before)] + 1L
+}
+
+# Offset just after the line feed ending the line holding `offset` (the text's
+# end when the line has none).
+line_end <- function(edit, offset) {
+  after <- edit$breaks[edit$breaks >= offset]
+  if (length(after) == 0L) length(edit$raw) else after[1L] + 1L
+}
+
+byte_at <- function(edit, offset) edit$raw[offset + 1L]
+
+is_space_byte <- function(byte) byte == as.raw(32L) || byte == as.raw(9L)
+
+# Whether bytes [from, to) are all spaces or tabs.
+only_spaces <- function(edit, from, to) {
+  if (to <= from) return(TRUE)
+  all(edit$raw[(from + 1L):to] %in% as.raw(c(32L, 9L)))
+}
+
+# Whether the line from `from` (inside it) to its end holds only white space
+# and maybe a comment.
+rest_is_comment <- function(edit, from) {
+  rest <- sub("[\r\n]*$", "", text_range(edit, from, line_end(edit, from)))
+  grepl("^([ \t]*|[ \t]+#.*)$", rest)
+}
+
+# Walking back from `offset` over white space and line breaks: the offset of
+# the indicator `byte` (":" or "-") found there, or NA.
+indicator_before <- function(edit, offset, byte) {
+  position <- offset - 1L
+  while (position >= 0L && byte_at(edit, position) %in% as.raw(c(32L, 9L, 10L, 13L))) {
+    position <- position - 1L
+  }
+  if (position >= 0L && byte_at(edit, position) == as.raw(byte)) position else NA_integer_
+}
+
+# ---- the tree -----------------------------------------------------------------
+
+node_children <- function(edit, i) {
+  last <- edit$nodes[i, "last"]
+  children <- integer()
+  child <- i + 1L
+  while (child <= last) {
+    children <- c(children, child)
+    child <- edit$nodes[child, "last"] + 1L
+  }
+  children
+}
+
+is_kind <- function(edit, i, kind) edit$nodes[i, "kind"] == node_kind[[kind]]
+is_flow <- function(edit, i) edit$nodes[i, "style"] == node_style[["flow"]]
+
+# Where a node stands: its parent's kind and style decide how a new text for it
+# must look.
+node_context <- function(edit, i) {
+  parent <- edit$nodes[i, "parent"]
+  if (parent == 0L) return(list(kind = "root", indent = edit$nodes[i, "column"]))
+  if (is_flow(edit, parent)) return(list(kind = "flow"))
+  if (is_kind(edit, parent, "mapping")) {
+    return(list(kind = "value", indent = edit$nodes[parent + 1L, "column"]))
+  }
+  dash <- indicator_before(edit, edit$nodes[i, "start"], 45L)
+  if (is.na(dash)) return(list(kind = "other", indent = edit$nodes[i, "column"]))
+  list(kind = "item", indent = dash - line_start(edit, dash), dash = dash)
+}
+
+is_mapping_value <- function(x) {
+  is.list(x) && (!is.null(names(x)) || !is.null(attr(x, "yaml_keys")))
+}
+
+is_sequence_value <- function(x) {
+  !is_mapping_value(x) && (is.list(x) || (is.atomic(x) && length(x) != 1L))
+}
+
+mapping_keys <- function(x) {
+  keys <- attr(x, "yaml_keys")
+  if (is.null(keys)) as.list(names(x)) else keys
+}
+
+sequence_item <- function(x, i) if (is.list(x)) x[[i]] else unname(x[i])
+
+# ---- the diff -----------------------------------------------------------------
+
+# Makes node `i`, which reads as `old`, read as `new`; FALSE when it cannot.
+edit_node <- function(edit, i, old, new) {
+  if (identical(old, new)) return(TRUE)
+  nodes <- edit$nodes
+  same_tag <- identical(attr(old, "yaml_tag"), attr(new, "yaml_tag"))
+  if (nodes[i, "anchor"] == 0L && same_tag) {
+    if (is_kind(edit, i, "mapping") && is_mapping_value(old) && is_mapping_value(new) &&
+        length(new) > 0L) {
+      if (edit_mapping(edit, i, old, new)) return(TRUE)
+    } else if (is_kind(edit, i, "sequence") && !is_mapping_value(old) &&
+               !is_mapping_value(new) && length(new) > 0L &&
+               (is.list(new) || is.atomic(new))) {
+      if (edit_sequence(edit, i, old, new)) return(TRUE)
+    }
+  }
+  replace_node(edit, i, new)
+}
+
+edit_mapping <- function(edit, i, old, new) {
+  children <- node_children(edit, i)
+  keys <- children[c(TRUE, FALSE)]
+  values <- children[c(FALSE, TRUE)]
+  # A key given twice reads as one entry: the pairs no longer match the value.
+  if (length(keys) != length(old)) return(FALSE)
+  old_keys <- mapping_keys(old)
+  new_keys <- mapping_keys(new)
+  if (is.null(attr(old, "yaml_keys")) && is.null(attr(new, "yaml_keys"))) {
+    matched <- match(unlist(new_keys), unlist(old_keys))
+  } else {
+    matched <- vapply(new_keys, function(key) {
+      hit <- which(vapply(old_keys, identical, logical(1), key))
+      if (length(hit) == 0L) NA_integer_ else hit[1L]
+    }, integer(1))
+  }
+  kept <- matched[!is.na(matched)]
+  if (is.unsorted(kept, strictly = TRUE)) return(FALSE)
+  if (is_flow(edit, i)) {
+    # A flow mapping keeps its entries' text when only values change; any
+    # other change rewrites it as a flow mapping.
+    if (length(kept) != length(old) || length(new) != length(old)) return(FALSE)
+    for (q in seq_along(new)) {
+      if (!edit_node(edit, values[q], old[[q]], new[[q]])) return(FALSE)
+    }
+    return(TRUE)
+  }
+  ranges <- lapply(seq_along(keys), function(p) entry_range(edit, keys[p], values[p]))
+  for (p in setdiff(seq_along(old), kept)) {
+    if (is.null(ranges[[p]])) return(FALSE)
+    add_splice(edit, ranges[[p]][1L], ranges[[p]][2L], "")
+  }
+  indent <- edit$nodes[keys[1L], "column"]
+  for (q in seq_along(new)) {
+    p <- matched[q]
+    if (!is.na(p)) {
+      if (!edit_node(edit, values[p], old[[p]], new[[q]])) return(FALSE)
+      next
+    }
+    following <- matched[seq_len(length(new) - q) + q]
+    following <- following[!is.na(following)]
+    at <- if (length(following) > 0L) ranges[[following[1L]]][1L] else ranges[[length(keys)]][2L]
+    if (is.null(at)) return(FALSE)
+    entry <- new[q]
+    if (!is.null(attr(new, "yaml_keys"))) attr(entry, "yaml_keys") <- new_keys[q]
+    add_splice(edit, at, at, entry_text(edit, entry, indent, at))
+  }
+  TRUE
+}
+
+edit_sequence <- function(edit, i, old, new) {
+  items <- node_children(edit, i)
+  if (length(items) != length(old)) return(FALSE)
+  n_old <- length(old)
+  n_new <- length(new)
+  same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
+  pairs <- align_items(n_old, n_new, same)
+  if (is_flow(edit, i)) {
+    if (n_old != n_new) return(FALSE)
+    for (k in seq_len(n_new)) {
+      if (!edit_node(edit, items[k], sequence_item(old, k), sequence_item(new, k))) return(FALSE)
+    }
+    return(TRUE)
+  }
+  ranges <- lapply(items, function(item) item_range(edit, item))
+  indent <- NA_integer_
+  a <- 0L
+  b <- 0L
+  anchors <- rbind(pairs, c(n_old + 1L, n_new + 1L))
+  for (r in seq_len(nrow(anchors))) {
+    next_a <- anchors[r, 1L]
+    next_b <- anchors[r, 2L]
+    gap_old <- seq_len(next_a - a - 1L) + a
+    gap_new <- seq_len(next_b - b - 1L) + b
+    common <- min(length(gap_old), length(gap_new))
+    for (k in seq_len(common)) {
+      if (!edit_node(edit, items[gap_old[k]], sequence_item(old, gap_old[k]),
+                     sequence_item(new, gap_new[k]))) return(FALSE)
+    }
+    for (k in gap_old[seq_len(length(gap_old) - common) + common]) {
+      if (is.null(ranges[[k]])) return(FALSE)
+      add_splice(edit, ranges[[k]][1L], ranges[[k]][2L], "")
+    }
+    added <- gap_new[seq_len(length(gap_new) - common) + common]
+    if (length(added) > 0L) {
+      if (next_a <= n_old) {
+        at <- ranges[[next_a]][1L]
+      } else {
+        at <- ranges[[n_old]][2L]
+      }
+      if (is.null(at)) return(FALSE)
+      if (is.na(indent)) {
+        indent <- ranges[[1L]][3L]
+        if (is.na(indent)) return(FALSE)
+      }
+      for (k in added) {
+        add_splice(edit, at, at, entry_text(edit, list(sequence_item(new, k)), indent, at))
+      }
+    }
+    a <- next_a
+    b <- next_b
+  }
+  TRUE
+}
+
+# A minimal alignment of two sequences: the pairs (old index, new index) of a
+# longest common subsequence of equal items, after the common head and tail.
+align_items <- function(n_old, n_new, same) {
+  head <- 0L
+  while (head < n_old && head < n_new && same(head + 1L, head + 1L)) head <- head + 1L
+  tail <- 0L
+  while (tail < n_old - head && tail < n_new - head && same(n_old - tail, n_new - tail)) {
+    tail <- tail + 1L
+  }
+  pairs <- cbind(seq_len(head), seq_len(head))
+  middle_old <- seq_len(n_old - head - tail) + head
+  middle_new <- seq_len(n_new - head - tail) + head
+  if (length(middle_old) > 0L && length(middle_new) > 0L &&
+      length(middle_old) * length(middle_new) <= 250000L) {
+    pairs <- rbind(pairs, lcs_pairs(middle_old, middle_new, same))
+  }
+  rbind(pairs, cbind(seq_len(tail) + n_old - tail, seq_len(tail) + n_new - tail))
+}
+
+lcs_pairs <- function(rows, cols, same) {
+  n <- length(rows)
+  m <- length(cols)
+  equal <- matrix(FALSE, n, m)
+  for (r in seq_len(n)) for (c in seq_len(m)) equal[r, c] <- same(rows[r], cols[c])
+  length_table <- matrix(0L, n + 1L, m + 1L)
+  for (r in rev(seq_len(n))) {
+    for (c in rev(seq_len(m))) {
+      length_table[r, c] <- if (equal[r, c]) {
+        length_table[r + 1L, c + 1L] + 1L
+      } else {
+        max(length_table[r + 1L, c], length_table[r, c + 1L])
+      }
+    }
+  }
+  pairs <- matrix(integer(), 0L, 2L)
+  r <- 1L
+  c <- 1L
+  while (r <= n && c <= m) {
+    if (equal[r, c]) {
+      pairs <- rbind(pairs, c(rows[r], cols[c]))
+      r <- r + 1L
+      c <- c + 1L
+    } else if (length_table[r + 1L, c] >= length_table[r, c + 1L]) {
+      r <- r + 1L
+    } else {
+      c <- c + 1L
+    }
+  }
+  pairs
+}
+
+# ---- entries: their lines, for removing and inserting -------------------------
+
+# Extends `start` (a line start) upward over the comment lines directly above.
+with_comments_above <- function(edit, start) {
+  while (start > 0L) {
+    above <- line_start(edit, start - 1L)
+    if (!grepl("^[ \t]*#", text_range(edit, above, start))) break
+    start <- above
+  }
+  start
+}
+
+# The lines [start, end) of an entry that begins at `first` (its key, or its
+# item's "-") and ends where node `last_node` ends, with the comment lines
+# directly above it and a comment at the end of its last line; NULL when the
+# entry shares a line with other content.
+lines_of_entry <- function(edit, first, end) {
+  start <- line_start(edit, first)
+  if (!only_spaces(edit, start, first)) return(NULL)
+  if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) {
+    stop_at <- end
+  } else {
+    if (!rest_is_comment(edit, end)) return(NULL)
+    stop_at <- line_end(edit, end)
+  }
+  c(with_comments_above(edit, start), stop_at, first - start)
+}
+
+entry_range <- function(edit, key, value) {
+  nodes <- edit$nodes
+  if (nodes[key, "end"] <= nodes[key, "start"]) return(NULL)
+  lines_of_entry(edit, nodes[key, "start"], max(nodes[value, "end"], nodes[key, "end"]))
+}
+
+item_range <- function(edit, item) {
+  dash <- indicator_before(edit, edit$nodes[item, "start"], 45L)
+  if (is.na(dash)) return(NULL)
+  lines_of_entry(edit, dash, max(edit$nodes[item, "end"], dash + 1L))
+}
+
+# The lines of a new mapping entry or sequence item (`entry`, a one-element
+# named or unnamed list) at column `indent`, to insert at offset `at`.
+entry_text <- function(edit, entry, indent, at) {
+  text <- format_plain(edit, entry)
+  text <- paste0(indent_lines(text, strrep(" ", indent), TRUE), "\n")
+  if (at > 0L && byte_at(edit, at - 1L) != as.raw(10L)) text <- paste0("\n", text)
+  text
+}
+
+indent_lines <- function(text, prefix, first) {
+  lines <- strsplit(text, "\n", fixed = TRUE)[[1L]]
+  if (length(lines) == 0L) lines <- ""
+  shift <- if (first) seq_along(lines) else seq_along(lines)[-1L]
+  lines[shift] <- ifelse(nzchar(lines[shift]), paste0(prefix, lines[shift]), lines[shift])
+  paste(lines, collapse = "\n")
+}
+
+format_plain <- function(edit, value) {
+  .Call(C_format_yaml_native, value, FALSE, edit$width)
+}
+
+# ---- rewriting one node ---------------------------------------------------------
+
+# Writes `new` in place of node `i`, in the style its place needs; FALSE when
+# no text can stand there (a value flow style cannot hold inside a flow
+# collection).
+replace_node <- function(edit, i, new) {
+  nodes <- edit$nodes
+  start <- nodes[i, "start"]
+  end <- nodes[i, "end"]
+  context <- node_context(edit, i)
+  if (context$kind == "flow") {
+    text <- flow_text(edit, new)
+    if (is.null(text)) return(FALSE)
+    return(add_splice(edit, start, end, text))
+  }
+  if (is_kind(edit, i, "mapping") || is_kind(edit, i, "sequence")) {
+    if (is_flow(edit, i) && (is_mapping_value(new) || is_sequence_value(new))) {
+      text <- flow_text(edit, new)
+      if (!is.null(text)) return(add_splice(edit, start, end, text))
+    }
+  }
+  hint <- if (is_kind(edit, i, "scalar")) nodes[i, "style"] else NA_integer_
+  text <- block_text(edit, new, hint)
+  block_collection <- (is_mapping_value(new) || is_sequence_value(new)) &&
+    !grepl("^[[{!]", text)
+  indicator <- switch(context$kind,
+    value = indicator_before(edit, start, 58L),
+    item = context$dash,
+    NA_integer_
+  )
+  at_line_start <- only_spaces(edit, line_start(edit, start), start)
+  if (!is.na(indicator)) {
+    start <- indicator + 1L
+    # A block scalar's lines are already indented under its header; a
+    # collection's lines go under the key or the "-".
+    block_scalar <- grepl("^(![^ \n]* +)?[|>]", text)
+    prefix <- strrep(" ", context$indent + if (block_scalar) 0L else 2L)
+    if (block_collection && context$kind == "value") {
+      text <- paste0("\n", indent_lines(text, prefix, TRUE))
+    } else {
+      text <- paste0(" ", indent_lines(text, prefix, FALSE))
+    }
+  } else if (at_line_start) {
+    text <- indent_lines(text, strrep(" ", nodes[i, "column"]), FALSE)
+  } else if (context$kind == "root") {
+    text <- if (block_collection) paste0("\n", text) else indent_lines(text, " ", FALSE)
+  } else {
+    return(FALSE)
+  }
+  # A text of several lines cannot be followed by the comment that ended the
+  # node's line: the comment moves to the end of the text's first line.
+  original_end <- end
+  if (grepl("\n", text, fixed = TRUE) && !(end > 0L && byte_at(edit, end - 1L) == as.raw(10L))) {
+    rest <- sub("[\r\n]*$", "", text_range(edit, end, line_end(edit, end)))
+    if (grepl("^[ \t]+#", rest)) {
+      first_break <- regexpr("\n", text, fixed = TRUE)
+      text <- paste0(substr(text, 1L, first_break - 1L), " ", sub("^[ \t]+", "", rest),
+                     substring(text, first_break))
+      end <- end + length(charToRaw(rest))
+    }
+  }
+  # A block scalar's range ends with its line break; the new text needs one too.
+  if (original_end > 0L && byte_at(edit, original_end - 1L) == as.raw(10L) &&
+      !grepl("\n$", text)) {
+    text <- paste0(text, "\n")
+  }
+  add_splice(edit, start, end, text)
+}
+
+# The text of `new` for a block context, keeping the original scalar style
+# `hint` where that style can hold the new value.
+block_text <- function(edit, new, hint) {
+  text <- format_plain(edit, new)
+  if (is.na(hint) || !is.character(new) || length(new) != 1L || is.na(new) ||
+      !is.null(attr(new, "yaml_tag"))) {
+    return(text)
+  }
+  one_line <- !grepl("[[:cntrl:]\u0085\u2028\u2029\ufeff]", new)
+  if (hint == node_style[["single"]] && one_line) {
+    return(paste0("'", gsub("'", "''", new, fixed = TRUE), "'"))
+  }
+  if (hint == node_style[["double"]]) return(double_quoted(new))
+  if (hint %in% node_style[c("literal", "folded")] && !grepl("^[|>]", text) && one_line &&
+      grepl("^[^ ].*[^ ]$|^[^ ]$", new)) {
+    return(paste0("|-\n  ", new))
+  }
+  text
+}
+
+# A double-quoted scalar holding `x` (one string) in one line.
+double_quoted <- function(x) {
+  codes <- utf8ToInt(enc2utf8(x))
+  pieces <- vapply(codes, function(code) {
+    if (code == 92L) return("\\\\")
+    if (code == 34L) return("\\\"")
+    if (code == 10L) return("\\n")
+    if (code == 9L) return("\\t")
+    if (code < 32L || code == 127L) return(sprintf("\\x%02X", code))
+    if (code %in% c(0x85L, 0xA0L, 0x2028L, 0x2029L, 0xFEFFL)) return(sprintf("\\u%04X", code))
+    intToUtf8(code)
+  }, character(1))
+  paste0("\"", paste(pieces, collapse = ""), "\"")
+}
+
+# The text of `x` in flow style, on one line; NULL for a value flow style
+# cannot write here (a tagged value).
+flow_text <- function(edit, x) {
+  if (!is.null(attr(x, "yaml_tag"))) return(NULL)
+  if (is.null(x)) return("~")
+  if (is_mapping_value(x)) {
+    keys <- mapping_keys(x)
+    parts <- character(length(x))
+    for (k in seq_along(x)) {
+      key <- flow_text(edit, keys[[k]])
+      value <- flow_text(edit, x[[k]])
+      if (is.null(key) || is.null(value)) return(NULL)
+      parts[k] <- paste0(key, ": ", value)
+    }
+    return(paste0("{", paste(parts, collapse = ", "), "}"))
+  }
+  if (is.list(x) || length(x) != 1L) {
+    parts <- character(length(x))
+    for (k in seq_along(x)) {
+      item <- flow_text(edit, sequence_item(x, k))
+      if (is.null(item)) return(NULL)
+      parts[k] <- item
+    }
+    return(paste0("[", paste(parts, collapse = ", "), "]"))
+  }
+  if (!is.atomic(x)) return(NULL)
+  if (is.na(x)) return("~")
+  text <- format_plain(edit, x)
+  if (!is.character(x)) return(text)
+  if (startsWith(text, "\"")) return(text)
+  if (grepl("[][{},#\n]|: |:$|^[-?:!&*|>'\"%@`]", text)) return(double_quoted(x))
+  text
+}
+
+# ---- anchors --------------------------------------------------------------------
+
+# An alias whose anchored node a splice touched would now read the new text
+# (or find no anchor): each such alias outside every splice is written out as
+# the value it read before. FALSE when one cannot be.
+rewrite_stale_aliases <- function(edit, old) {
+  nodes <- edit$nodes
+  aliases <- which(nodes[, "kind"] == node_kind[["alias"]])
+  if (length(aliases) == 0L || length(edit$starts) == 0L) return(TRUE)
+  anchored <- which(nodes[, "anchor"] > 0L)
+  touched <- anchored[vapply(anchored, function(a) {
+    any((edit$starts < nodes[a, "end"] & edit$ends > nodes[a, "start"]) |
+          (edit$starts == edit$ends & edit$starts > nodes[a, "start"] &
+             edit$starts < nodes[a, "end"]))
+  }, logical(1))]
+  if (length(touched) == 0L) return(TRUE)
+  stale <- aliases[nodes[aliases, "alias"] %in% nodes[touched, "anchor"]]
+  splice_count <- length(edit$starts)
+  for (a in stale) {
+    inside <- any(edit$starts[seq_len(splice_count)] <= nodes[a, "start"] &
+                    edit$ends[seq_len(splice_count)] >= nodes[a, "end"] &
+                    edit$ends[seq_len(splice_count)] > edit$starts[seq_len(splice_count)])
+    if (inside) next
+    value <- value_at_node(edit, a, old)
+    if (!replace_node(edit, a, value$value)) return(FALSE)
+  }
+  TRUE
+}
+
+# The value node `i` reads as, found by walking from its document's root.
+value_at_node <- function(edit, i, old) {
+  nodes <- edit$nodes
+  path <- integer()
+  node <- i
+  while (nodes[node, "parent"] != 0L) {
+    parent <- nodes[node, "parent"]
+    position <- match(node, node_children(edit, parent))
+    if (is_kind(edit, parent, "mapping")) {
+      if (position %% 2L == 1L) stop("an alias used as a key")
+      position <- position %/% 2L
+    }
+    path <- c(position, path)
+    node <- parent
+  }
+  value <- old[[nodes[i, "document"]]]
+  for (position in path) value <- sequence_item(value, position)
+  list(value = value)
+}
+
+# ---- write_yaml(preserve = TRUE) --------------------------------------------------
+
+# Edits the file at `path` in place (a missing file is written as without
+# `preserve`); the arguments are checked as write_yaml checks them, before
+# anything is read or written.
+preserve_file <- function(value, path, multi, width, append) {
+  fresh <- .Call(C_format_yaml_native, value, multi, width)
+  if (!is.character(path) || length(path) != 1L || is.na(path)) {
+    stop("`path` must be NULL or a single, non-missing string", call. = FALSE)
+  }
+  expanded <- path.expand(path)
+  if (!file.exists(expanded) || dir.exists(expanded)) {
+    return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+  }
+  size <- file.size(expanded)
+  original <- rawToUtf8(readBin(expanded, "raw", n = size))
+  edited <- edit_yaml_text(value, original, multi, width, fresh)
+  # The plain formatting of a single document comes without its final line break.
+  if (identical(edited, fresh) && !multi) edited <- paste0(edited, "\n")
+  .Call(C_write_text_native, expanded, edited)
+  invisible(value)
+}

@@ -1,0 +1,143 @@
+// The source map, built in one pass over the parser's events with a stack of
+// the open collections (no recursion, so deep input costs heap only).
+#include "editing/source_map.hpp"
+
+#include "loading/events.hpp"
+#include "loading/parser.hpp"
+
+namespace quorvel {
+
+namespace {
+
+MappedStyle scalar_style(ScalarStyle style) {
+  switch (style) {
+    case ScalarStyle::SingleQuoted: return MappedStyle::SingleQuoted;
+    case ScalarStyle::DoubleQuoted: return MappedStyle::DoubleQuoted;
+    case ScalarStyle::Literal: return MappedStyle::Literal;
+    case ScalarStyle::Folded: return MappedStyle::Folded;
+    case ScalarStyle::Plain: break;
+  }
+  return MappedStyle::Plain;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The end of a block scalar without its trailing blank lines: after the line
+// break that ends its last line holding other than white space. A header
+// with keep chomping ("|+", ">2+") keeps every line.
+std::size_t block_scalar_end(std::string_view text, std::size_t start, std::size_t end) {
+  std::size_t header_end = text.find('\n', start);
+  if (header_end == std::string_view::npos || header_end > end) return end;
+  std::string_view header = text.substr(start, header_end - start);
+  std::size_t comment = header.find(" #");
+  if (comment != std::string_view::npos) header = header.substr(0, comment);
+  std::size_t indicator = header.find_last_of("|>");
+  if (indicator != std::string_view::npos &&
+      header.find('+', indicator) != std::string_view::npos)
+    return end;
+  std::size_t last = end;
+  while (last > header_end && is_blank(text[last - 1])) --last;
+  if (last <= header_end) return header_end + 1;  // no content line: keep the header's break
+  std::size_t line_break = text.find('\n', last);
+  return line_break == std::string_view::npos || line_break >= end ? end : line_break + 1;
+}
+
+// A node is complete: a block collection around it now ends where it ends.
+void finish_child(SourceMap& map, const MappedNode& child) {
+  if (child.parent < 0) return;
+  MappedNode& parent = map.nodes[static_cast<std::size_t>(child.parent)];
+  if (parent.style == MappedStyle::Block) parent.end = child.end;
+}
+
+}  // namespace
+
+bool build_source_map(std::string_view text, bool multi, SourceMap& map, std::string& error) {
+  map.nodes.clear();
+  map.documents.clear();
+  Parser parser(text);
+  ParseEvent event;
+  std::vector<std::int64_t> open;  // the open collections, innermost last
+  std::uint32_t document = 0;
+  while (parser.next(event)) {
+    switch (event.kind) {
+      case EventKind::StreamStart:
+        break;
+      case EventKind::StreamEnd:
+        return true;
+      case EventKind::DocumentStart: {
+        MappedDocument mapped;
+        mapped.start = event.span.start.offset;
+        mapped.explicit_start = event.explicit_marker;
+        map.documents.push_back(mapped);
+        break;
+      }
+      case EventKind::DocumentEnd: {
+        MappedDocument& mapped = map.documents.back();
+        mapped.explicit_end = event.explicit_marker;
+        mapped.end = event.explicit_marker || mapped.root < 0
+                         ? event.span.end.offset
+                         : map.nodes[static_cast<std::size_t>(mapped.root)].end;
+        if (event.explicit_marker && mapped.end < event.span.end.offset)
+          mapped.end = event.span.end.offset;
+        ++document;
+        if (!multi) return true;
+        break;
+      }
+      case EventKind::SequenceEnd:
+      case EventKind::MappingEnd: {
+        std::int64_t index = open.back();
+        open.pop_back();
+        MappedNode& node = map.nodes[static_cast<std::size_t>(index)];
+        node.last = static_cast<std::int64_t>(map.nodes.size()) - 1;
+        // A block collection already ends where its last child ends (see below).
+        if (node.style == MappedStyle::Flow) node.end = event.span.end.offset;
+        finish_child(map, node);
+        break;
+      }
+      case EventKind::Alias:
+      case EventKind::Scalar:
+      case EventKind::SequenceStart:
+      case EventKind::MappingStart: {
+        MappedNode node;
+        node.document = document;
+        node.parent = open.empty() ? -1 : open.back();
+        node.start = event.span.start.offset;
+        node.end = event.span.end.offset;
+        node.line = event.span.start.line;
+        node.column = event.span.start.column;
+        node.has_tag = event.has_tag;
+        if (event.kind == EventKind::Alias) {
+          node.kind = MappedKind::Alias;
+          node.alias_of = event.anchor_id;
+        } else {
+          node.anchor = event.anchor_id;
+        }
+        if (event.kind == EventKind::Scalar) {
+          node.style = scalar_style(event.style);
+          if (node.style == MappedStyle::Literal || node.style == MappedStyle::Folded)
+            node.end = block_scalar_end(text, node.start, node.end);
+        } else if (event.kind != EventKind::Alias) {
+          node.kind = event.kind == EventKind::SequenceStart ? MappedKind::Sequence
+                                                             : MappedKind::Mapping;
+          node.style = event.flow ? MappedStyle::Flow : MappedStyle::Block;
+        }
+        std::int64_t index = static_cast<std::int64_t>(map.nodes.size());
+        node.last = index;
+        map.nodes.push_back(node);
+        if (open.empty()) map.documents.back().root = index;
+        if (node.kind == MappedKind::Sequence || node.kind == MappedKind::Mapping) {
+          open.push_back(index);
+          // Until a child ends, a block collection ends where its properties do.
+          if (node.style == MappedStyle::Block) map.nodes.back().end = node.start;
+        } else {
+          finish_child(map, map.nodes.back());
+        }
+        break;
+      }
+    }
+  }
+  error = format_parse_error(parser.error());
+  return false;
+}
+
+}  // namespace quorvel
