@@ -61,21 +61,46 @@ edit_yaml_text <- function(value, text, multi, width, fresh) {
   target <- parse_yaml(fresh, multi = multi)
   # Text that is not YAML fails here with parse_yaml's own error.
   old <- parse_yaml(text, multi = multi)
+  # The original already reads as the value: it stays as it is.
+  if (identical(old, value) || identical(old, target)) return(edit_outcome(text, "splices"))
   map <- source_map(text, multi)
-  reads_as_target <- function(candidate) {
-    !is.null(candidate) &&
-      isTRUE(tryCatch(identical(parse_yaml(candidate, multi = multi), target),
-                      error = function(e) FALSE))
+  # A result must read as the plain formatting does, or as `value` itself
+  # where the original's text can hold what the plain formatting cannot (a
+  # one-item sequence of one item, a tagged list of strings).
+  reads_right <- function(candidate) {
+    if (is.null(candidate)) return(FALSE)
+    back <- tryCatch(parse_yaml(candidate, multi = multi), error = function(e) NULL)
+    identical(back, target) || identical(back, value)
   }
-  attempt <- function(minimal) {
-    tryCatch(edit_with_map(text, map, old, target, multi, width, minimal),
+  attempt <- function(goal, minimal) {
+    tryCatch(edit_with_map(text, map, old, goal, multi, width, minimal),
              error = function(e) NULL)
   }
-  result <- attempt(TRUE)
-  if (reads_as_target(result)) return(result)
-  result <- attempt(FALSE)
-  if (reads_as_target(result)) return(result)
-  fresh
+  if (nrow(map$documents) == 0L) {
+    # Only comments or nothing: the new documents go after them.
+    separator <- if (nzchar(text) && !endsWith(text, "\n")) "\n" else ""
+    result <- paste0(text, separator, fresh, if (multi) "" else "\n")
+    if (reads_right(result)) return(edit_outcome(result, "splices"))
+  }
+  result <- attempt(value, TRUE)
+  if (reads_right(result)) return(edit_outcome(result, "splices"))
+  if (!identical(value, target)) {
+    result <- attempt(target, TRUE)
+    if (reads_right(result)) return(edit_outcome(result, "splices"))
+  }
+  result <- attempt(target, FALSE)
+  if (reads_right(result)) return(edit_outcome(result, "documents"))
+  edit_outcome(fresh, "formatted")
+}
+
+# How the last edit was made ("splices", "documents" when changed documents
+# were rewritten whole, "formatted" when the plain formatting was returned), for
+# the tests and for looking into a surprising result.
+last_edit <- new.env(parent = emptyenv())
+
+edit_outcome <- function(text, how) {
+  last_edit$how <- how
+  text
 }
 
 # The splices of every document, applied in one pass; NULL where the change
@@ -492,9 +517,24 @@ replace_node <- function(edit, i, new) {
   start <- nodes[i, "start"]
   end <- nodes[i, "end"]
   context <- node_context(edit, i)
+  # The empty value of an explicit key ("? key" alone) has no ":" yet: the
+  # new value goes right after the key, with one.
+  colon <- ""
+  parent <- nodes[i, "parent"]
+  if (start == end && parent > 0L && is_kind(edit, parent, "mapping") &&
+      (i - parent) %% 2L == 0L) {
+    key_end <- nodes[i - 1L, "end"]
+    if (is.na(indicator_before(edit, start, 58L)) ||
+        indicator_before(edit, start, 58L) < key_end) {
+      start <- key_end
+      end <- key_end
+      colon <- ":"
+    }
+  }
   if (context$kind == "flow") {
     text <- flow_text(edit, new)
     if (is.null(text)) return(FALSE)
+    if (nzchar(colon)) text <- paste0(": ", text)
     return(add_splice(edit, start, end, text))
   }
   if (is_kind(edit, i, "mapping") || is_kind(edit, i, "sequence")) {
@@ -508,7 +548,7 @@ replace_node <- function(edit, i, new) {
   block_collection <- (is_mapping_value(new) || is_sequence_value(new)) &&
     !grepl("^[[{!]", text)
   indicator <- switch(context$kind,
-    value = indicator_before(edit, start, 58L),
+    value = if (nzchar(colon)) start - 1L else indicator_before(edit, start, 58L),
     item = context$dash,
     NA_integer_
   )
@@ -524,6 +564,15 @@ replace_node <- function(edit, i, new) {
     } else {
       text <- paste0(" ", indent_lines(text, prefix, FALSE))
     }
+    if (nzchar(colon)) {
+      # An explicit key's ":" starts a line of its own at the mapping's column.
+      start <- end
+      newline <- if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) "" else "\n"
+      key_line <- line_start(edit, nodes[i - 1L, "start"])
+      indent <- regexpr("[^ ]", text_range(edit, key_line, nodes[i - 1L, "start"] + 1L)) - 1L
+      text <- paste0(newline, strrep(" ", indent), colon, text)
+      if (newline == "") text <- paste0(text, "\n")
+    }
   } else if (at_line_start) {
     text <- indent_lines(text, strrep(" ", nodes[i, "column"]), FALSE)
   } else if (context$kind == "root") {
@@ -534,7 +583,8 @@ replace_node <- function(edit, i, new) {
   # A text of several lines cannot be followed by the comment that ended the
   # node's line: the comment moves to the end of the text's first line.
   original_end <- end
-  if (grepl("\n", text, fixed = TRUE) && !(end > 0L && byte_at(edit, end - 1L) == as.raw(10L))) {
+  one_line_node <- !any(edit$breaks >= nodes[i, "start"] & edit$breaks < original_end)
+  if (grepl("\n", text, fixed = TRUE) && one_line_node) {
     rest <- sub("[\r\n]*$", "", text_range(edit, end, line_end(edit, end)))
     if (grepl("^[ \t]+#", rest)) {
       first_break <- regexpr("\n", text, fixed = TRUE)
@@ -644,7 +694,14 @@ rewrite_stale_aliases <- function(edit, old) {
                     edit$ends[seq_len(splice_count)] > edit$starts[seq_len(splice_count)])
     if (inside) next
     value <- value_at_node(edit, a, old)
-    if (!replace_node(edit, a, value$value)) return(FALSE)
+    if (value$key) {
+      # An alias standing as a key: the key's text on one line.
+      text <- flow_text(edit, value$value)
+      if (is.null(text)) return(FALSE)
+      add_splice(edit, nodes[a, "start"], nodes[a, "end"], text)
+    } else if (!replace_node(edit, a, value$value)) {
+      return(FALSE)
+    }
   }
   TRUE
 }
@@ -653,20 +710,32 @@ rewrite_stale_aliases <- function(edit, old) {
 value_at_node <- function(edit, i, old) {
   nodes <- edit$nodes
   path <- integer()
+  key <- FALSE
   node <- i
   while (nodes[node, "parent"] != 0L) {
     parent <- nodes[node, "parent"]
     position <- match(node, node_children(edit, parent))
     if (is_kind(edit, parent, "mapping")) {
-      if (position %% 2L == 1L) stop("an alias used as a key")
-      position <- position %/% 2L
+      if (position %% 2L == 1L) {
+        # A key: only the node itself may be one (a key inside a key is not
+        # reached from the value).
+        if (node != i) stop("an alias inside a mapping key")
+        key <- TRUE
+      }
+      position <- (position + 1L) %/% 2L
     }
     path <- c(position, path)
     node <- parent
   }
   value <- old[[nodes[i, "document"]]]
-  for (position in path) value <- sequence_item(value, position)
-  list(value = value)
+  for (step in seq_along(path)) {
+    if (key && step == length(path)) {
+      value <- mapping_keys(value)[[path[step]]]
+    } else {
+      value <- sequence_item(value, path[step])
+    }
+  }
+  list(value = value, key = key)
 }
 
 # ---- write_yaml(preserve = TRUE) --------------------------------------------------
