@@ -248,11 +248,20 @@ node_context <- function(edit, i) {
   if (parent == 0L) return(list(kind = "root", indent = edit$nodes[i, "column"]))
   if (is_flow(edit, parent)) return(list(kind = "flow"))
   if (is_kind(edit, parent, "mapping")) {
-    return(list(kind = "value", indent = edit$nodes[parent + 1L, "column"]))
+    return(list(kind = "value", indent = mapping_indent(edit, parent)))
   }
   dash <- indicator_before(edit, edit$nodes[i, "start"], 45L)
   if (is.na(dash)) return(list(kind = "other", indent = edit$nodes[i, "column"]))
   list(kind = "item", indent = dash - line_start(edit, dash), dash = dash)
+}
+
+# The column of a block mapping's keys: its first key's, or that of the "?"
+# before it for an explicit key.
+mapping_indent <- function(edit, i) {
+  key_start <- edit$nodes[i + 1L, "start"]
+  before <- text_range(edit, line_start(edit, key_start), key_start)
+  if (grepl("^ *\\?[ \t]+$", before)) return(regexpr("?", before, fixed = TRUE)[[1L]] - 1L)
+  edit$nodes[i + 1L, "column"]
 }
 
 is_mapping_value <- function(x) {
@@ -322,7 +331,7 @@ edit_mapping <- function(edit, i, old, new) {
     if (is.null(ranges[[p]])) return(FALSE)
     add_splice(edit, ranges[[p]][1L], ranges[[p]][2L], "")
   }
-  indent <- edit$nodes[keys[1L], "column"]
+  indent <- mapping_indent(edit, i)
   for (q in seq_along(new)) {
     p <- matched[q]
     if (!is.na(p)) {
@@ -476,8 +485,11 @@ lines_of_entry <- function(edit, first, end) {
 
 entry_range <- function(edit, key, value) {
   nodes <- edit$nodes
-  if (nodes[key, "end"] <= nodes[key, "start"]) return(NULL)
-  lines_of_entry(edit, nodes[key, "start"], max(nodes[value, "end"], nodes[key, "end"]))
+  first <- nodes[key, "start"]
+  question <- indicator_before(edit, first, 63L)
+  if (!is.na(question)) first <- question
+  if (nodes[key, "end"] <= first) return(NULL)
+  lines_of_entry(edit, first, max(nodes[value, "end"], nodes[key, "end"]))
 }
 
 item_range <- function(edit, item) {
