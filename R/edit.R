@@ -357,7 +357,17 @@ edit_sequence <- function(edit, i, old, new) {
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
   pairs <- align_items(n_old, n_new, same)
   if (is_flow(edit, i)) {
-    if (n_old != n_new) return(FALSE)
+    if (n_old != n_new) {
+      # Items added or removed: the sequence is written again, in flow style.
+      parts <- vapply(seq_len(n_new), function(k) {
+        text <- flow_text(edit, sequence_item(new, k))
+        if (is.null(text)) NA_character_ else text
+      }, character(1))
+      if (anyNA(parts)) return(FALSE)
+      nodes <- edit$nodes
+      return(add_splice(edit, nodes[i, "start"], nodes[i, "end"],
+                        paste0("[", paste(parts, collapse = ", "), "]")))
+    }
     for (k in seq_len(n_new)) {
       if (!edit_node(edit, items[k], sequence_item(old, k), sequence_item(new, k))) return(FALSE)
     }
@@ -767,8 +777,9 @@ preserve_file <- function(value, path, multi, width, append) {
   size <- file.size(expanded)
   original <- rawToUtf8(readBin(expanded, "raw", n = size))
   edited <- edit_yaml_text(value, original, multi, width, fresh)
-  # The plain formatting of a single document comes without its final line break.
-  if (identical(edited, fresh) && !multi) edited <- paste0(edited, "\n")
+  if (identical(last_edit$how, "formatted")) {
+    return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+  }
   .Call(C_write_text_native, expanded, edited)
   invisible(value)
 }
