@@ -33,12 +33,14 @@ node_style <- c(
 # row per node in document order, and `documents`. Offsets count bytes from 0.
 source_map <- function(text, multi = FALSE) {
   map <- .Call(C_source_map_native, text, multi)
-  list(
-    nodes = matrix(map[[1]], ncol = length(source_map_node_fields), byrow = TRUE,
-                   dimnames = list(NULL, source_map_node_fields)),
-    documents = matrix(map[[2]], ncol = length(source_map_document_fields), byrow = TRUE,
-                       dimnames = list(NULL, source_map_document_fields))
-  )
+  nodes <- map[[1]]
+  dim(nodes) <- c(length(nodes) %/% length(source_map_node_fields), length(source_map_node_fields))
+  dimnames(nodes) <- list(NULL, source_map_node_fields)
+  documents <- map[[2]]
+  dim(documents) <- c(length(documents) %/% length(source_map_document_fields),
+                      length(source_map_document_fields))
+  dimnames(documents) <- list(NULL, source_map_document_fields)
+  list(nodes = nodes, documents = documents)
 }
 
 # The text of `original` as format_yaml and write_yaml take it: one UTF-8
@@ -54,23 +56,34 @@ original_text <- function(original) {
   text
 }
 
-# `original` edited so that it reads as format_yaml(value, multi, width) does.
-# `fresh` is that formatted text, already made (so that its argument checks and
-# value errors come first, as without `original`).
-edit_yaml_text <- function(value, text, multi, width, fresh) {
-  target <- parse_yaml(fresh, multi = multi)
+# `original` edited so that it reads as format_yaml(value, multi, width) does,
+# or as `value` itself. The plain formatting (`fresh`) and what it reads as
+# (`target`) are made only when needed: an edit that reads back as `value`
+# needs neither.
+edit_yaml_text <- function(value, text, multi, width) {
+  # Argument errors come first, as without `original`.
+  .Call(C_format_yaml_native, list(), multi, width)
   # Text that is not YAML fails here with parse_yaml's own error.
   old <- parse_yaml(text, multi = multi)
   # The original already reads as the value: it stays as it is.
-  if (identical(old, value) || identical(old, target)) return(edit_outcome(text, "splices"))
+  if (identical(old, value)) return(edit_outcome(text, "splices"))
+  plain <- new.env(parent = emptyenv())
+  fresh <- function() {
+    if (is.null(plain$fresh)) plain$fresh <- .Call(C_format_yaml_native, value, multi, width)
+    plain$fresh
+  }
+  target <- function() {
+    if (is.null(plain$target)) plain$target <- list(parse_yaml(fresh(), multi = multi))
+    plain$target[[1L]]
+  }
   map <- source_map(text, multi)
-  # A result must read as the plain formatting does, or as `value` itself
-  # where the original's text can hold what the plain formatting cannot (a
-  # one-item sequence of one item, a tagged list of strings).
+  # A result must read as `value` itself, or as the plain formatting does
+  # where that differs (a value the plain formatting cannot write as it is,
+  # such as a factor, an NA, or a tagged list of strings).
   reads_right <- function(candidate) {
     if (is.null(candidate)) return(FALSE)
     back <- tryCatch(parse_yaml(candidate, multi = multi), error = function(e) NULL)
-    identical(back, target) || identical(back, value)
+    identical(back, value) || identical(back, target())
   }
   attempt <- function(goal, minimal) {
     tryCatch(edit_with_map(text, map, old, goal, multi, width, minimal),
@@ -79,18 +92,21 @@ edit_yaml_text <- function(value, text, multi, width, fresh) {
   if (nrow(map$documents) == 0L) {
     # Only comments or nothing: the new documents go after them.
     separator <- if (nzchar(text) && !endsWith(text, "\n")) "\n" else ""
-    result <- paste0(text, separator, fresh, if (multi) "" else "\n")
+    result <- paste0(text, separator, fresh(), if (multi) "" else "\n")
     if (reads_right(result)) return(edit_outcome(result, "splices"))
   }
   result <- attempt(value, TRUE)
   if (reads_right(result)) return(edit_outcome(result, "splices"))
-  if (!identical(value, target)) {
-    result <- attempt(target, TRUE)
+  # A value that cannot be written (an unsupported type) fails here.
+  fresh()
+  if (identical(old, target())) return(edit_outcome(text, "splices"))
+  if (!identical(value, target())) {
+    result <- attempt(target(), TRUE)
     if (reads_right(result)) return(edit_outcome(result, "splices"))
   }
-  result <- attempt(target, FALSE)
+  result <- attempt(target(), FALSE)
   if (reads_right(result)) return(edit_outcome(result, "documents"))
-  edit_outcome(fresh, "formatted")
+  edit_outcome(fresh(), "formatted")
 }
 
 # How the last edit was made ("splices", "documents" when changed documents
@@ -133,9 +149,10 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
 
 new_edit <- function(text, map, width) {
   edit <- new.env(parent = emptyenv())
+  edit$text <- text
   edit$raw <- charToRaw(text)
-  edit$breaks <- which(edit$raw == as.raw(10L)) - 1L # offsets of line feeds
   edit$nodes <- map$nodes
+  edit$last <- map$nodes[, "last"]
   edit$width <- width
   edit$starts <- integer()
   edit$ends <- integer()
@@ -151,23 +168,12 @@ add_splice <- function(edit, start, end, text) {
 }
 
 apply_splices <- function(edit) {
-  raw <- edit$raw
-  if (length(edit$starts) == 0L) return(rawToUtf8(raw))
   order <- order(edit$starts, edit$ends, seq_along(edit$starts))
-  starts <- edit$starts[order]
-  ends <- edit$ends[order]
-  texts <- edit$texts[order]
+  starts <- as.integer(edit$starts[order])
+  ends <- as.integer(edit$ends[order])
   # Splices never overlap: each starts at or after the end of the one before.
   if (any(starts[-1L] < ends[-length(ends)])) stop("overlapping splices")
-  pieces <- vector("list", 2L * length(starts) + 1L)
-  position <- 0L
-  for (i in seq_along(starts)) {
-    pieces[[2L * i - 1L]] <- raw_range(raw, position, starts[i])
-    pieces[[2L * i]] <- charToRaw(enc2utf8(texts[i]))
-    position <- ends[i]
-  }
-  pieces[[length(pieces)]] <- raw_range(raw, position, length(raw))
-  rawToUtf8(unlist(pieces, use.names = FALSE))
+  .Call(C_splice_text_native, edit$text, starts, ends, enc2utf8(edit$texts[order]))
 }
 
 rawToUtf8 <- function(raw) {
@@ -185,18 +191,38 @@ text_range <- function(edit, from, to) rawToUtf8(raw_range(edit$raw, from, to))
 
 # ---- positions ----------------------------------------------------------------
 
+# Lines are found by looking at the bytes around an offset, in windows that
+# grow until a line feed shows: an edit looks at a few lines, never at all.
+line_window <- 256L
+
 # Offset of the first byte of the line holding `offset`.
 line_start <- function(edit, offset) {
-  before <- edit$breaks[edit$breaks < offset]
-  if (length(before) == 0L) 0L else before[length(before)] + 1L
+  window <- line_window
+  repeat {
+    from <- max(0L, offset - window)
+    feeds <- which(raw_range(edit$raw, from, offset) == as.raw(10L))
+    if (length(feeds) > 0L) return(from + feeds[length(feeds)])
+    if (from == 0L) return(0L)
+    window <- window * 4L
+  }
 }
 
 # Offset just after the line feed ending the line holding `offset` (the text's
 # end when the line has none).
 line_end <- function(edit, offset) {
-  after <- edit$breaks[edit$breaks >= offset]
-  if (length(after) == 0L) length(edit$raw) else after[1L] + 1L
+  size <- length(edit$raw)
+  window <- line_window
+  repeat {
+    to <- min(size, offset + window)
+    feeds <- which(raw_range(edit$raw, offset, to) == as.raw(10L))
+    if (length(feeds) > 0L) return(offset + feeds[1L])
+    if (to == size) return(size)
+    window <- window * 4L
+  }
 }
+
+# Whether bytes [from, to) hold a line feed.
+has_line_feed <- function(edit, from, to) any(raw_range(edit$raw, from, to) == as.raw(10L))
 
 byte_at <- function(edit, offset) edit$raw[offset + 1L]
 
@@ -228,14 +254,17 @@ indicator_before <- function(edit, offset, byte) {
 # ---- the tree -----------------------------------------------------------------
 
 node_children <- function(edit, i) {
-  last <- edit$nodes[i, "last"]
-  children <- integer()
+  last_of <- edit$last
+  last <- last_of[i]
+  children <- integer(last - i)
+  count <- 0L
   child <- i + 1L
   while (child <= last) {
-    children <- c(children, child)
-    child <- edit$nodes[child, "last"] + 1L
+    count <- count + 1L
+    children[count] <- child
+    child <- last_of[child] + 1L
   }
-  children
+  children[seq_len(count)]
 }
 
 is_kind <- function(edit, i, kind) edit$nodes[i, "kind"] == node_kind[[kind]]
@@ -326,10 +355,12 @@ edit_mapping <- function(edit, i, old, new) {
     }
     return(TRUE)
   }
-  ranges <- lapply(seq_along(keys), function(p) entry_range(edit, keys[p], values[p]))
+  # Entry ranges are found only for the entries an edit needs.
+  range_of <- function(p) entry_range(edit, keys[p], values[p])
   for (p in setdiff(seq_along(old), kept)) {
-    if (is.null(ranges[[p]])) return(FALSE)
-    add_splice(edit, ranges[[p]][1L], ranges[[p]][2L], "")
+    range <- range_of(p)
+    if (is.null(range)) return(FALSE)
+    add_splice(edit, range[1L], range[2L], "")
   }
   indent <- mapping_indent(edit, i)
   for (q in seq_along(new)) {
@@ -340,7 +371,7 @@ edit_mapping <- function(edit, i, old, new) {
     }
     following <- matched[seq_len(length(new) - q) + q]
     following <- following[!is.na(following)]
-    at <- if (length(following) > 0L) ranges[[following[1L]]][1L] else ranges[[length(keys)]][2L]
+    at <- if (length(following) > 0L) range_of(following[1L])[1L] else range_of(length(keys))[2L]
     if (is.null(at)) return(FALSE)
     entry <- new[q]
     if (!is.null(attr(new, "yaml_keys"))) attr(entry, "yaml_keys") <- new_keys[q]
@@ -373,7 +404,7 @@ edit_sequence <- function(edit, i, old, new) {
     }
     return(TRUE)
   }
-  ranges <- lapply(items, function(item) item_range(edit, item))
+  range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
   a <- 0L
   b <- 0L
@@ -389,20 +420,18 @@ edit_sequence <- function(edit, i, old, new) {
                      sequence_item(new, gap_new[k]))) return(FALSE)
     }
     for (k in gap_old[seq_len(length(gap_old) - common) + common]) {
-      if (is.null(ranges[[k]])) return(FALSE)
-      add_splice(edit, ranges[[k]][1L], ranges[[k]][2L], "")
+      range <- range_of(k)
+      if (is.null(range)) return(FALSE)
+      add_splice(edit, range[1L], range[2L], "")
     }
     added <- gap_new[seq_len(length(gap_new) - common) + common]
     if (length(added) > 0L) {
-      if (next_a <= n_old) {
-        at <- ranges[[next_a]][1L]
-      } else {
-        at <- ranges[[n_old]][2L]
-      }
+      at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[2L]
       if (is.null(at)) return(FALSE)
       if (is.na(indent)) {
-        indent <- ranges[[1L]][3L]
-        if (is.na(indent)) return(FALSE)
+        first <- range_of(1L)
+        if (is.null(first)) return(FALSE)
+        indent <- first[3L]
       }
       for (k in added) {
         add_splice(edit, at, at, entry_text(edit, list(sequence_item(new, k)), indent, at))
@@ -605,7 +634,7 @@ replace_node <- function(edit, i, new) {
   # A text of several lines cannot be followed by the comment that ended the
   # node's line: the comment moves to the end of the text's first line.
   original_end <- end
-  one_line_node <- !any(edit$breaks >= nodes[i, "start"] & edit$breaks < original_end)
+  one_line_node <- !has_line_feed(edit, nodes[i, "start"], original_end)
   if (grepl("\n", text, fixed = TRUE) && one_line_node) {
     rest <- sub("[\r\n]*$", "", text_range(edit, end, line_end(edit, end)))
     if (grepl("^[ \t]+#", rest)) {
@@ -766,7 +795,7 @@ value_at_node <- function(edit, i, old) {
 # `preserve`); the arguments are checked as write_yaml checks them, before
 # anything is read or written.
 preserve_file <- function(value, path, multi, width, append) {
-  fresh <- .Call(C_format_yaml_native, value, multi, width)
+  .Call(C_format_yaml_native, list(), multi, width)
   if (!is.character(path) || length(path) != 1L || is.na(path)) {
     stop("`path` must be NULL or a single, non-missing string", call. = FALSE)
   }
@@ -776,7 +805,7 @@ preserve_file <- function(value, path, multi, width, append) {
   }
   size <- file.size(expanded)
   original <- rawToUtf8(readBin(expanded, "raw", n = size))
-  edited <- edit_yaml_text(value, original, multi, width, fresh)
+  edited <- edit_yaml_text(value, original, multi, width)
   if (identical(last_edit$how, "formatted")) {
     return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
   }

@@ -147,9 +147,8 @@
 #' cat(format_yaml(list(text = long), width = 40), "\n")
 #' identical(parse_yaml(format_yaml(long, width = 40)), long)
 format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
-  fresh <- .Call(C_format_yaml_native, value, multi, width)
-  if (is.null(original)) return(fresh)
-  edit_yaml_text(value, original_text(original), multi, width, fresh)
+  if (is.null(original)) return(.Call(C_format_yaml_native, value, multi, width))
+  edit_yaml_text(value, original_text(original), multi, width)
 }
 
 #' @rdname format_yaml

@@ -2,6 +2,8 @@
 // the open collections (no recursion, so deep input costs heap only).
 #include "editing/source_map.hpp"
 
+#include <cstdint>
+
 #include "loading/events.hpp"
 #include "loading/parser.hpp"
 
@@ -54,9 +56,16 @@ void finish_child(SourceMap& map, const MappedNode& child) {
 bool build_source_map(std::string_view text, bool multi, SourceMap& map, std::string& error) {
   map.nodes.clear();
   map.documents.clear();
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+    error = "A text to map must be shorter than 2^31 bytes";
+    return false;
+  }
   Parser parser(text);
   ParseEvent event;
-  std::vector<std::int64_t> open;  // the open collections, innermost last
+  std::vector<std::int32_t> open;  // the open collections, innermost last
+  // About one node per 12 bytes of typical configuration text.
+  map.nodes.reserve(text.size() / 12 + 16);
+  auto offset = [](const Mark& mark) { return static_cast<std::uint32_t>(mark.offset); };
   std::uint32_t document = 0;
   while (parser.next(event)) {
     switch (event.kind) {
@@ -66,7 +75,7 @@ bool build_source_map(std::string_view text, bool multi, SourceMap& map, std::st
         return true;
       case EventKind::DocumentStart: {
         MappedDocument mapped;
-        mapped.start = event.span.start.offset;
+        mapped.start = offset(event.span.start);
         mapped.explicit_start = event.explicit_marker;
         map.documents.push_back(mapped);
         break;
@@ -75,22 +84,20 @@ bool build_source_map(std::string_view text, bool multi, SourceMap& map, std::st
         MappedDocument& mapped = map.documents.back();
         mapped.explicit_end = event.explicit_marker;
         mapped.end = event.explicit_marker || mapped.root < 0
-                         ? event.span.end.offset
+                         ? offset(event.span.end)
                          : map.nodes[static_cast<std::size_t>(mapped.root)].end;
-        if (event.explicit_marker && mapped.end < event.span.end.offset)
-          mapped.end = event.span.end.offset;
         ++document;
         if (!multi) return true;
         break;
       }
       case EventKind::SequenceEnd:
       case EventKind::MappingEnd: {
-        std::int64_t index = open.back();
+        std::int32_t index = open.back();
         open.pop_back();
         MappedNode& node = map.nodes[static_cast<std::size_t>(index)];
-        node.last = static_cast<std::int64_t>(map.nodes.size()) - 1;
+        node.last = static_cast<std::int32_t>(map.nodes.size()) - 1;
         // A block collection already ends where its last child ends (see below).
-        if (node.style == MappedStyle::Flow) node.end = event.span.end.offset;
+        if (node.style == MappedStyle::Flow) node.end = offset(event.span.end);
         finish_child(map, node);
         break;
       }
@@ -101,27 +108,27 @@ bool build_source_map(std::string_view text, bool multi, SourceMap& map, std::st
         MappedNode node;
         node.document = document;
         node.parent = open.empty() ? -1 : open.back();
-        node.start = event.span.start.offset;
-        node.end = event.span.end.offset;
-        node.line = event.span.start.line;
-        node.column = event.span.start.column;
+        node.start = offset(event.span.start);
+        node.end = offset(event.span.end);
+        node.line = static_cast<std::uint32_t>(event.span.start.line);
+        node.column = static_cast<std::uint32_t>(event.span.start.column);
         node.has_tag = event.has_tag;
         if (event.kind == EventKind::Alias) {
           node.kind = MappedKind::Alias;
-          node.alias_of = event.anchor_id;
+          node.alias_of = static_cast<std::uint32_t>(event.anchor_id);
         } else {
-          node.anchor = event.anchor_id;
+          node.anchor = static_cast<std::uint32_t>(event.anchor_id);
         }
         if (event.kind == EventKind::Scalar) {
           node.style = scalar_style(event.style);
           if (node.style == MappedStyle::Literal || node.style == MappedStyle::Folded)
-            node.end = block_scalar_end(text, node.start, node.end);
+            node.end = static_cast<std::uint32_t>(block_scalar_end(text, node.start, node.end));
         } else if (event.kind != EventKind::Alias) {
           node.kind = event.kind == EventKind::SequenceStart ? MappedKind::Sequence
                                                              : MappedKind::Mapping;
           node.style = event.flow ? MappedStyle::Flow : MappedStyle::Block;
         }
-        std::int64_t index = static_cast<std::int64_t>(map.nodes.size());
+        std::int32_t index = static_cast<std::int32_t>(map.nodes.size());
         node.last = index;
         map.nodes.push_back(node);
         if (open.empty()) map.documents.back().root = index;

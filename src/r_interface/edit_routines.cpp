@@ -1,9 +1,12 @@
-// The bodies of the two routines behind format_yaml(original =) and
+// The bodies of the routines behind format_yaml(original =) and
 // write_yaml(preserve = TRUE): the source map of a text (editing/) as R
-// integer vectors for the R-side diff, and the write of the edited text
-// through the file path write_yaml uses.
+// integer vectors for the R-side diff, the splices applied to the text in one
+// pass, and the write of the edited text through the file path write_yaml
+// uses.
 #include <climits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "editing/source_map.hpp"
 #include "r_interface/decode.hpp"
@@ -34,39 +37,82 @@ Result<SEXP> source_map(SEXP text, SEXP multi_argument) {
   std::string error;
   if (!build_source_map(source.value(), multi.value(), map, error))
     return CallError::message(std::move(error));
-  Result<ProtectedObject> nodes = allocate_vector(INTSXP, map.nodes.size() * kNodeFields);
+  // Column by column (R's matrix order): field f of node i at f * count + i.
+  std::size_t count = map.nodes.size();
+  Result<ProtectedObject> nodes = allocate_vector(INTSXP, count * kNodeFields);
   if (!nodes) return nodes.take_error();
-  int* cell = INTEGER(nodes.value().get());
-  for (const MappedNode& node : map.nodes) {
-    *cell++ = static_cast<int>(node.kind);
-    *cell++ = static_cast<int>(node.style);
-    *cell++ = node.has_tag ? 1 : 0;
-    *cell++ = as_int(node.document) + 1;
-    *cell++ = as_int(node.parent) + 1;
-    *cell++ = as_int(node.last) + 1;
-    *cell++ = as_int(static_cast<std::int64_t>(node.anchor));
-    *cell++ = as_int(static_cast<std::int64_t>(node.alias_of));
-    *cell++ = as_int(static_cast<std::int64_t>(node.start));
-    *cell++ = as_int(static_cast<std::int64_t>(node.end));
-    *cell++ = as_int(static_cast<std::int64_t>(node.line));
-    *cell++ = as_int(static_cast<std::int64_t>(node.column));
+  int* cells = INTEGER(nodes.value().get());
+  for (std::size_t i = 0; i < count; ++i) {
+    const MappedNode& node = map.nodes[i];
+    int fields[kNodeFields] = {static_cast<int>(node.kind),
+                               static_cast<int>(node.style),
+                               node.has_tag ? 1 : 0,
+                               as_int(node.document) + 1,
+                               as_int(node.parent) + 1,
+                               as_int(node.last) + 1,
+                               as_int(node.anchor),
+                               as_int(node.alias_of),
+                               as_int(node.start),
+                               as_int(node.end),
+                               as_int(node.line),
+                               as_int(node.column)};
+    for (std::size_t f = 0; f < kNodeFields; ++f) cells[f * count + i] = fields[f];
   }
-  Result<ProtectedObject> documents =
-      allocate_vector(INTSXP, map.documents.size() * kDocumentFields);
+  std::size_t documents_count = map.documents.size();
+  Result<ProtectedObject> documents = allocate_vector(INTSXP, documents_count * kDocumentFields);
   if (!documents) return documents.take_error();
-  cell = INTEGER(documents.value().get());
-  for (const MappedDocument& document : map.documents) {
-    *cell++ = as_int(static_cast<std::int64_t>(document.start));
-    *cell++ = as_int(static_cast<std::int64_t>(document.end));
-    *cell++ = as_int(document.root) + 1;
-    *cell++ = document.explicit_start ? 1 : 0;
-    *cell++ = document.explicit_end ? 1 : 0;
+  cells = INTEGER(documents.value().get());
+  for (std::size_t i = 0; i < documents_count; ++i) {
+    const MappedDocument& document = map.documents[i];
+    int fields[kDocumentFields] = {as_int(document.start), as_int(document.end),
+                                   as_int(document.root) + 1, document.explicit_start ? 1 : 0,
+                                   document.explicit_end ? 1 : 0};
+    for (std::size_t f = 0; f < kDocumentFields; ++f) cells[f * documents_count + i] = fields[f];
   }
   Result<ProtectedObject> both = allocate_vector(VECSXP, 2);
   if (!both) return both.take_error();
   SET_VECTOR_ELT(both.value().get(), 0, nodes.value().get());
   SET_VECTOR_ELT(both.value().get(), 1, documents.value().get());
   return both.value().release();
+}
+
+// `text` with bytes [starts[k], ends[k]) replaced by replacements[k], the
+// ranges in increasing order and apart (the R side sorts and checks them).
+Result<SEXP> splice_text(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
+  Result<DecodedString> source = decode_string_element(text, 0);
+  if (!source) return source.take_error();
+  std::string_view original = source.value().text;
+  R_xlen_t count = XLENGTH(starts);
+  if (TYPEOF(starts) != INTSXP || TYPEOF(ends) != INTSXP || XLENGTH(ends) != count ||
+      TYPEOF(replacements) != STRSXP || XLENGTH(replacements) != count)
+    return CallError::message("splices must be integer ranges and strings of one length");
+  std::string result;
+  std::size_t position = 0;
+  std::vector<std::string_view> pieces;
+  pieces.reserve(static_cast<std::size_t>(count));
+  std::size_t size = original.size();
+  for (R_xlen_t k = 0; k < count; ++k) {
+    int start = INTEGER(starts)[k];
+    int end = INTEGER(ends)[k];
+    if (start < 0 || end < start || static_cast<std::size_t>(end) > original.size() ||
+        static_cast<std::size_t>(start) < position)
+      return CallError::message("splices must lie in the text, in order and apart");
+    Result<DecodedString> piece = decode_string_element(replacements, k);
+    if (!piece) return piece.take_error();
+    pieces.push_back(piece.value().text);
+    size += piece.value().text.size() - static_cast<std::size_t>(end - start);
+    position = static_cast<std::size_t>(end);
+  }
+  result.reserve(size);
+  position = 0;
+  for (R_xlen_t k = 0; k < count; ++k) {
+    auto start = static_cast<std::size_t>(INTEGER(starts)[k]);
+    result.append(original, position, start - position);
+    result.append(pieces[static_cast<std::size_t>(k)]);
+    position = static_cast<std::size_t>(INTEGER(ends)[k]);
+  }
+  result.append(original, position, std::string_view::npos);
+  return release_result(make_string(result));
 }
 
 Result<SEXP> write_text(SEXP path, SEXP text) {
@@ -87,6 +133,11 @@ extern "C" {
 
 NativeResult source_map_body(SEXP text, SEXP multi) {
   return quorvel::run_routine([&] { return quorvel::source_map(text, multi); });
+}
+
+NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
+  return quorvel::run_routine(
+      [&] { return quorvel::splice_text(text, starts, ends, replacements); });
 }
 
 NativeResult write_text_body(SEXP path, SEXP text) {

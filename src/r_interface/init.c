@@ -75,6 +75,10 @@ static SEXP source_map_native(SEXP text, SEXP multi) {
   return finish_call(source_map_body(text, multi));
 }
 
+static SEXP splice_text_native(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
+  return finish_call(splice_text_body(text, starts, ends, replacements));
+}
+
 static SEXP write_text_native(SEXP path, SEXP text) {
   return finish_call(write_text_body(path, text));
 }
@@ -86,6 +90,7 @@ static const R_CallMethodDef call_routines[] = {
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
     {"source_map_native", (DL_FUNC)(void (*)(void)) & source_map_native, 2},
+    {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
     {"write_text_native", (DL_FUNC)(void (*)(void)) & write_text_native, 2},
     {NULL, NULL, 0}};
 

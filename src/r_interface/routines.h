@@ -19,8 +19,10 @@ NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width);
 NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append);
 NativeResult dbg_yaml_body(SEXP text);
 /* For format_yaml(original =) and write_yaml(preserve = TRUE) (edit_routines.cpp):
- * the source map of a text, and the write of an edited text to a file. */
+ * the source map of a text, splices applied to a text, and the write of an
+ * edited text to a file. */
 NativeResult source_map_body(SEXP text, SEXP multi);
+NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
 NativeResult write_text_body(SEXP path, SEXP text);
 /* The steps of R_init_quorvel, in their order: cache path.expand, register the
  * routines, switch dynamic lookup off, force symbols, then initialise_body. */

@@ -136,7 +136,8 @@ node_lines_at <- function(text, path) {
   }
   start <- quorvel:::with_comments_above(edit, quorvel:::line_start(edit, start))
   end <- map$nodes[node, "end"]
-  c(sum(edit$breaks < start) + 1L, sum(edit$breaks < max(end - 1L, start)) + 1L)
+  breaks <- which(charToRaw(text) == as.raw(10L)) - 1L
+  c(sum(breaks < start) + 1L, sum(breaks < max(end - 1L, start)) + 1L)
 }
 
 # The lines of `before` that `after` changed: the range between their common
