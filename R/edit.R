@@ -51,9 +51,8 @@ original_text <- function(original) {
          call. = FALSE)
   }
   if (anyNA(original)) stop("`original` must not contain NA strings", call. = FALSE)
-  text <- paste(enc2utf8(original), collapse = "\n")
-  Encoding(text) <- "UTF-8"
-  text
+  if (length(original) == 1L) return(enc2utf8(original))
+  enc2utf8(paste(enc2utf8(original), collapse = "\n"))
 }
 
 # `original` edited so that it reads as format_yaml(value, multi, width) does,
@@ -363,7 +362,11 @@ edit_mapping <- function(edit, i, old, new) {
     add_splice(edit, range[1L], range[2L], "")
   }
   indent <- mapping_indent(edit, i)
-  for (q in seq_along(new)) {
+  # Most entries of a large mapping are unchanged: the changed ones are found
+  # by halving the matched entries while they differ.
+  both <- which(!is.na(matched))
+  changed <- c(which(is.na(matched)), changed_pairs(old, new, matched[both], both))
+  for (q in sort(changed)) {
     p <- matched[q]
     if (!is.na(p)) {
       if (!edit_node(edit, values[p], old[[p]], new[[q]])) return(FALSE)
@@ -441,6 +444,16 @@ edit_sequence <- function(edit, i, old, new) {
     b <- next_b
   }
   TRUE
+}
+
+# The elements of `new` at `b` that differ from those of `old` at `a` (paired
+# index vectors), found by comparing halves: few comparisons when few differ.
+changed_pairs <- function(old, new, a, b) {
+  if (length(a) == 0L || identical(old[a], new[b])) return(integer())
+  if (length(a) == 1L) return(b)
+  half <- length(a) %/% 2L
+  first <- seq_len(half)
+  c(changed_pairs(old, new, a[first], b[first]), changed_pairs(old, new, a[-first], b[-first]))
 }
 
 # A minimal alignment of two sequences: the pairs (old index, new index) of a
