@@ -598,7 +598,7 @@ replace_node <- function(edit, i, new) {
   if (context$kind == "flow") {
     text <- flow_text(edit, new)
     if (is.null(text)) return(FALSE)
-    if (nzchar(colon)) text <- paste0(": ", text)
+    if (nzchar(colon)) text <- paste0(" : ", text)
     return(add_splice(edit, start, end, text))
   }
   if (is_kind(edit, i, "mapping") || is_kind(edit, i, "sequence")) {

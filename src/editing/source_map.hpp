@@ -16,7 +16,15 @@ enum class MappedKind : std::uint8_t { Scalar, Sequence, Mapping, Alias };
 
 // The presentation of a node as written: a scalar's style, or whether a
 // collection is in flow style.
-enum class MappedStyle : std::uint8_t { Plain, SingleQuoted, DoubleQuoted, Literal, Folded, Block, Flow };
+enum class MappedStyle : std::uint8_t {
+  Plain,
+  SingleQuoted,
+  DoubleQuoted,
+  Literal,
+  Folded,
+  Block,
+  Flow
+};
 
 // One node, in document order (a parent before its children; a mapping's
 // children alternate key, value).
@@ -27,19 +35,19 @@ struct MappedNode {
   MappedKind kind = MappedKind::Scalar;
   MappedStyle style = MappedStyle::Plain;
   bool has_tag = false;
-  std::uint32_t document = 0;    // from 0
-  std::int32_t parent = -1;      // index of the parent node, -1 for a document root
-  std::int32_t last = 0;         // index of the last node of its subtree (itself when a leaf)
-  std::uint32_t anchor = 0;      // anchor defined here (ids count from 1), 0 for none
-  std::uint32_t alias_of = 0;    // Alias: the anchor referred to
+  std::uint32_t document = 0;  // from 0
+  std::int32_t parent = -1;    // index of the parent node, -1 for a document root
+  std::int32_t last = 0;       // index of the last node of its subtree (itself when a leaf)
+  std::uint32_t anchor = 0;    // anchor defined here (ids count from 1), 0 for none
+  std::uint32_t alias_of = 0;  // Alias: the anchor referred to
   // Bytes [start, end) of the node with its properties. A block collection
   // ends where its last child ends; a block scalar ends after the line break
   // of its last line that is not blank (with keep chomping, "|+", after all
   // its lines).
   std::uint32_t start = 0;
   std::uint32_t end = 0;
-  std::uint32_t line = 1;        // line of `start`, from 1
-  std::uint32_t column = 0;      // column of `start` in characters, from 0
+  std::uint32_t line = 1;    // line of `start`, from 1
+  std::uint32_t column = 0;  // column of `start` in characters, from 0
 };
 
 // One document: its bytes from the first byte of its prefix (directives,

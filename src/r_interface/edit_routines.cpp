@@ -44,18 +44,12 @@ Result<SEXP> source_map(SEXP text, SEXP multi_argument) {
   int* cells = INTEGER(nodes.value().get());
   for (std::size_t i = 0; i < count; ++i) {
     const MappedNode& node = map.nodes[i];
-    int fields[kNodeFields] = {static_cast<int>(node.kind),
-                               static_cast<int>(node.style),
-                               node.has_tag ? 1 : 0,
-                               as_int(node.document) + 1,
-                               as_int(node.parent) + 1,
-                               as_int(node.last) + 1,
-                               as_int(node.anchor),
-                               as_int(node.alias_of),
-                               as_int(node.start),
-                               as_int(node.end),
-                               as_int(node.line),
-                               as_int(node.column)};
+    int fields[kNodeFields] = {static_cast<int>(node.kind), static_cast<int>(node.style),
+                               node.has_tag ? 1 : 0,        as_int(node.document) + 1,
+                               as_int(node.parent) + 1,     as_int(node.last) + 1,
+                               as_int(node.anchor),         as_int(node.alias_of),
+                               as_int(node.start),          as_int(node.end),
+                               as_int(node.line),           as_int(node.column)};
     for (std::size_t f = 0; f < kNodeFields; ++f) cells[f * count + i] = fields[f];
   }
   std::size_t documents_count = map.documents.size();
