@@ -319,8 +319,10 @@ edit_node <- function(edit, i, old, new) {
         length(new) > 0L) {
       if (edit_mapping(edit, i, old, new)) return(TRUE)
     } else if (is_kind(edit, i, "sequence") && !is_mapping_value(old) &&
-               !is_mapping_value(new) && length(new) > 0L &&
-               (is.list(new) || is.atomic(new))) {
+               (is_sequence_value(new) && length(new) > 0L ||
+                  is.atomic(new) && length(new) == 1L && is.atomic(old))) {
+      # A length-1 vector is compared item by item with a sequence of scalars:
+      # a one-item sequence reads as that one value.
       if (edit_sequence(edit, i, old, new)) return(TRUE)
     }
   }
