@@ -127,10 +127,23 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
     old <- list(old)
     target <- list(target)
   }
-  if (nrow(docs) != length(old) || length(old) != length(target)) return(NULL)
-  if (nrow(docs) == 0L) return(NULL)
+  if (nrow(docs) != length(old) || nrow(docs) == 0L) return(NULL)
+  if (!multi && length(target) != 1L) return(NULL)
   edit <- new_edit(text, map, width)
-  for (d in seq_len(nrow(docs))) {
+  kept <- min(length(old), length(target))
+  if (length(target) > kept) {
+    # New documents go at the end, each after a "---" line.
+    added <- vapply(target[-seq_len(kept)], function(document) {
+      paste0("---\n", format_plain(edit, document), "\n")
+    }, "")
+    at <- length(edit$raw)
+    separator <- if (at > 0L && byte_at(edit, at - 1L) != as.raw(10L)) "\n" else ""
+    add_splice(edit, at, at, paste0(separator, paste(added, collapse = "")))
+  } else if (length(old) > kept) {
+    # Documents dropped from the end go with everything after them.
+    add_splice(edit, docs[kept + 1L, "start"], length(edit$raw), "")
+  }
+  for (d in seq_len(kept)) {
     root <- docs[d, "root"]
     if (identical(old[[d]], target[[d]])) next
     ok <- if (minimal) {
@@ -150,6 +163,8 @@ new_edit <- function(text, map, width) {
   edit <- new.env(parent = emptyenv())
   edit$text <- text
   edit$raw <- charToRaw(text)
+  first_feed <- regexpr("\n", text, fixed = TRUE)
+  edit$crlf <- first_feed > 1L && substr(text, first_feed - 1L, first_feed - 1L) == "\r"
   edit$nodes <- map$nodes
   edit$last <- map$nodes[, "last"]
   edit$width <- width
@@ -172,7 +187,10 @@ apply_splices <- function(edit) {
   ends <- as.integer(edit$ends[order])
   # Splices never overlap: each starts at or after the end of the one before.
   if (any(starts[-1L] < ends[-length(ends)])) stop("overlapping splices")
-  .Call(C_splice_text_native, edit$text, starts, ends, enc2utf8(edit$texts[order]))
+  texts <- enc2utf8(edit$texts[order])
+  # A text with CRLF line ends gets them in what is spliced in too.
+  if (isTRUE(edit$crlf)) texts <- gsub("\r?\n", "\r\n", texts)
+  .Call(C_splice_text_native, edit$text, starts, ends, texts)
 }
 
 rawToUtf8 <- function(raw) {

@@ -132,6 +132,33 @@ test_that("only the first document is touched without multi", {
                    "a: 1 # one\n---\n# second\nb: [2, 3]\n...\n")
 })
 
+test_that("documents are added and removed at the end of a stream", {
+  stream <- "# head\na: 1\n---\nb: 2 # two\n---\nc: 3\n"
+  docs <- parse_yaml(stream, multi = TRUE)
+  cases <- list(
+    list(value = c(docs, list(list(d = 4L))), expected = paste0(stream, "---\nd: 4\n")),
+    list(value = docs[1:2], expected = "# head\na: 1\n---\nb: 2 # two\n"),
+    list(value = {
+      changed <- docs[1:2]
+      changed[[1]]$a <- 10L
+      changed
+    }, expected = "# head\na: 10\n---\nb: 2 # two\n")
+  )
+  for (case in cases) {
+    expect_identical(format_yaml(case$value, multi = TRUE, original = stream), case$expected)
+  }
+})
+
+test_that("a text with CRLF line ends keeps them", {
+  original <- "# c\r\na: 1\r\nlist:\r\n  - x\r\n"
+  x <- parse_yaml(original)
+  x$a <- 2L
+  x$list <- c(x$list, "y")
+  x$new <- list(k = "v")
+  expect_identical(format_yaml(x, original = original),
+                   "# c\r\na: 2\r\nlist:\r\n  - x\r\n  - y\r\nnew:\r\n  k: v\r\n")
+})
+
 test_that("anchored values that change are written out where the aliases need them", {
   original <- "base: &b\n  x: 1\nuse: *b\nother: *b\n"
   x <- parse_yaml(original)
