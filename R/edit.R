@@ -332,7 +332,9 @@ edit_node <- function(edit, i, old, new) {
   if (identical(old, new)) return(TRUE)
   nodes <- edit$nodes
   same_tag <- identical(attr(old, "yaml_tag"), attr(new, "yaml_tag"))
-  if (nodes[i, "anchor"] == 0L && same_tag) {
+  # An anchored collection is edited in place too: the aliases that must keep
+  # its old value are written out afterwards (rewrite_stale_aliases).
+  if (same_tag) {
     if (is_kind(edit, i, "mapping") && is_mapping_value(old) && is_mapping_value(new) &&
         length(new) > 0L) {
       if (edit_mapping(edit, i, old, new)) return(TRUE)
@@ -409,7 +411,7 @@ edit_sequence <- function(edit, i, old, new) {
   n_old <- length(old)
   n_new <- length(new)
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
-  pairs <- align_items(n_old, n_new, same)
+  pairs <- align_items(n_old, n_new, same, old, new)
   if (is_flow(edit, i)) {
     if (n_old != n_new) {
       # Items added or removed: the sequence is written again, in flow style.
@@ -476,12 +478,32 @@ changed_pairs <- function(old, new, a, b) {
   c(changed_pairs(old, new, a[first], b[first]), changed_pairs(old, new, a[-first], b[-first]))
 }
 
+# The length of the longest run of equal items at the start (or the end) of
+# `old` and `new`, found by halving with whole-run comparisons, so that a long
+# sequence with one change costs a few comparisons, not one per item. A lower
+# bound: item types that compare equal one by one but not as runs give 0.
+common_run <- function(n_old, n_new, old, new, from_end) {
+  if (is.null(old) || is.null(new)) return(0L)
+  limit <- min(n_old, n_new)
+  run <- function(x, n, k) {
+    positions <- if (from_end) seq_len(k) + n - k else seq_len(k)
+    unname(x[positions])
+  }
+  low <- 0L
+  high <- limit
+  while (low < high) {
+    k <- (low + high + 1L) %/% 2L
+    if (identical(run(old, length(old), k), run(new, length(new), k))) low <- k else high <- k - 1L
+  }
+  low
+}
+
 # A minimal alignment of two sequences: the pairs (old index, new index) of a
 # longest common subsequence of equal items, after the common head and tail.
-align_items <- function(n_old, n_new, same) {
-  head <- 0L
+align_items <- function(n_old, n_new, same, old = NULL, new = NULL) {
+  head <- common_run(n_old, n_new, old, new, from_end = FALSE)
   while (head < n_old && head < n_new && same(head + 1L, head + 1L)) head <- head + 1L
-  tail <- 0L
+  tail <- common_run(n_old - head, n_new - head, old, new, from_end = TRUE)
   while (tail < n_old - head && tail < n_new - head && same(n_old - tail, n_new - tail)) {
     tail <- tail + 1L
   }
@@ -778,7 +800,12 @@ rewrite_stale_aliases <- function(edit, old) {
                     edit$ends[seq_len(splice_count)] > edit$starts[seq_len(splice_count)])
     if (inside) next
     value <- value_at_node(edit, a, old)
-    if (value$key) {
+    anchored_node <- touched[nodes[touched, "anchor"] == nodes[a, "alias"]][1L]
+    flow <- if (is_flow(edit, anchored_node)) flow_text(edit, value$value)
+    if (!is.null(flow) && !value$key) {
+      # An alias of a flow collection becomes that collection in flow style.
+      add_splice(edit, nodes[a, "start"], nodes[a, "end"], flow)
+    } else if (value$key) {
       # An alias standing as a key: the key's text on one line.
       text <- flow_text(edit, value$value)
       if (is.null(text)) return(FALSE)

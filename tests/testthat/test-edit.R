@@ -92,6 +92,12 @@ test_that("sequences are aligned by their items, not by position", {
     result <- format_yaml(case$value, original = original)
     expect_identical(result, paste0(paste0(lines[-case$gone], "\n"), collapse = ""))
   }
+  # A long sequence loses just the one item, wherever it is.
+  long <- paste0("- ", 1:2000, "\n", collapse = "")
+  for (gone in c(1L, 1234L, 2000L)) {
+    kept <- format_yaml(parse_yaml(long)[-gone], original = long)
+    expect_identical(kept, paste0("- ", (1:2000)[-gone], "\n", collapse = ""))
+  }
   # An item changed in the middle of an insertion keeps the others' comments.
   moved <- c(x[1:3], "new", x[4:10])
   moved[8] <- "changed"
@@ -287,11 +293,14 @@ test_that("write_yaml(preserve = TRUE) edits the file in place", {
   expect_identical(readLines(path), c("# empty for now", "b: 1"))
 })
 
-test_that("the source map survives gctorture", {
+test_that("the source map and an edit survive gctorture", {
   skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
   text <- "a: &x [1, {b: c}]\nd: *x\n"
   gctorture(TRUE)
   map <- quorvel:::source_map(text)
+  edited <- format_yaml(list(a = list(1L, list(b = "e")), d = list(1L, list(b = "c"))),
+                        original = text)
   gctorture(FALSE)
+  expect_identical(edited, "a: &x [1, {b: e}]\nd: [1, {b: c}]\n")
   expect_identical(unname(map$nodes[, "kind"]), c(2L, 0L, 1L, 0L, 2L, 0L, 0L, 0L, 3L))
 })
