@@ -7,7 +7,7 @@
 #include "debug_dump/dump.hpp"
 #include "emitter/emitter.hpp"
 #include "loading/load.hpp"
-#include "loading/utf8.hpp"
+#include "core/utf8.hpp"
 #include "tag_forms.hpp"
 #include "tree_from_bytes.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "loading/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel::fuzzing {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loading/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel::fuzzing {
 

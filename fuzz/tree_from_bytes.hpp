@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "emitter/emitter.hpp"
-#include "loading/arena.hpp"
-#include "loading/node.hpp"
+#include "core/arena.hpp"
+#include "core/node.hpp"
 
 namespace quorvel::fuzzing {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "loading/node.hpp"
+#include "core/node.hpp"
 
 namespace quorvel {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "loading/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel {
 

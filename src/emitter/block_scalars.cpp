@@ -21,7 +21,7 @@
 
 #include "emitter/byte_scan.hpp"
 #include "emitter/yaml_emitter.hpp"
-#include "loading/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel {
 

@@ -9,8 +9,8 @@
 #include "emitter/emitter.hpp"
 
 #include "emitter/yaml_emitter.hpp"
-#include "loading/internal_fault.hpp"
-#include "loading/utf8.hpp"
+#include "core/internal_fault.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel {
 

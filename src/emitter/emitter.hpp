@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "loading/node.hpp"
+#include "core/node.hpp"
 
 namespace quorvel {
 

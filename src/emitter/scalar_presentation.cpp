@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "emitter/yaml_emitter.hpp"
-#include "loading/internal_fault.hpp"
-#include "loading/utf8.hpp"
+#include "core/internal_fault.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel {
 

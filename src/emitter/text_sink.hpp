@@ -5,7 +5,7 @@
 // copied at most once more in total; callers that can estimate the length
 // reserve it first, so that the text is usually written without a copy.
 // Buffers of kHugePageSize (2 MiB) and more are whole huge pages, aligned and
-// advised (loading/huge_pages.hpp): the text of a large value is megabytes of
+// advised (core/huge_pages.hpp): the text of a large value is megabytes of
 // fresh memory, and faulting it in 4 KiB pages costs more than writing it.
 // Callers that know a length up front take room once (`room`) and write
 // through the pointer.
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-#include "loading/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 
 namespace quorvel {
 

@@ -20,7 +20,7 @@
 #include "emitter/emitter.hpp"
 #include "emitter/plain_ascii.hpp"
 #include "emitter/text_sink.hpp"
-#include "loading/node.hpp"
+#include "core/node.hpp"
 
 namespace quorvel {
 

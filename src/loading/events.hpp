@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "node.hpp"
+#include "core/node.hpp"
 
 namespace quorvel {
 

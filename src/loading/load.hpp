@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "arena.hpp"
+#include "core/arena.hpp"
 #include "events.hpp"
-#include "node.hpp"
+#include "core/node.hpp"
 
 namespace quorvel {
 

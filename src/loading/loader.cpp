@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "loading/internal_fault.hpp"
+#include "core/internal_fault.hpp"
 #include "loading/load.hpp"
 #include "loading/parser.hpp"
 

@@ -19,9 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "loading/arena.hpp"
+#include "core/arena.hpp"
 #include "loading/events.hpp"
-#include "loading/node.hpp"
+#include "core/node.hpp"
 
 namespace quorvel {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "scanner.hpp"
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "loading/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace quorvel {
 

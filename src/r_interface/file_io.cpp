@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "loading/utf8.hpp"
+#include "core/utf8.hpp"
 
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0

@@ -11,8 +11,8 @@
 #include <new>
 #include <string>
 
-#include "loading/internal_fault.hpp"
-#include "loading/utf8.hpp"
+#include "core/internal_fault.hpp"
+#include "core/utf8.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/r_values.hpp"
 #include "r_to_yaml/r_access.hpp"

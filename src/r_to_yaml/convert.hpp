@@ -21,8 +21,8 @@
 #include <optional>
 #include <vector>
 
-#include "loading/arena.hpp"
-#include "loading/node.hpp"
+#include "core/arena.hpp"
+#include "core/node.hpp"
 #include "r_interface/call_error.hpp"
 #include "r_interface/r_bridge.h"
 #include "r_interface/r_values.hpp"

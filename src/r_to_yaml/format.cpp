@@ -8,7 +8,7 @@
 #include "r_to_yaml/format.hpp"
 
 #include "emitter/yaml_emitter.hpp"
-#include "loading/arena.hpp"
+#include "core/arena.hpp"
 #include "r_to_yaml/convert.hpp"
 #include "r_to_yaml/value_writer.hpp"
 

@@ -22,7 +22,7 @@
 #include <functional>
 #include <string>
 
-#include "loading/internal_fault.hpp"
+#include "core/internal_fault.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/r_values.hpp"
 #include "r_to_yaml/r_access.hpp"

@@ -8,8 +8,8 @@
 // are made in the arena.
 #include <cstring>
 
-#include "loading/node.hpp"
-#include "loading/utf8.hpp"
+#include "core/node.hpp"
+#include "core/utf8.hpp"
 #include "r_to_yaml/convert.hpp"
 
 namespace quorvel {

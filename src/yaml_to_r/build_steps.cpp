@@ -22,7 +22,7 @@
 #include <exception>
 #include <vector>
 
-#include "loading/internal_fault.hpp"
+#include "core/internal_fault.hpp"
 #include "r_interface/value_builder.h"
 #include "yaml_to_r/context.hpp"
 

@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "loading/arena.hpp"
+#include "core/arena.hpp"
 #include "loading/load.hpp"
 #include "loading/loader.hpp"
-#include "loading/node.hpp"
+#include "core/node.hpp"
 #include "r_interface/call_error.hpp"
 #include "r_interface/r_values.hpp"
 #include "yaml_to_r/handlers.hpp"

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "loading/internal_fault.hpp"
+#include "core/internal_fault.hpp"
 #include "yaml_to_r/context.hpp"
 
 namespace quorvel {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "loading/node.hpp"
+#include "core/node.hpp"
 #include "r_interface/call_error.hpp"
 #include "r_interface/r_bridge.h"
 

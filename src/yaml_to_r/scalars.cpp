@@ -11,8 +11,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "loading/internal_fault.hpp"
-#include "loading/utf8.hpp"
+#include "core/internal_fault.hpp"
+#include "core/utf8.hpp"
 #include "yaml_to_r/context.hpp"
 
 namespace quorvel {

@@ -10,7 +10,7 @@
 // allocated once and written directly through its data pointer; only character vectors need the C
 // layer per element (every element is a new R string), and they too are made in one call from
 // string records.
-#include "loading/internal_fault.hpp"
+#include "core/internal_fault.hpp"
 #include "yaml_to_r/context.hpp"
 
 namespace quorvel {

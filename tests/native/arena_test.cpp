@@ -1,6 +1,6 @@
 // The arena's block sizes with and without a size hint, and that what it
 // hands out stays intact and aligned across many blocks.
-#include "loading/arena.hpp"
+#include "core/arena.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "loading/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 
 namespace quorvel {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "emitter_test_support.hpp"
-#include "loading/internal_fault.hpp"
+#include "core/internal_fault.hpp"
 
 namespace quorvel {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "emitter/emitter.hpp"
-#include "loading/arena.hpp"
-#include "loading/node.hpp"
+#include "core/arena.hpp"
+#include "core/node.hpp"
 
 namespace quorvel::testing_support {
 

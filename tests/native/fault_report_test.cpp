@@ -1,6 +1,6 @@
 // The fault report's frame, byte for byte, for the descriptions a routine can
 // produce.
-#include "r_interface/fault_report.hpp"
+#include "routines/fault_report.hpp"
 
 #include <gtest/gtest.h>
 

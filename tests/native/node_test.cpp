@@ -1,6 +1,6 @@
 // The node tree: equality and hashing as mapping keys, the insertion rule of
 // mappings (small and hash-indexed), lookup and deep copies.
-#include "loading/node.hpp"
+#include "core/node.hpp"
 
 #include <gtest/gtest.h>
 

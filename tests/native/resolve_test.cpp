@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "loading/node.hpp"
+#include "core/node.hpp"
 
 namespace quorvel {
 namespace {

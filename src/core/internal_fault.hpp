@@ -1,7 +1,7 @@
 // Internal faults: broken invariants of our own code, never bad input.
 //
 // A fault is thrown as an InternalFault carrying the source location; the
-// routine framing in r_interface catches it, prints the fault report and fails
+// routine framing in routines/ catches it, prints the fault report and fails
 // the call with "panic happened". Native tests and tools let it escape.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Equality, hashing, deep copy and ordered insertion of node trees.
-#include "node.hpp"
+#include "core/node.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "loading/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>

@@ -10,7 +10,7 @@
 #include <exception>
 #include <optional>
 
-#include "loading/internal_fault.hpp"
+#include "core/internal_fault.hpp"
 #include "r_interface/call_error.hpp"
 #include "r_interface/r_bridge.h"
 #include "r_interface/r_values.hpp"

@@ -12,7 +12,7 @@
 #include <limits>
 #include <system_error>
 
-#include "loading/node.hpp"
+#include "core/node.hpp"
 
 namespace quorvel {
 

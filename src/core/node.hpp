@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arena.hpp"
+#include "core/arena.hpp"
 
 namespace quorvel {
 

@@ -5,7 +5,7 @@
 // and no later step runs. Argument checks therefore come in exactly the order
 // below, and nothing is loaded, printed or written before every argument has
 // passed.
-#include "r_interface/routines.h"
+#include "routines/routines.h"
 
 #include <optional>
 #include <string>
@@ -17,7 +17,7 @@
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
 #include "r_interface/r_values.hpp"
-#include "r_interface/routine_framing.hpp"
+#include "routines/routine_framing.hpp"
 #include "r_to_yaml/format.hpp"
 #include "yaml_to_r/convert.hpp"
 #include "yaml_to_r/handlers.hpp"

@@ -1,11 +1,11 @@
 // The routine framing's out-of-line parts: the failure word, the fault report
 // printing and the terminate-handler swap.
-#include "r_interface/routine_framing.hpp"
+#include "routines/routine_framing.hpp"
 
 #include <cstring>
 #include <string>
 
-#include "r_interface/fault_report.hpp"
+#include "routines/fault_report.hpp"
 
 namespace quorvel {
 

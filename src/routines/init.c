@@ -11,7 +11,7 @@
 #include <R_ext/Rdynload.h>
 
 #include "r_interface/r_bridge.h"
-#include "r_interface/routines.h"
+#include "routines/routines.h"
 
 /* R's path.expand, cached at load; installed symbols are never collected. */
 static SEXP path_expand_symbol = NULL;
