@@ -1,6 +1,6 @@
 /* What R sees of the library: the registration table, the load-time steps and
- * the five .Call wrappers (R_init_quorvel itself, in src/quorvel.c, calls
- * initialise_quorvel).
+ * .Call wrappers of the five routines and the editing routines
+ * (R_init_quorvel itself, in src/quorvel.c, calls initialise_quorvel).
  *
  * A wrapper passes its arguments to the native body unchanged (after the "~"
  * expansion of a path, which needs R's path.expand and so lives here, in C)

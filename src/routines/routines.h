@@ -1,7 +1,8 @@
-/* The native bodies of the five routines and of the load-time initialisation,
- * as the C wrappers in init.c see them. Each body runs inside the routine
- * framing (routine_framing.hpp), never lets an R jump cross its frames, and
- * returns one NativeResult word for its wrapper to return, raise or resume. */
+/* The native bodies of the five routines, of the editing routines and of the
+ * load-time initialisation, as the C wrappers in init.c see them. Each body
+ * runs inside the routine framing (routine_framing.hpp), never lets an R jump
+ * cross its frames, and returns one NativeResult word for its wrapper to
+ * return, raise or resume. */
 #ifndef QUORVEL_ROUTINES_H
 #define QUORVEL_ROUTINES_H
 

@@ -12,8 +12,8 @@
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
 #include "r_interface/r_values.hpp"
-#include "r_interface/routine_framing.hpp"
-#include "r_interface/routines.h"
+#include "routines/routine_framing.hpp"
+#include "routines/routines.h"
 
 namespace quorvel {
 
