@@ -15,13 +15,6 @@
 # the edit falls back to rewriting the first document's root, and then to the
 # plain formatting. The result is therefore never a wrong text.
 
-# Columns of the source map's node matrix (source_map_routine.cpp).
-source_map_node_fields <- c(
-  "kind", "style", "tagged", "document", "parent", "last", "anchor", "alias",
-  "start", "end", "line", "column"
-)
-source_map_document_fields <- c("start", "end", "root", "explicit_start", "explicit_end")
-
 # Node kinds and styles as the source map numbers them.
 node_kind <- c(scalar = 0L, sequence = 1L, mapping = 2L, alias = 3L)
 node_style <- c(
@@ -32,15 +25,10 @@ node_style <- c(
 # The source map of `text` (one string) as two integer matrices: `nodes`, one
 # row per node in document order, and `documents`. Offsets count bytes from 0.
 source_map <- function(text, multi = FALSE) {
+  # The routine returns the two matrices with their column names set, so
+  # that nothing here copies them.
   map <- .Call(C_source_map_native, text, multi)
-  nodes <- map[[1]]
-  dim(nodes) <- c(length(nodes) %/% length(source_map_node_fields), length(source_map_node_fields))
-  dimnames(nodes) <- list(NULL, source_map_node_fields)
-  documents <- map[[2]]
-  dim(documents) <- c(length(documents) %/% length(source_map_document_fields),
-                      length(source_map_document_fields))
-  dimnames(documents) <- list(NULL, source_map_document_fields)
-  list(nodes = nodes, documents = documents)
+  list(nodes = map[[1L]], documents = map[[2L]])
 }
 
 # The text of `original` as format_yaml and write_yaml take it: one UTF-8

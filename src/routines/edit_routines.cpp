@@ -22,6 +22,35 @@ namespace {
 // Integers per node and per document, in the order of the R side's columns.
 constexpr std::size_t kNodeFields = 12;
 constexpr std::size_t kDocumentFields = 5;
+constexpr const char* kNodeFieldNames[kNodeFields] = {"kind",   "style", "tagged", "document",
+                                                      "parent", "last",  "anchor", "alias",
+                                                      "start",  "end",   "line",   "column"};
+constexpr const char* kDocumentFieldNames[kDocumentFields] = {"start", "end", "root",
+                                                              "explicit_start", "explicit_end"};
+
+// Makes `vector` a matrix of `rows` rows with the given column names, in
+// place (the R side then uses it as it is, with no copy).
+template <std::size_t Columns>
+Status make_matrix(SEXP vector, std::size_t rows, const char* const (&names)[Columns]) {
+  Result<ProtectedObject> dims = allocate_vector(INTSXP, 2);
+  if (!dims) return dims.take_error();
+  INTEGER(dims.value().get())[0] = static_cast<int>(rows);
+  INTEGER(dims.value().get())[1] = static_cast<int>(Columns);
+  Status dimmed = set_attribute(vector, R_DimSymbol, dims.value().get());
+  if (!dimmed) return dimmed;
+  NativeString native[Columns];
+  for (std::size_t i = 0; i < Columns; ++i) {
+    Result<NativeString> name = to_native_string(names[i]);
+    if (!name) return name.take_error();
+    native[i] = name.value();
+  }
+  Result<ProtectedObject> column_names = make_strings(native, Columns);
+  if (!column_names) return column_names.take_error();
+  Result<ProtectedObject> dimnames = allocate_vector(VECSXP, 2);
+  if (!dimnames) return dimnames.take_error();
+  SET_VECTOR_ELT(dimnames.value().get(), 1, column_names.value().get());
+  return set_attribute(vector, R_DimNamesSymbol, dimnames.value().get());
+}
 
 int as_int(std::int64_t value) { return static_cast<int>(value); }
 
@@ -63,6 +92,11 @@ Result<SEXP> source_map(SEXP text, SEXP multi_argument) {
                                    document.explicit_end ? 1 : 0};
     for (std::size_t f = 0; f < kDocumentFields; ++f) cells[f * documents_count + i] = fields[f];
   }
+  Status nodes_shaped = make_matrix(nodes.value().get(), count, kNodeFieldNames);
+  if (!nodes_shaped) return nodes_shaped.take_error();
+  Status documents_shaped =
+      make_matrix(documents.value().get(), documents_count, kDocumentFieldNames);
+  if (!documents_shaped) return documents_shaped.take_error();
   Result<ProtectedObject> both = allocate_vector(VECSXP, 2);
   if (!both) return both.take_error();
   SET_VECTOR_ELT(both.value().get(), 0, nodes.value().get());
