@@ -8,12 +8,14 @@
 # place. Only the ranges of changed nodes are touched, so comments, blank
 # lines, quoting and layout elsewhere keep their bytes.
 #
-# The value compared is not `value` itself but what its plain formatting reads
-# back as (`target`), so that the edit aims at exactly the value that
-# format_yaml(value) would give. Before returning, the edited text is read back
-# and must give `target`; when it does not (a case a splice cannot express),
-# the edit falls back to rewriting the first document's root, and then to the
-# plain formatting. The result is therefore never a wrong text.
+# Where a collection cannot be edited entry by entry (keys reordered, a key
+# given twice, an entry sharing its line with other content), it is rewritten
+# whole in its place. Before returning, the edited text is read back and must
+# give `value`, or what the plain formatting of `value` reads back as
+# (`target`) where the two differ. When it does not, the edit is tried again
+# towards `target`, then with each changed document's root rewritten whole,
+# and last the plain formatting is returned. The result is therefore never a
+# wrong text.
 
 # Node kinds and styles as the source map numbers them.
 node_kind <- c(scalar = 0L, sequence = 1L, mapping = 2L, alias = 3L)
