@@ -165,6 +165,37 @@ test_that("a text with CRLF line ends keeps them", {
                    "# c\r\na: 2\r\nlist:\r\n  - x\r\n  - y\r\nnew:\r\n  k: v\r\n")
 })
 
+test_that("changes no splice can express rewrite the smallest enclosing node", {
+  cases <- list(
+    "keys reordered: the mapping is rewritten in its place" = list(
+      original = "# top\nouter: 1\nm:   # the map\n  b: 2\n  a: 1\n",
+      edit = function(v) { v$m <- v$m[c("a", "b")]; v },
+      expected = "# top\nouter: 1\nm:   # the map\n  a: 1\n  b: 2\n", how = "splices"),
+    "a key given twice: its mapping is rewritten" = list(
+      original = "# top\nm:\n  a: 1\n  a: 2\n  b: 3\nz: 0\n",
+      edit = function(v) { v$m$b <- 4L; v },
+      expected = "# top\nm:\n  a: 2\n  b: 4\nz: 0\n", how = "splices"),
+    "the first entry of an item's mapping shares the item's line" = list(
+      original = "- a: 1\n  b: 2\n- c\n",
+      edit = function(v) { v[[1]]$a <- NULL; v },
+      expected = "- b: 2\n- c\n", how = "splices"),
+    "an empty key inside a compact item: the document is rewritten" = list(
+      original = "# kept\n- ? : x\n",
+      edit = function(v) { v[[1]][[1]] <- "y"; v },
+      expected = NULL, how = "documents")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case$edit(parse_yaml(case$original))
+    result <- format_yaml(edited, original = case$original)
+    if (!is.null(case$expected)) expect_identical(result, case$expected, label = label)
+    expect_identical(quorvel:::last_edit$how, case$how, label = label)
+    back <- parse_yaml(result)
+    expect_true(identical(back, edited) || identical(back, parse_yaml(format_yaml(edited))),
+                label = label)
+  }
+})
+
 test_that("anchored values that change are written out where the aliases need them", {
   original <- "base: &b\n  x: 1\nuse: *b\nother: *b\n"
   x <- parse_yaml(original)
