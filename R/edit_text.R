@@ -172,11 +172,30 @@ block_text <- function(edit, new, hint) {
     return(paste0("'", gsub("'", "''", new, fixed = TRUE), "'"))
   }
   if (hint == node_style[["double"]]) return(double_quoted(new))
+  if (hint == node_style[["folded"]]) {
+    folded <- folded_block(new)
+    if (!is.null(folded)) return(folded)
+  }
   if (hint %in% node_style[c("literal", "folded")] && !grepl("^[|>]", text) && one_line &&
       grepl("^[^ ].*[^ ]$|^[^ ]$", new)) {
     return(paste0("|-\n  ", new))
   }
   text
+}
+
+# A folded block scalar (">") holding `x`, for the plain cases: lines without
+# spaces or tabs at either end, no empty lines, at most one final line break.
+# Each line break of the string is an empty line of the block; lines are not
+# broken. NULL when `x` is not such a string.
+folded_block <- function(x) {
+  if (!nzchar(x) || grepl("[[:cntrl:]\u0085\u2028\u2029\ufeff]", gsub("\n", "", x, fixed = TRUE))) {
+    return(NULL)
+  }
+  chomp <- if (endsWith(x, "\n")) "" else "-"
+  body <- sub("\n$", "", x)
+  lines <- strsplit(body, "\n", fixed = TRUE)[[1L]]
+  if (length(lines) == 0L || any(!grepl("^[^ \t#](.*[^ \t])?$", lines))) return(NULL)
+  paste0(">", chomp, "\n", paste0("  ", lines, collapse = "\n\n"))
 }
 
 # A double-quoted scalar holding `x` (one string) in one line.

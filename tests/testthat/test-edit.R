@@ -34,7 +34,8 @@ test_that("edits keep every byte outside the changed nodes", {
     "desc: |\n",
     "  Some text\n",
     "  here.\n",
-    "last: 'single'\n"
+    "last: 'single'\n",
+    "fold: >\n  folded\n  text\n"
   )
   x <- parse_yaml(original)
   replace_line <- function(old, new) sub(old, new, original, fixed = TRUE)
@@ -51,6 +52,9 @@ test_that("edits keep every byte outside the changed nodes", {
     "a literal block stays literal" = list(
       edit = function(v) { v$desc <- "Other\ntext\n"; v },
       expected = replace_line("  Some text\n  here.\n", "  Other\n  text\n")),
+    "a folded block stays folded" = list(
+      edit = function(v) { v$fold <- "One line\nand another\n"; v },
+      expected = replace_line("fold: >\n  folded\n  text\n", "fold: >\n  One line\n\n  and another\n")),
     "a removed item goes with its comment" = list(
       edit = function(v) { v$navbar <- v$navbar[-2]; v },
       expected = replace_line("  # second\n  - reference\n", "")),
