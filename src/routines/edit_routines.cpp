@@ -66,21 +66,28 @@ Result<SEXP> source_map(SEXP text, SEXP multi_argument) {
   std::string error;
   if (!build_source_map(source.value(), multi.value(), map, error))
     return CallError::message(std::move(error));
-  // Column by column (R's matrix order): field f of node i at f * count + i.
+  // R's matrix order: field f of node i at f * count + i.
   std::size_t count = map.nodes.size();
   Result<ProtectedObject> nodes = allocate_vector(INTSXP, count * kNodeFields);
   if (!nodes) return nodes.take_error();
   int* cells = INTEGER(nodes.value().get());
-  for (std::size_t i = 0; i < count; ++i) {
-    const MappedNode& node = map.nodes[i];
-    int fields[kNodeFields] = {static_cast<int>(node.kind), static_cast<int>(node.style),
-                               node.has_tag ? 1 : 0,        as_int(node.document) + 1,
-                               as_int(node.parent) + 1,     as_int(node.last) + 1,
-                               as_int(node.anchor),         as_int(node.alias_of),
-                               as_int(node.start),          as_int(node.end),
-                               as_int(node.line),           as_int(node.column)};
-    for (std::size_t f = 0; f < kNodeFields; ++f) cells[f * count + i] = fields[f];
-  }
+  // One column at a time, so that the writes run straight through memory.
+  auto fill = [&](std::size_t field, auto value_of) {
+    int* column = cells + field * count;
+    for (std::size_t i = 0; i < count; ++i) column[i] = value_of(map.nodes[i]);
+  };
+  fill(0, [](const MappedNode& node) { return static_cast<int>(node.kind); });
+  fill(1, [](const MappedNode& node) { return static_cast<int>(node.style); });
+  fill(2, [](const MappedNode& node) { return node.has_tag ? 1 : 0; });
+  fill(3, [](const MappedNode& node) { return as_int(node.document) + 1; });
+  fill(4, [](const MappedNode& node) { return as_int(node.parent) + 1; });
+  fill(5, [](const MappedNode& node) { return as_int(node.last) + 1; });
+  fill(6, [](const MappedNode& node) { return as_int(node.anchor); });
+  fill(7, [](const MappedNode& node) { return as_int(node.alias_of); });
+  fill(8, [](const MappedNode& node) { return as_int(node.start); });
+  fill(9, [](const MappedNode& node) { return as_int(node.end); });
+  fill(10, [](const MappedNode& node) { return as_int(node.line); });
+  fill(11, [](const MappedNode& node) { return as_int(node.column); });
   std::size_t documents_count = map.documents.size();
   Result<ProtectedObject> documents = allocate_vector(INTSXP, documents_count * kDocumentFields);
   if (!documents) return documents.take_error();
