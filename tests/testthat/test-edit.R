@@ -10,10 +10,15 @@ read_fixture_text <- function(name) {
 
 edit_fixtures <- c("editing/pkgdown.yml", "editing/workflow.yml", "editing/deployment.yaml")
 
+# The valid inputs of the YAML test suite, which lives outside the package
+# (QUORVEL_YAML_TEST_SUITE names its folder when the package source is not
+# next to it); none where it cannot be found.
 suite_inputs <- function() {
-  root <- Sys.getenv("QUORVEL_YAML_SUITE", "../../../shared/yaml-test-suite")
-  if (!dir.exists(root)) root <- "/work/shared/yaml-test-suite"
-  dirs <- list.dirs(root, recursive = TRUE)
+  candidates <- c(Sys.getenv("QUORVEL_YAML_TEST_SUITE"),
+                  file.path(test_path(), "..", "..", "..", "shared", "yaml-test-suite"))
+  candidates <- candidates[nzchar(candidates) & dir.exists(candidates)]
+  if (length(candidates) == 0L) return(character(0))
+  dirs <- list.dirs(candidates[1L], recursive = TRUE)
   dirs[file.exists(file.path(dirs, "in.yaml")) & !file.exists(file.path(dirs, "error"))]
 }
 
@@ -262,6 +267,7 @@ test_that("random edits of real-looking files touch only the edited lines", {
 })
 
 test_that("random edits of the test suite's inputs read back as the edited value", {
+  skip_if(length(suite_inputs()) == 0L, "the YAML test suite is not next to the package")
   set.seed(42)
   for (path in suite_inputs()) {
     text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
