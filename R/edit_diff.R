@@ -236,9 +236,12 @@ rewrite_stale_aliases <- function(edit, old) {
   if (length(aliases) == 0L || length(edit$starts) == 0L) return(TRUE)
   anchored <- which(nodes[, "anchor"] > 0L)
   touched <- anchored[vapply(anchored, function(a) {
-    any((edit$starts < nodes[a, "end"] & edit$ends > nodes[a, "start"]) |
+    # A new entry of a block collection goes after its last line.
+    end <- nodes[a, "end"]
+    insert_end <- if (nodes[a, "style"] == node_style[["block"]]) line_end(edit, end) else end
+    any((edit$starts < end & edit$ends > nodes[a, "start"]) |
           (edit$starts == edit$ends & edit$starts > nodes[a, "start"] &
-             edit$starts < nodes[a, "end"]))
+             edit$starts <= insert_end))
   }, logical(1))]
   if (length(touched) == 0L) return(TRUE)
   stale <- aliases[nodes[aliases, "alias"] %in% nodes[touched, "anchor"]]

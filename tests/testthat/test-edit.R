@@ -211,7 +211,8 @@ test_that("anchored values that change are written out where the aliases need th
   cases <- list(
     function(v) { v$base$x <- 2L; v },
     function(v) { v$use$x <- 3L; v },
-    function(v) { v$base <- NULL; v }
+    function(v) { v$base <- NULL; v },
+    function(v) { v$base$y <- 5L; v }
   )
   for (edit in cases) {
     edited <- edit(x)
