@@ -44,11 +44,31 @@ edit_mapping <- function(edit, i, old, new) {
   kept <- matched[!is.na(matched)]
   if (is.unsorted(kept, strictly = TRUE)) return(FALSE)
   if (is_flow(edit, i)) {
-    # A flow mapping keeps its entries' text when only values change; any
-    # other change rewrites it as a flow mapping.
-    if (length(kept) != length(old) || length(new) != length(old)) return(FALSE)
-    for (q in seq_along(new)) {
-      if (!edit_node(edit, values[q], old[[q]], new[[q]])) return(FALSE)
+    nodes <- edit$nodes
+    firsts <- nodes[keys, "start"]
+    lasts <- pmax(nodes[keys, "end"], nodes[values, "end"])
+    if (any(nodes[keys, "end"] <= firsts)) return(FALSE)
+    added <- which(is.na(matched))
+    texts <- vapply(added, function(q) {
+      key <- flow_text(edit, new_keys[[q]])
+      value <- flow_text(edit, new[[q]])
+      if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
+    }, character(1))
+    if (anyNA(texts)) return(FALSE)
+    before <- vapply(added, function(q) {
+      following <- matched[seq_len(length(new) - q) + q]
+      following <- following[!is.na(following)]
+      if (length(following) > 0L) following[1L] else NA_integer_
+    }, integer(1))
+    removed <- !seq_along(old) %in% kept
+    # A single pair inside a flow sequence ("[a: b]") has no braces and holds
+    # one entry only: entries added or removed rewrite it.
+    braced <- grepl("{", text_range(edit, nodes[i, "start"], firsts[1L]), fixed = TRUE)
+    if (!braced && (any(removed) || length(added) > 0L)) return(FALSE)
+    if (!flow_entry_splices(edit, firsts, lasts, removed, before, texts)) return(FALSE)
+    for (q in which(!is.na(matched))) {
+      p <- matched[q]
+      if (!edit_node(edit, values[p], old[[p]], new[[q]])) return(FALSE)
     }
     return(TRUE)
   }
@@ -89,21 +109,33 @@ edit_sequence <- function(edit, i, old, new) {
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
   pairs <- align_items(n_old, n_new, same, old, new)
   if (is_flow(edit, i)) {
-    if (n_old != n_new) {
-      # Items added or removed: the sequence is written again, in flow style.
-      parts <- vapply(seq_len(n_new), function(k) {
+    nodes <- edit$nodes
+    removed <- rep(FALSE, n_old)
+    before <- integer()
+    texts <- character()
+    a <- 0L
+    b <- 0L
+    anchors <- rbind(pairs, c(n_old + 1L, n_new + 1L))
+    for (r in seq_len(nrow(anchors))) {
+      gap_old <- seq_len(anchors[r, 1L] - a - 1L) + a
+      gap_new <- seq_len(anchors[r, 2L] - b - 1L) + b
+      common <- min(length(gap_old), length(gap_new))
+      for (k in seq_len(common)) {
+        if (!edit_node(edit, items[gap_old[k]], sequence_item(old, gap_old[k]),
+                       sequence_item(new, gap_new[k]))) return(FALSE)
+      }
+      removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
+      for (k in gap_new[seq_len(length(gap_new) - common) + common]) {
         text <- flow_text(edit, sequence_item(new, k))
-        if (is.null(text)) NA_character_ else text
-      }, character(1))
-      if (anyNA(parts)) return(FALSE)
-      nodes <- edit$nodes
-      return(add_splice(edit, nodes[i, "start"], nodes[i, "end"],
-                        paste0("[", paste(parts, collapse = ", "), "]")))
+        if (is.null(text)) return(FALSE)
+        texts <- c(texts, text)
+        before <- c(before, if (anchors[r, 1L] <= n_old) anchors[r, 1L] else NA_integer_)
+      }
+      a <- anchors[r, 1L]
+      b <- anchors[r, 2L]
     }
-    for (k in seq_len(n_new)) {
-      if (!edit_node(edit, items[k], sequence_item(old, k), sequence_item(new, k))) return(FALSE)
-    }
-    return(TRUE)
+    return(flow_entry_splices(edit, nodes[items, "start"], nodes[items, "end"], removed,
+                              before, texts))
   }
   range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
@@ -140,6 +172,32 @@ edit_sequence <- function(edit, i, old, new) {
     }
     a <- next_a
     b <- next_b
+  }
+  TRUE
+}
+
+# The splices that remove and add entries of a flow collection whose entries
+# span bytes [firsts, lasts): a removed entry goes with the ", " before it (or,
+# at the front, the text up to the first kept entry); a new entry (`texts`)
+# goes before the kept entry `before` names, or after the last entry where it
+# is NA. FALSE when the collection has no entry to place a new one by.
+flow_entry_splices <- function(edit, firsts, lasts, removed, before, texts) {
+  count <- length(firsts)
+  kept <- which(!removed)
+  if (length(kept) == 0L && (count > 0L || length(texts) > 0L)) return(FALSE)
+  for (k in which(removed)) {
+    if (k < kept[1L]) {
+      if (k == 1L) add_splice(edit, firsts[1L], firsts[kept[1L]], "")
+    } else {
+      add_splice(edit, lasts[k - 1L], lasts[k], "")
+    }
+  }
+  for (n in seq_along(texts)) {
+    if (is.na(before[n])) {
+      add_splice(edit, lasts[count], lasts[count], paste0(", ", texts[n]))
+    } else {
+      add_splice(edit, firsts[before[n]], firsts[before[n]], paste0(texts[n], ", "))
+    }
   }
   TRUE
 }

@@ -90,7 +90,8 @@ replace_node <- function(edit, i, new) {
     }
   }
   if (context$kind == "flow") {
-    text <- flow_text(edit, new)
+    text <- if (is_kind(edit, i, "scalar")) quoted_like(new, nodes[i, "style"])
+    if (is.null(text)) text <- flow_text(edit, new)
     if (is.null(text)) return(FALSE)
     if (nzchar(colon)) text <- paste0(" : ", text)
     return(add_splice(edit, start, end, text))
@@ -167,11 +168,9 @@ block_text <- function(edit, new, hint) {
       !is.null(attr(new, "yaml_tag"))) {
     return(text)
   }
+  quoted <- quoted_like(new, hint)
+  if (!is.null(quoted)) return(quoted)
   one_line <- !grepl("[[:cntrl:]\u0085\u2028\u2029\ufeff]", new)
-  if (hint == node_style[["single"]] && one_line) {
-    return(paste0("'", gsub("'", "''", new, fixed = TRUE), "'"))
-  }
-  if (hint == node_style[["double"]]) return(double_quoted(new))
   if (hint == node_style[["folded"]]) {
     folded <- folded_block(new)
     if (!is.null(folded)) return(folded)
@@ -181,6 +180,20 @@ block_text <- function(edit, new, hint) {
     return(paste0("|-\n  ", new))
   }
   text
+}
+
+# `new` in the quoted style `hint` (single or double) where the string can be
+# written so on one line; NULL otherwise.
+quoted_like <- function(new, hint) {
+  if (!is.character(new) || length(new) != 1L || is.na(new) ||
+      !is.null(attr(new, "yaml_tag"))) {
+    return(NULL)
+  }
+  if (hint == node_style[["double"]]) return(double_quoted(new))
+  if (hint == node_style[["single"]] && !grepl("[[:cntrl:]\u0085\u2028\u2029\ufeff]", new)) {
+    return(paste0("'", gsub("'", "''", new, fixed = TRUE), "'"))
+  }
+  NULL
 }
 
 # A folded block scalar (">") holding `x`, for the plain cases: lines without

@@ -115,6 +115,31 @@ test_that("sequences are aligned by their items, not by position", {
   expect_identical(result[c(4, 8)], c("- new", "- changed  # note 7"))
 })
 
+test_that("flow collections gain and lose entries in place", {
+  original <- "m: {os: macos,   r: 'release'}  # mac\ns: [ a,  b , c ]\n"
+  x <- parse_yaml(original)
+  cases <- list(
+    list(edit = function(v) { v$m$extra <- 1L; v },
+         expected = "m: {os: macos,   r: 'release', extra: 1}  # mac\ns: [ a,  b , c ]\n"),
+    list(edit = function(v) { v$m$os <- NULL; v },
+         expected = "m: {r: 'release'}  # mac\ns: [ a,  b , c ]\n"),
+    list(edit = function(v) { v$m <- c(list(first = "x"), v$m); v },
+         expected = "m: {first: x, os: macos,   r: 'release'}  # mac\ns: [ a,  b , c ]\n"),
+    list(edit = function(v) { v$s <- c("a", "c"); v },
+         expected = "m: {os: macos,   r: 'release'}  # mac\ns: [ a , c ]\n"),
+    list(edit = function(v) { v$s <- c("b", "c", "d: e"); v },
+         expected = "m: {os: macos,   r: 'release'}  # mac\ns: [ b , c, \"d: e\" ]\n"),
+    list(edit = function(v) { v$s <- c("z", "a", "c"); v$m$r <- "devel"; v },
+         expected = "m: {os: macos,   r: 'devel'}  # mac\ns: [ z, a , c ]\n")
+  )
+  for (case in cases) {
+    edited <- case$edit(x)
+    result <- format_yaml(edited, original = original)
+    expect_identical(result, case$expected)
+    expect_identical(parse_yaml(result), edited)
+  }
+})
+
 test_that("a one-item sequence stays a sequence while it reads the same", {
   cases <- list(
     list(original = "a: [x]\nb: 1\n", edit = function(v) { v$b <- 2L; v },
