@@ -148,9 +148,9 @@ removing one item removes just that item and its comment lines. A vector
 that \code{simplify} made from a sequence is compared item by item, and a
 length-1 vector with a one-item sequence.
 \item A changed scalar keeps its style (plain, single or double quoted, literal
-block) where that style can hold the new value; a changed flow collection
-stays in flow style; an alias whose anchored node changed is written out
-as the value it holds.
+or folded block) where that style can hold the new value; a flow
+collection stays in flow style, its entries added and removed in place; an
+alias whose anchored node changed is written out as the value it holds.
 \item With \code{multi = FALSE} only the first document is touched: what follows it
 (the body after the front matter of an .Rmd or .qmd file) is kept as it
 is.
