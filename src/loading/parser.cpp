@@ -7,12 +7,12 @@
 // here; anchor names are numbered here.
 #include "parser.hpp"
 
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "scanner.hpp"
+#include "tag_directives.hpp"
 
 namespace quorvel {
 
@@ -46,11 +46,6 @@ enum class State : std::uint8_t {
   FlowMappingValue,
   FlowMappingEmptyValue,
   End,
-};
-
-struct TagDirective {
-  std::string handle;
-  std::string prefix;
 };
 
 // Core types whose verbatim tag is delivered split like "!!x".
@@ -179,7 +174,8 @@ class Parser::Impl {
     anchors_.clear();
     tag_directives_.clear();
     if (bare_allowed && token->kind != TokenKind::VersionDirective &&
-        token->kind != TokenKind::TagDirective && token->kind != TokenKind::DocumentStart) {
+        token->kind != TokenKind::TagDirective && token->kind != TokenKind::ReservedDirective &&
+        token->kind != TokenKind::DocumentStart) {
       event.kind = EventKind::DocumentStart;
       event.span.start = token->start;
       event.span.end = token->start;
@@ -189,19 +185,19 @@ class Parser::Impl {
     }
     Mark start = token->start;
     bool version_seen = false;
-    while (token->kind == TokenKind::VersionDirective || token->kind == TokenKind::TagDirective) {
+    while (token->kind == TokenKind::VersionDirective || token->kind == TokenKind::TagDirective ||
+           token->kind == TokenKind::ReservedDirective) {
       if (token->kind == TokenKind::VersionDirective) {
         if (version_seen) fail("duplicate version directive", token->start);
         version_seen = true;
-      } else {
-        std::string_view handle = scanner_.text(token->handle);
-        for (const TagDirective& directive : tag_directives_)
-          if (directive.handle == handle)
-            fail("the TAG directive must only be given at most once per handle in the same document",
-                 token->start);
-        tag_directives_.push_back(TagDirective{std::string(handle), std::string(scanner_.text(token->value))});
+      } else if (token->kind == TokenKind::TagDirective) {
+        // The handle points into the input (a handle has no escapes).
+        if (!tag_directives_.add(scanner_.text(token->handle), scanner_.text(token->value)))
+          fail("the TAG directive must only be given at most once per handle in the same document",
+               token->start);
       }
       scanner_.skip();
+      scanner_.begin_event();  // what the directive holds is copied: its tokens may go
       token = &scanner_.peek();
     }
     if (token->kind != TokenKind::DocumentStart) fail("did not find expected <document start>", token->start);
@@ -221,6 +217,7 @@ class Parser::Impl {
     switch (token.kind) {
       case TokenKind::VersionDirective:
       case TokenKind::TagDirective:
+      case TokenKind::ReservedDirective:
       case TokenKind::DocumentStart:
       case TokenKind::DocumentEnd:
       case TokenKind::StreamEnd:
@@ -281,12 +278,11 @@ class Parser::Impl {
       }
       return;
     }
-    for (const TagDirective& directive : tag_directives_) {
-      if (directive.handle == handle) {
-        event.tag.handle = directive.prefix;
-        event.tag.suffix = suffix;
-        return;
-      }
+    std::string_view prefix;
+    if (tag_directives_.find(handle, prefix)) {
+      event.tag.handle = prefix;
+      event.tag.suffix = suffix;
+      return;
     }
     if (handle == "!!") {
       event.tag.handle = kCoreTagPrefix;
@@ -676,9 +672,10 @@ class Parser::Impl {
   std::uint64_t anchor_count_ = 0;
   // Names point into the input; emptied at each document start.
   std::unordered_map<std::string_view, std::uint64_t> anchors_;
-  // The %TAG directives of the current document. A deque keeps the strings in
-  // place while events point at them.
-  std::deque<TagDirective> tag_directives_;
+  // The %TAG directives of the current document. The handles point into the
+  // input (a handle has no escapes); the prefixes stay in place while the
+  // document's events point at them.
+  TagDirectives tag_directives_;
 };
 
 Parser::Parser(std::string_view input) : impl_(std::make_unique<Impl>(input)) {}

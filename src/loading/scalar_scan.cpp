@@ -27,6 +27,21 @@ inline int hex_digit(char c) {
   return -1;
 }
 
+}  // namespace
+
+// The value of `digits` hexadecimal digits at `p`, when they are there.
+bool Scanner::hex_number(const char* p, int digits, std::uint32_t& code) const {
+  code = 0;
+  for (int i = 0; i < digits; ++i) {
+    int value = p + i < end_ ? hex_digit(p[i]) : -1;
+    if (value < 0) return false;
+    code = code * 16 + static_cast<std::uint32_t>(value);
+  }
+  return true;
+}
+
+namespace {
+
 // Bytes that may end a run of a plain scalar: white space, breaks and control
 // characters, ':' (when a space or, in a flow collection, a flow indicator
 // follows) and, in a flow collection, the flow indicators.
@@ -155,6 +170,10 @@ void Scanner::scan_plain(Token& token) {
         continue;
       }
       if (t >= end_) break;
+      // A byte order mark that starts a line is no content (the next token
+      // decides whether it may stand there).
+      if (t == line && *t == '\xEF' && end_ - t >= 3 && std::memcmp(t, "\xEF\xBB\xBF", 3) == 0)
+        break;
       std::ptrdiff_t spaces = s - line;
       if (spaces <= indent_) break;  // in a flow collection too: its lines are indented
       if (stops(t)) break;
@@ -291,15 +310,23 @@ void Scanner::decode_quoted(Token& token, bool single) {
         continue;
       }
       std::uint32_t code = 0;
-      for (int i = 0; i < digits; ++i) {
-        int value = cur_ + 2 + i < end_ ? hex_digit(cur_[2 + i]) : -1;
-        if (value < 0) fail("while parsing a quoted scalar, did not find expected hexadecimal number", mark_at(cur_));
-        code = code * 16 + static_cast<std::uint32_t>(value);
+      if (!hex_number(cur_ + 2, digits, code))
+        fail("while parsing a quoted scalar, did not find expected hexadecimal number",
+             mark_at(cur_));
+      int length = 2 + digits;
+      // A high surrogate escaped with \u and directly followed by an escaped low
+      // surrogate, as JSON writes characters beyond U+FFFF, is one character.
+      std::uint32_t low = 0;
+      if (e == 'u' && code >= 0xD800 && code <= 0xDBFF && end_ - cur_ >= 12 && cur_[6] == '\\' &&
+          cur_[7] == 'u' && hex_number(cur_ + 8, 4, low) && low >= 0xDC00 && low <= 0xDFFF) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        length = 12;
       }
       if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        fail("while parsing a quoted scalar, found invalid Unicode character escape code", mark_at(cur_));
+        fail("while parsing a quoted scalar, found invalid Unicode character escape code",
+             mark_at(cur_));
       utf8_append(scratch_, code);
-      cur_ += 2 + digits;
+      cur_ += length;
       continue;
     }
     if (is_blank(c) || is_break(c)) {
@@ -392,15 +419,23 @@ void Scanner::scan_block(Token& token, bool literal) {
         if (max_blank > content_indent) content_indent = max_blank;
         break;
       }
-      if (spaces > indent_) {
+      bool marker = spaces == 0 && end_ - s >= 3 &&
+                    ((s[0] == '-' && s[1] == '-' && s[2] == '-') ||
+                     (s[0] == '.' && s[1] == '.' && s[2] == '.')) &&
+                    (end_ - s == 3 || is_blankz(s[3]));
+      if (spaces > indent_ && !marker) {
         content_indent = spaces;
         if (max_blank > spaces) {
           (void)blank_line;
           fail("wrongly indented line in block scalar", token.start);
         }
-      } else if (*s == '\t') {
-        fail("a block scalar content cannot start with a tab", token.start);
+        break;
       }
+      if (*s == '\t' && !marker)
+        fail("a block scalar content cannot start with a tab", token.start);
+      // No line of content: the longest line of spaces gives the indentation,
+      // so that every line before this one is an empty line of the scalar.
+      if (max_blank > content_indent) content_indent = max_blank;
       break;
     }
     if (content_indent < 0) content_indent = 0;
@@ -417,8 +452,11 @@ void Scanner::scan_block(Token& token, bool literal) {
     const char* limit = cur_ + content_indent;
     const char* s = cur_;
     while (s < end_ && s < limit && *s == ' ') ++s;
-    if (s >= end_) {  // the end of the text ends a last line of spaces
-      if (s > line) ++pending;
+    if (s >= end_) {
+      // A last line of spaces without a line break is no empty line of the
+      // scalar (l-empty ends in a line break), except as its only line, where
+      // the end of the text ends it like a break.
+      if (s > line && !have_content && pending == 0) ++pending;
       cur_ = s;
       break;
     }

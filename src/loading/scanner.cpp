@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/utf8.hpp"
+#include "text_check.hpp"
 
 namespace quorvel {
 
@@ -95,7 +96,8 @@ Scanner::Scanner(std::string_view input)
       line_start_(input.data()),
       column_ptr_(input.data()),
       ascii_from_(input.data()),
-      ascii_end_(input.data()) {
+      ascii_end_(input.data()),
+      checked_end_(input.data()) {
   simple_keys_.emplace_back();
   tokens_.resize(16);
 }
@@ -144,8 +146,51 @@ bool Scanner::extend_ascii(const char* at) {
   return at <= p;
 }
 
-void Scanner::fail(const char* message, const Mark& mark) const {
+void Scanner::fail(const char* message, const Mark& mark) {
+  const char* at = begin_ + mark.offset;
+  if (at >= checked_end_) {
+    const char* found = find_unreadable_byte(checked_end_, at < end_ ? at + 1 : end_, end_);
+    if (found <= at && found < end_) fail_unreadable(found);
+  }
   throw SyntaxFailure{ParseError{message, mark}};
+}
+
+void Scanner::fail_unreadable(const char* at) {
+  std::string message;
+  if (static_cast<unsigned char>(*at) < 0x80) {
+    message = "unexpected character: `" + shown_character(at, end_) + "'";
+  } else {
+    message = "found an invalid UTF-8 byte `" + shown_character(at, end_) + "'";
+  }
+  throw SyntaxFailure{ParseError{message, mark_anywhere(at)}};
+}
+
+Mark Scanner::mark_anywhere(const char* at) {
+  if (at >= line_start_) return mark_at(at);
+  Mark mark;
+  mark.offset = static_cast<std::size_t>(at - begin_);
+  const char* start = begin_;
+  for (const char* p = begin_; p < at; ++p) {
+    if (*p == '\n' || (*p == '\r' && (p + 1 >= end_ || p[1] != '\n'))) {
+      ++mark.line;
+      start = p + 1;
+    }
+  }
+  if (at - start >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0)
+    start += 3;  // a byte order mark
+  for (const char* p = start; p < at; ++p)
+    mark.column += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+  return mark;
+}
+
+void Scanner::check_text() {
+  // How far past the scanner to check: far enough that the check runs seldom,
+  // near enough that the text is still in the cache when the scanner reads it.
+  constexpr std::ptrdiff_t kCheckAhead = 16384;
+  const char* goal = end_ - cur_ > kCheckAhead ? cur_ + kCheckAhead : end_;
+  const char* found = find_unreadable_byte(checked_end_, goal, end_);
+  checked_end_ = found;
+  if (found < cur_) fail_unreadable(found);
 }
 
 bool Scanner::at_document_indicator() const {
@@ -163,6 +208,7 @@ void Scanner::fetch_more_tokens() {
     if (head_ < tail_ && !must_look_ahead()) return;
     if (stream_end_produced_) return;
     fetch_next_token();
+    if (cur_ > checked_end_) check_text();
   }
 }
 
@@ -187,7 +233,8 @@ Token& Scanner::push_token(TokenKind kind) {
   compact_allowed_ = false;
   json_like_ = false;
   if (kind != TokenKind::DocumentEnd && kind != TokenKind::VersionDirective &&
-      kind != TokenKind::TagDirective && kind != TokenKind::StreamStart)
+      kind != TokenKind::TagDirective && kind != TokenKind::ReservedDirective &&
+      kind != TokenKind::StreamStart)
     in_document_ = true;
   return token;
 }
@@ -321,12 +368,8 @@ void Scanner::fail_unexpected(char c) {
   if (c == '\t') fail_here("tabs disallowed in this context");
   if (c == '-' && !flows_.empty()) fail_here("\"-\" is only valid inside a block");
   if (c == ']' || c == '}') fail_here("misplaced bracket");
-  std::string message = "unexpected character: `";
-  int length = utf8_sequence_length(static_cast<unsigned char>(c));
-  if (length == 0) length = 1;
-  message.append(cur_, static_cast<std::size_t>(std::min<std::ptrdiff_t>(length, end_ - cur_)));
-  message += "'";
-  throw SyntaxFailure{ParseError{message, mark_at(cur_)}};
+  std::string message = "unexpected character: `" + shown_character(cur_, end_) + "'";
+  fail(message.c_str(), mark_at(cur_));
 }
 
 // ---- white space, comments and layout ---------------------------------------
@@ -351,7 +394,9 @@ void Scanner::scan_to_next_token() {
   for (;;) {
     if (cur_ == line_start_ && end_ - cur_ >= 3 && *cur_ == '\xEF' &&
         std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
-      cur_ += 3;  // a byte order mark may open a document
+      if (!byte_order_mark_allowed())
+        fail_here("a byte order mark may only stand before a document");
+      cur_ += 3;
       line_start_ = column_ptr_ = cur_;
       column_ = 0;
     }
@@ -375,6 +420,35 @@ void Scanner::scan_to_next_token() {
   }
   first_on_line_ = line_ != last_line_;
   tab_before_ = tab;
+}
+
+// A byte order mark at the start of a line may stand only before a document:
+// at the start of the stream (taken by fetch_stream_start), after "...", or
+// between documents where only comment lines and then "---", "..." or the end
+// of the stream follow it (l-yaml-stream). Inside a document, and between
+// directives and their "---", it is no character of the text.
+bool Scanner::byte_order_mark_allowed() const {
+  if (last_kind_ == TokenKind::VersionDirective || last_kind_ == TokenKind::TagDirective ||
+      last_kind_ == TokenKind::ReservedDirective)
+    return false;
+  if (!in_document_) return true;
+  const char* p = cur_ + 3;
+  const char* line = p;
+  for (;;) {
+    while (p < end_ && is_blank(*p)) ++p;
+    if (p < end_ && *p == '#') {
+      if (p != line && !is_blank(p[-1])) return false;
+      while (p < end_ && !is_break(*p)) ++p;
+    }
+    if (p >= end_) return true;
+    if (!is_break(*p)) break;
+    p += *p == '\r' && p + 1 < end_ && p[1] == '\n' ? 2 : 1;
+    line = p;
+  }
+  if (p != line || end_ - p < 3) return false;
+  bool marker =
+      (p[0] == '-' && p[1] == '-' && p[2] == '-') || (p[0] == '.' && p[1] == '.' && p[2] == '.');
+  return marker && (end_ - p == 3 || is_blankz(p[3]));
 }
 
 // The first token of a line: indentation is made of spaces only, and the lines
@@ -602,6 +676,9 @@ void Scanner::fetch_value() {
                 key_mark, compact_ok);
   } else if (block) {
     if (!simple_key_allowed_) fail_here("mapping values are not allowed in this context");
+    // A tab before the ':' of a mapping it opens would count as indentation.
+    if (tab_before_ && indent_ < static_cast<std::ptrdiff_t>(start.column))
+      fail_here("tabs disallowed within this context (block indentation)");
     roll_indent(static_cast<std::ptrdiff_t>(start.column), static_cast<std::size_t>(-1),
                 TokenKind::BlockMappingStart, start, compact_ok_here());
     explicit_value = true;
@@ -654,7 +731,7 @@ TextRef Scanner::scan_uri(bool verbatim, bool directive_prefix) {
         fail_here("while parsing a tag, found an invalid escape sequence");
       escaped = true;
       cur_ += 3;
-    } else if (std::strchr("#;/?:@&=+$_.~*'()", c) != nullptr) {
+    } else if (c != '\0' && std::strchr("#;/?:@&=+$_.~*'()", c) != nullptr) {
       ++cur_;
     } else if (c == '!' || c == ',' || c == '[' || c == ']') {
       if (!verbatim && !directive_prefix) break;
@@ -723,10 +800,9 @@ void Scanner::fetch_directive() {
   simple_key_allowed_ = false;
   Mark start = here_;
   ++cur_;
-  const char* name = cur_;
-  while (cur_ < end_ && (is_word_char(*cur_) || *cur_ == '_')) ++cur_;
+  const char* name = cur_;  // ns-directive-name: any characters but white space
+  while (cur_ < end_ && !is_blankz(*cur_)) ++cur_;
   if (cur_ == name) fail_here("while scanning a directive, could not find expected directive name");
-  if (!is_blankz(at(0))) fail_here("while scanning a directive, found unexpected non-alphabetical character");
   std::string_view directive(name, static_cast<std::size_t>(cur_ - name));
   if (directive == "YAML") {
     if (!is_blank(at(0))) fail_here("while scanning a YAML directive, did not find expected version number");
@@ -773,8 +849,10 @@ void Scanner::fetch_directive() {
     token.handle = handle_ref;
     token.value = prefix;
   } else {
-    // A reserved directive: ignored with its parameters.
+    // A reserved directive: ignored with its parameters, but like the others
+    // it must be followed by "---".
     while (cur_ < end_ && !is_break(*cur_)) ++cur_;
+    append(TokenKind::ReservedDirective, start, mark_at(cur_));
   }
   skip_line_end("while scanning a directive, did not find expected comment or line break");
 }
@@ -785,6 +863,10 @@ void Scanner::fetch_directive() {
 // the scan sets the token's start, end and text; the facts push_token() notes
 // about the last token are taken again once the scalar's end is known.
 void Scanner::fetch_block_scalar(bool literal) {
+  // On a line of its own, the header is indented further than the collection
+  // that holds the scalar (s-l+block-scalar separates it at n+1).
+  if (first_on_line_ && static_cast<std::ptrdiff_t>(here_.column) <= indent_)
+    fail_here("block scalar header must be indented more than its parent");
   remove_simple_key();
   simple_key_allowed_ = true;
   Token& token = push_token(TokenKind::Scalar);

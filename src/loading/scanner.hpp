@@ -41,6 +41,7 @@ enum class TokenKind : std::uint8_t {
   StreamEnd,
   VersionDirective,
   TagDirective,
+  ReservedDirective,
   DocumentStart,
   DocumentEnd,
   BlockSequenceStart,
@@ -216,7 +217,16 @@ class Scanner {
   void fetch_more_tokens();
   void fetch_next_token();
 
-  [[noreturn]] void fail(const char* message, const Mark& mark) const;
+  // Fails with `message` at `mark`, or at an unreadable byte (see
+  // text_check.hpp) that comes no later.
+  [[noreturn]] void fail(const char* message, const Mark& mark);
+  [[noreturn]] __attribute__((noinline, cold)) void fail_unreadable(const char* at);
+  // The mark of any position up to the end of the current line, also on an
+  // earlier line (slow: for error positions only).
+  Mark mark_anywhere(const char* at);
+  // Checks the text from checked_end_ up to and a stretch past cur_; fails at
+  // an unreadable byte that the scanner has passed.
+  __attribute__((noinline)) void check_text();
   [[noreturn]] void fail_here(const char* message) { fail(message, mark_at(cur_)); }
   [[noreturn]] __attribute__((noinline, cold)) void fail_unexpected(char c);
 
@@ -236,6 +246,7 @@ class Scanner {
     start_line();
   }
   bool at_document_indicator() const;
+  bool byte_order_mark_allowed() const;
   // The end of a one-character indicator that starts at `start`.
   static Mark one_past(Mark start) {
     ++start.offset;
@@ -280,6 +291,7 @@ class Scanner {
   TextRef scan_uri(bool verbatim, bool directive_prefix);
   void scan_quoted(Token& token, bool single);
   void decode_quoted(Token& token, bool single);
+  bool hex_number(const char* p, int digits, std::uint32_t& code) const;
   void scan_plain(Token& token);
   void scan_block(Token& token, bool literal);
   TextRef store(const char* begin, const char* end);  // a piece of the input
@@ -298,6 +310,9 @@ class Scanner {
   const char* ascii_from_;
   const char* ascii_end_;
   bool extend_ascii(const char* at);
+  // The text before this is known to hold no unreadable byte; where one was
+  // found, it is here.
+  const char* checked_end_;
 
   // The queue: tokens_[head_, tail_) wait for the parser, the ones before
   // head_ were taken since the last compaction. The vector is only storage:

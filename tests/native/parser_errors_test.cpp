@@ -94,9 +94,9 @@ const ErrorCase kErrorCases[] = {
     {"\"\\xZZ\"", "while parsing a quoted scalar, did not find expected hexadecimal number", 1, 1, 2},
     {"\"\\uD800\"", "while parsing a quoted scalar, found invalid Unicode character escape code", 1, 1, 2},
     {"@x", "unexpected character: `@'", 0, 1, 1},
-    {"[\xC3\xA9, \x01]", "unexpected character: `\x01'", 5, 1, 5},
+    {"[\xC3\xA9, \x01]", "unexpected character: `\\x01'", 5, 1, 5},
     //      ^ (columns count characters: the é is one)
-    {"a: b\x01" "c", "unexpected character: `\x01'", 4, 1, 5},
+    {"a: b\x01" "c", "unexpected character: `\\x01'", 4, 1, 5},
     {"&", "while scanning an anchor or alias, did not find expected alphabetic or numeric character", 0, 1, 1},
     {"!<x", "while scanning a verbatim tag, did not find the expected '>'", 3, 1, 4},
     {"!a%ZZ x", "while parsing a tag, found an invalid escape sequence", 2, 1, 3},

@@ -52,7 +52,7 @@ test_that("invalid UTF-8 is refused in texts, files, R strings and names", {
   expect_identical(parse_yaml(format_yaml(edge)), edge)
 })
 
-test_that("NUL bytes and \\0 escapes end in R's own error about embedded nuls", {
+test_that("\\0 escapes end in R's own error about embedded nuls, NUL bytes in a parse error", {
   nul_file <- tempfile()
   writeBin(as.raw(c(0x61, 0x3A, 0x20, 0x00, 0x62)), nul_file)
   nul_at_end <- tempfile()
@@ -63,9 +63,9 @@ test_that("NUL bytes and \\0 escapes end in R's own error about embedded nuls", 
     list(function() parse_yaml("\"\\u0000\""), "embedded nul in string: '\\0'"),
     list(function() parse_yaml("{\"k\\0\": 1}"), "embedded nul in string: 'k\\0'"),
     list(function() read_yaml(nul_file),
-         "embedded nul in string: 'YAML parse error: unexpected character: `\\0' at byte 3 line 1 column 4'"),
+         "YAML parse error: unexpected character: `\\0' at byte 3 line 1 column 4"),
     list(function() read_yaml(nul_at_end),
-         "embedded nul in string: 'YAML parse error: unexpected character: `\\0' at byte 5 line 2 column 1'")
+         "YAML parse error: unexpected character: `\\0' at byte 5 line 2 column 1")
   )
   for (row in rows) expect_identical(error_message(row[[1]]()), row[[2]])
   # Nothing of the failed call stays behind: the next call works.
@@ -75,9 +75,11 @@ test_that("NUL bytes and \\0 escapes end in R's own error about embedded nuls", 
 
 test_that("control characters are refused raw, accepted escaped, and written escaped", {
   raw_rows <- list(
-    list("a: b\001c", "unexpected character: `\001' at byte 4 line 1 column 5"),
-    list("\033", "unexpected character: `\033' at byte 0 line 1 column 1"),
-    list("- \177", "unexpected character: `\177' at byte 2 line 1 column 3")
+    list("a: b\001c", "unexpected character: `\\x01' at byte 4 line 1 column 5"),
+    list("\033", "unexpected character: `\\e' at byte 0 line 1 column 1"),
+    list("- \177", "unexpected character: `\\x7F' at byte 2 line 1 column 3"),
+    list("a: \"x\fy\"", "unexpected character: `\\f' at byte 5 line 1 column 6"),
+    list("# \002\n", "unexpected character: `\\x02' at byte 2 line 1 column 3")
   )
   for (row in raw_rows) {
     expect_identical(error_message(parse_yaml(row[[1]])), paste0("YAML parse error: ", row[[2]]),
