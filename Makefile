@@ -22,9 +22,31 @@ makevars:
 
 # Without write access to R's first library (not root), the user library is
 # made so that R puts it first.
+#
+# R CMD INSTALL of a source tree installs the vignettes it finds built in
+# inst/doc (not committed), so that vignette("yaml-1-2-in-r", package =
+# "quorvel") is there. Building the vignette runs the installed package, so
+# when the vignette or the package sources are newer than the built one, it is
+# built after a first install and installed by a second (which only links the
+# objects the first compiled). Without knitr, rmarkdown or pandoc the package
+# is installed without it, and the reason is shown.
+VIGNETTE = vignettes/yaml-1-2-in-r.Rmd
+VIGNETTE_HTML = inst/doc/yaml-1-2-in-r.html
+PACKAGE_SOURCES = DESCRIPTION NAMESPACE $(wildcard R/*.R) $(shell find src -name '*.[ch]' -o -name '*.[ch]pp')
 install: deps makevars
 	@$(RSCRIPT) -e 'if (file.access(.libPaths()[1], 2) != 0) dir.create(Sys.getenv("R_LIBS_USER"), recursive = TRUE, showWarnings = FALSE)'
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch .
+	@if [ ! -f $(VIGNETTE_HTML) ] || [ -n "$$(find $(VIGNETTE) $(PACKAGE_SOURCES) -newer $(VIGNETTE_HTML) | head -1)" ]; then \
+	  echo "building $(VIGNETTE) into inst/doc"; \
+	  mkdir -p $(BUILD) inst/doc; \
+	  if $(RSCRIPT) -e 'tools::buildVignette("$(VIGNETTE)", dir = "inst/doc", tangle = TRUE, clean = TRUE, quiet = TRUE)' \
+	      > $(BUILD)/vignette.log 2>&1; then \
+	    MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --no-multiarch . ; \
+	  else \
+	    rm -f $(VIGNETTE_HTML); tail -5 $(BUILD)/vignette.log >&2; \
+	    echo "the vignette was not built (see $(BUILD)/vignette.log); installed without it" >&2; \
+	  fi; \
+	fi
 
 $(BUILD)/Makefile: CMakeLists.txt
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -88,7 +110,7 @@ check: deps makevars
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS ?= load_dump load_emit tree_emit
-YAML_SUITE ?= ../shared/yaml-test-suite
+YAML_SUITE ?= tests/yaml-test-suite
 FUZZ_FLAGS = -dict=fuzz/yaml.dict -timeout=10 -rss_limit_mb=2048 -max_len=4096
 
 .PHONY: fuzz-build fuzz-corpus fuzz-run asan-test valgrind-test check-cran check-gct

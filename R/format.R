@@ -42,6 +42,17 @@
 #'   double-quoted with escapes otherwise (`"true"`, `"12"`, `""`, `" x"`,
 #'   text with control characters). Strings with line breaks are written as
 #'   literal blocks (`|`) where they can be.
+#' * Strings that a YAML 1.1 reader (such as the yaml package, which
+#'   rmarkdown, knitr and config use) would read as something other than that
+#'   string are quoted too, as values and as keys, although YAML 1.2 reads
+#'   them as strings: the 1.1 booleans (`"yes"`, `"No"`, `"ON"`, `"off"`,
+#'   `"y"`, `"N"`), its integers and floats (`"0b101"`, `"017"`, `"1_000"`,
+#'   `"1:30"`, `"1:30.5"`, `"."`), timestamps (`"2001-12-14"`,
+#'   `"2001-12-14 21:59:43.10 -5"`), and the merge and value keys `"<<"` and
+#'   `"="`. So a front matter written with `country = "NO"` stays the string
+#'   `"NO"` for every reader.
+#' * A tag before a non-empty collection ends its line (`p: !point`, then the
+#'   entries on the following lines).
 #' * A list with the attribute `yaml_keys` (a list as long as the list) is
 #'   a mapping whose keys are the elements of `yaml_keys`, of any type; its
 #'   names are not used.

@@ -11,9 +11,17 @@
 #'   are read as one text with a line feed between consecutive elements, so
 #'   `readLines()` output can be passed as it is; line numbers in error
 #'   messages run on across elements. A vector of length 0 gives `NULL`.
-#' @param path A single string: the path of a UTF-8 YAML file. A leading `~` is
-#'   expanded as by [path.expand()]. The whole file is read before it is
-#'   parsed.
+#' @param path A single string: the path of a UTF-8 YAML file, which may be
+#'   compressed with gzip, bzip2 or xz (recognised by its first bytes, not by
+#'   its name). A leading `~` is expanded as by [path.expand()]. Or a
+#'   [connection][connections], read whole as [readLines()] reads it: one that
+#'   is not open is opened for the call and closed again (which also
+#'   decompresses a compressed file), one that is open is read from where it
+#'   stands and left open. Text read from a connection in text mode is in R's
+#'   native encoding, as for `readLines()` (give `file()` an `encoding` to
+#'   re-encode); bytes read from a connection open in binary mode (`"rb"`) are
+#'   UTF-8, and are decompressed when compressed. The whole input is read
+#'   before it is parsed.
 #' @param multi A single `TRUE` or `FALSE` (default `FALSE`). `FALSE` reads the
 #'   first document of the stream only and does not look at the rest, so a
 #'   syntax error in a later document, or text after a closing `---` that is
@@ -103,6 +111,10 @@
 #'   must be a function (closure or primitive)";
 #' * a file that cannot be read: "Failed to read `path`: No such file or
 #'   directory (os error 2)", or "... stream did not contain valid UTF-8";
+#'   for a compressed file or a connection also "... stream contains a NUL
+#'   byte at byte 3" or R's own reason ("... invalid or incomplete compressed
+#'   data", "... cannot open file 'x.yaml': No such file or directory"), with
+#'   the connection's description in place of the path;
 #' * a syntax error: "YAML parse error: " with the parser's message and the
 #'   byte (from 0), line and column (from 1) where it was found, for example
 #'   "YAML parse error: while parsing a flow sequence, expected ',' or ']' at
@@ -170,7 +182,24 @@ parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL) {
 #' write_yaml(config, out)
 #' identical(read_yaml(out), config)
 #' cat(readLines(out, n = 8), sep = "\n")
-#' unlink(out)
+#'
+#' # Compressed files and connections
+#' packed <- tempfile(fileext = ".yaml.gz")
+#' con <- gzfile(packed, "w")
+#' writeLines(readLines(out), con)
+#' close(con)
+#' identical(read_yaml(packed), read_yaml(out))
+#' con <- textConnection(c("a: 1", "b: [x, y]"))
+#' read_yaml(con)
+#' close(con)
+#' unlink(c(out, packed))
 read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL) {
-  .Call(C_read_yaml_native, path, multi, simplify, handlers)
+  connection <- inherits(path, "connection")
+  if (!connection && !is_compressed_file(path)) {
+    return(.Call(C_read_yaml_native, path, multi, simplify, handlers))
+  }
+  # The other arguments are checked (on an empty text) before anything is read.
+  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers)
+  text <- if (connection) read_connection(path, sys.call()) else read_compressed_file(path, sys.call())
+  .Call(C_parse_yaml_native, text, multi, simplify, handlers)
 }

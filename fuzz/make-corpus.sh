@@ -6,7 +6,7 @@
 #   sh fuzz/make-corpus.sh [path to the yaml-test-suite folder]
 set -e
 cd "$(dirname "$0")/.."
-suite=${1:-../shared/yaml-test-suite}
+suite=${1:-tests/yaml-test-suite}
 for target in load_dump load_emit tree_emit; do
   mkdir -p "fuzz/corpus-$target"
 done

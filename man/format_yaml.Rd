@@ -85,6 +85,17 @@ unique"). A data frame is a named list of columns.
 double-quoted with escapes otherwise (\code{"true"}, \code{"12"}, \code{""}, \code{" x"},
 text with control characters). Strings with line breaks are written as
 literal blocks (\code{|}) where they can be.
+\item Strings that a YAML 1.1 reader (such as the yaml package, which
+rmarkdown, knitr and config use) would read as something other than that
+string are quoted too, as values and as keys, although YAML 1.2 reads
+them as strings: the 1.1 booleans (\code{"yes"}, \code{"No"}, \code{"ON"}, \code{"off"},
+\code{"y"}, \code{"N"}), its integers and floats (\code{"0b101"}, \code{"017"}, \code{"1_000"},
+\code{"1:30"}, \code{"1:30.5"}, \code{"."}), timestamps (\code{"2001-12-14"},
+\code{"2001-12-14 21:59:43.10 -5"}), and the merge and value keys \code{"<<"} and
+\code{"="}. So a front matter written with \code{country = "NO"} stays the string
+\code{"NO"} for every reader.
+\item A tag before a non-empty collection ends its line (\code{p: !point}, then the
+entries on the following lines).
 \item A list with the attribute \code{yaml_keys} (a list as long as the list) is
 a mapping whose keys are the elements of \code{yaml_keys}, of any type; its
 names are not used.

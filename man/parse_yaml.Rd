@@ -30,9 +30,17 @@ is a tag as the parser resolves it (see Tags and handlers); each function
 takes the R value of a node with that tag and returns the value to use in
 its place.}
 
-\item{path}{A single string: the path of a UTF-8 YAML file. A leading \code{~} is
-expanded as by \code{\link[=path.expand]{path.expand()}}. The whole file is read before it is
-parsed.}
+\item{path}{A single string: the path of a UTF-8 YAML file, which may be
+compressed with gzip, bzip2 or xz (recognised by its first bytes, not by
+its name). A leading \code{~} is expanded as by \code{\link[=path.expand]{path.expand()}}. Or a
+\link[=connections]{connection}, read whole as \code{\link[=readLines]{readLines()}} reads it: one that
+is not open is opened for the call and closed again (which also
+decompresses a compressed file), one that is open is read from where it
+stands and left open. Text read from a connection in text mode is in R's
+native encoding, as for \code{readLines()} (give \code{file()} an \code{encoding} to
+re-encode); bytes read from a connection open in binary mode (\code{"rb"}) are
+UTF-8, and are decompressed when compressed. The whole input is read
+before it is parsed.}
 }
 \value{
 With \code{multi = FALSE}, the value of the first document, or \code{NULL}
@@ -123,6 +131,10 @@ must contain a \code{!} or \code{:} that is not its last character), "Handler \c
 must be a function (closure or primitive)";
 \item a file that cannot be read: "Failed to read \code{path}: No such file or
 directory (os error 2)", or "... stream did not contain valid UTF-8";
+for a compressed file or a connection also "... stream contains a NUL
+byte at byte 3" or R's own reason ("... invalid or incomplete compressed
+data", "... cannot open file 'x.yaml': No such file or directory"), with
+the connection's description in place of the path;
 \item a syntax error: "YAML parse error: " with the parser's message and the
 byte (from 0), line and column (from 1) where it was found, for example
 "YAML parse error: while parsing a flow sequence, expected ',' or ']' at
@@ -186,7 +198,17 @@ out <- tempfile(fileext = ".yaml")
 write_yaml(config, out)
 identical(read_yaml(out), config)
 cat(readLines(out, n = 8), sep = "\n")
-unlink(out)
+
+# Compressed files and connections
+packed <- tempfile(fileext = ".yaml.gz")
+con <- gzfile(packed, "w")
+writeLines(readLines(out), con)
+close(con)
+identical(read_yaml(packed), read_yaml(out))
+con <- textConnection(c("a: 1", "b: [x, y]"))
+read_yaml(con)
+close(con)
+unlink(c(out, packed))
 }
 \seealso{
 \code{\link[=format_yaml]{format_yaml()}} and \code{\link[=write_yaml]{write_yaml()}} to write YAML; \code{\link[=dbg_yaml]{dbg_yaml()}} to

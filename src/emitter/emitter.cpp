@@ -190,16 +190,11 @@ void YamlEmitter::emit_value(bool inline_value, const YamlNode& node) {
   emit_node(node);
 }
 
-// A tag, one space, then the node; a non-empty collection starts on the next
-// line (the tag line keeps its trailing space).
+// A tag, then the node: after one space, or on the next line for a non-empty
+// collection (the tag line ends with the tag).
 void YamlEmitter::emit_tagged(const YamlNode& node) {
-  write_inline(tag_text(*node.tag()));
-  write_char(' ');
   const YamlNode& inner = *node.inner();
-  if (is_nonempty_collection(inner)) {
-    write_newline();
-    write_spaces(2 * level_);
-  }
+  write_tag(*node.tag(), is_nonempty_collection(inner));
   emit_node(inner);
 }
 

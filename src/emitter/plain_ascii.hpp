@@ -13,14 +13,15 @@
 // It answers true only for texts that needs_quotes writes plain; a false
 // answer says nothing, and the caller asks needs_quotes. It leaves to
 // needs_quotes every text that is not ASCII, that starts with a byte that can
-// begin a number, a null or boolean word, an indicator or white space, and
-// every text as long as a null or boolean word its first letter could begin.
+// begin a number, an indicator or white space, and every text as long as a
+// null or boolean word (of YAML 1.2 or 1.1) that its first byte could begin.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "emitter/byte_scan.hpp"
@@ -35,22 +36,37 @@ namespace quorvel {
 
 namespace plain_ascii_detail {
 
-// The class of the first byte: 0 for bytes that may not begin a text this
-// test decides (they begin numbers ("0"-"9", "+", "-", "."), "~", indicators,
-// "?", ":", white space, controls, non-ASCII characters); -1 for bytes that
-// begin any text; 4 or 5 for the letters that begin a null or boolean word of
-// that length ("null", "true", "false" in any case the core schema reads), so
-// that texts of that length are left to needs_quotes.
-constexpr std::array<std::int8_t, 256> make_first_table() {
-  std::array<std::int8_t, 256> table{};
-  for (int byte = 0x21; byte < 0x7F; ++byte) table[byte] = -1;
-  for (int byte = '0'; byte <= '9'; ++byte) table[byte] = 0;
-  for (char c : std::string_view("+-.~?:!\"#%&'*,>@[]`{|}")) table[static_cast<unsigned char>(c)] = 0;
-  for (char c : std::string_view("nNtT")) table[static_cast<unsigned char>(c)] = 4;
-  for (char c : std::string_view("fF")) table[static_cast<unsigned char>(c)] = 5;
+// For each first byte, the lengths of the texts it begins that are left to
+// needs_quotes: bit n (1 to 8) for texts of n bytes, bit 0 for the longer
+// ones. Bytes that may not begin a text this test decides have every bit set:
+// those that begin numbers ("0"-"9", "+", "-", "."), "~", indicators, "?",
+// ":", white space, controls, non-ASCII characters. The letters and signs that
+// begin a word some reader takes for a null, a boolean, a merge or a value key
+// have the bits of that word's lengths: "null", "true", "false" of the core
+// schema in any case it reads, and the YAML 1.1 words "y", "n", "no", "on",
+// "yes", "off", "<<" and "=".
+constexpr std::array<std::uint16_t, 256> make_first_table() {
+  constexpr std::uint16_t kEveryLength = 0x1FF;
+  std::array<std::uint16_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[byte] = kEveryLength;
+  for (int byte = 0x21; byte < 0x7F; ++byte) table[byte] = 0;
+  for (int byte = '0'; byte <= '9'; ++byte) table[byte] = kEveryLength;
+  for (char c : std::string_view("+-.~?:!\"#%&'*,>@[]`{|}"))
+    table[static_cast<unsigned char>(c)] = kEveryLength;
+  auto lengths = [&table](std::string_view first_bytes, std::initializer_list<int> sizes) {
+    for (char c : first_bytes)
+      for (int size : sizes) table[static_cast<unsigned char>(c)] |= 1u << size;
+  };
+  lengths("nN", {1, 2, 4});
+  lengths("yY", {1, 3});
+  lengths("oO", {2, 3});
+  lengths("tT", {4});
+  lengths("fF", {5});
+  lengths("=", {1});
+  lengths("<", {2});
   return table;
 }
-inline constexpr std::array<std::int8_t, 256> kFirst = make_first_table();
+inline constexpr std::array<std::uint16_t, 256> kFirst = make_first_table();
 
 // Bytes inside the text that need a look of their own: controls, 0x7F and
 // above (non-ASCII text is never decided here), '#' and ':'.
@@ -130,10 +146,9 @@ QUORVEL_ALWAYS_INLINE bool scan_plain_ascii(std::string_view text, char* out) {
   const std::size_t size = text.size();
   if (size == 0) return false;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const int first = kFirst[bytes[0]];
-  // -1 converts to the largest size, which no text has.
-  if (first == 0 || static_cast<std::size_t>(first) == size || bytes[size - 1] == ' ')
-    return false;
+  // Bit `size` of the first byte's lengths, or bit 0 past eight bytes.
+  const unsigned length_bit = size <= 8 ? static_cast<unsigned>(size) : 0u;
+  if (((kFirst[bytes[0]] >> length_bit) & 1u) != 0 || bytes[size - 1] == ' ') return false;
   if (size > 16) return scan_long_plain_ascii<kCopy>(bytes, size, out);
   bool notable = false;
   if (size >= 8) {

@@ -3,10 +3,11 @@
 // escapes inside double quotes, and the one-line width of mapping keys.
 //
 // The quoting test is a single pass over the bytes plus a look at the first
-// and last characters; the core-schema resolution is asked only when the
-// first byte can start a null, boolean or number at all, so an ordinary word
-// costs one scan. Escapes work on bytes: no byte of 0x80 or above has one, so
-// every multi-byte character is copied as it is.
+// and last characters; the core-schema resolution and the YAML 1.1 forms
+// (yaml_1_1_forms.cpp) are asked only when the first byte and the length can
+// start a null, boolean or number at all, so an ordinary word costs one scan.
+// Escapes work on bytes: no byte of 0x80 or above has one, so every multi-byte
+// character is copied as it is.
 #include <cstring>
 
 #include "emitter/yaml_emitter.hpp"
@@ -172,8 +173,11 @@ bool needs_quotes(std::string_view text) {
 
   // Most texts start with a letter: then no number form, indicator or
   // document marker can apply, and the first character is no white space.
-  if (is_ascii_letter(first) && !may_resolve_to_non_string(text))
+  // Of the YAML 1.1 forms only the words ("yes", "NO", "off") can apply.
+  if (is_ascii_letter(first) && !may_resolve_to_non_string(text)) {
+    if (may_be_yaml_1_1_word(text) && read_as_non_string_by_yaml_1_1(text)) return true;
     return is_unicode_white_space(last_character(text)) || has_quoting_bytes(text);
+  }
 
   // Signed or unsigned digit strings, of any length.
   {
@@ -192,6 +196,9 @@ bool needs_quotes(std::string_view text) {
   // Whatever the core schema reads as something other than a string.
   if (may_resolve_to_non_string(text) && resolve_plain_scalar(text).kind != ScalarKind::String)
     return true;
+  // Whatever a YAML 1.1 reader would read as something other than a string:
+  // "yes", "NO", "1_000", "12:30", "2001-12-14", "<<" and the like.
+  if (read_as_non_string_by_yaml_1_1(text)) return true;
   // White space at either end.
   {
     std::size_t at = 0;

@@ -31,6 +31,12 @@ inline constexpr std::size_t kMaxSimpleKeyWidth = 1024;
 // ---- scalar text (scalar_presentation.cpp) --------------------------------------
 // Whether a string must be double-quoted rather than written plain.
 bool needs_quotes(std::string_view text);
+// Whether a YAML 1.1 reader takes the plain text for something other than a
+// string (yaml_1_1_forms.cpp): its booleans, numbers, timestamps, "<<", "=".
+bool read_as_non_string_by_yaml_1_1(std::string_view text);
+// Whether the text (not empty) has the first byte and the length of one of
+// the words read_as_non_string_by_yaml_1_1 knows; false means it is none.
+bool may_be_yaml_1_1_word(std::string_view text);
 // The characters a string occupies on one line: its length, plus the quotes and
 // the extra characters of its escapes when it needs quotes.
 std::size_t predicted_string_width(std::string_view text);
@@ -193,10 +199,15 @@ class YamlEmitter {
     write_string(text);
     key_mode_ = false;
   }
-  // A tag and the space after it.
-  void write_tag(const YamlTag& tag) {
+  // A tag, then what separates it from its node: a line break and the
+  // entries' indentation before a non-empty (block) collection, so that the
+  // tag line ends with the tag, and a space before anything else.
+  void write_tag(const YamlTag& tag, bool before_block_collection) {
     write_inline(tag_text(tag));
-    write_char(' ');
+    if (before_block_collection)
+      write_collection_break();
+    else
+      write_char(' ');
   }
 
   // ---- layout (emitter.cpp) ----

@@ -321,8 +321,7 @@ bool RValueWriter::write_node(SEXP value, std::size_t depth) {
     case TagUse::Translate:
       return write_through_tree(value, depth, false, false);
     case TagUse::Tag:
-      emitter_.write_tag(*reading.tag);
-      if (is_nonempty_collection(value)) emitter_.write_collection_break();
+      emitter_.write_tag(*reading.tag, is_nonempty_collection(value));
       return write_untagged(value, depth, attributes.names);
     case TagUse::Invalid:
       break;
@@ -347,8 +346,7 @@ bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth)
       return write_through_tree(value, depth, true, inline_value);
     case TagUse::Tag:
       emitter_.write_char(' ');
-      emitter_.write_tag(*reading.tag);
-      if (is_nonempty_collection(value)) emitter_.write_collection_break();
+      emitter_.write_tag(*reading.tag, is_nonempty_collection(value));
       return write_untagged(value, depth, attributes.names);
     case TagUse::Invalid:
       break;

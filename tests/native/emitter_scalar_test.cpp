@@ -117,7 +117,7 @@ TEST(EmitterScalar, QuotingTest) {
       {std::string(23, '9'), true},
       {"0x", false},
       {"0o8", false},
-      {"1_000", false},
+      {"1_000", true},
       // core-schema words and numbers
       {"true", true},
       {"False", true},
@@ -131,15 +131,15 @@ TEST(EmitterScalar, QuotingTest) {
       {".5", true},
       {"-.Inf", true},
       {"null", true},
-      {"yes", false},
-      {"no", false},
-      {"on", false},
+      {"yes", true},
+      {"no", true},
+      {"on", true},
       {"tRUE", false},
       {"nan", false},
       {"inf", false},
       {"-inf", false},
       {".infinity", false},
-      {"2001-12-14", false},
+      {"2001-12-14", true},
       // indicators
       {"a: b", true},
       {"a:", true},
@@ -224,18 +224,136 @@ TEST(EmitterScalar, QuotingTest) {
     EXPECT_EQ(needs_quotes(c.text), c.quoted) << "[" << c.text << "]";
 }
 
+// Plain texts that YAML 1.2 reads as strings but a YAML 1.1 reader (the
+// `yaml` package, rmarkdown's front matter) reads as a boolean, a number, a
+// timestamp, a merge or a value key: all are quoted. Next to each, texts that
+// stay plain because no 1.1 form matches them.
+TEST(EmitterScalar, QuotesWhatYaml11ReadersReadDifferently) {
+  const std::vector<QuoteCase> cases = {
+      // booleans, every spelling the 1.1 type knows
+      {"y", true},
+      {"Y", true},
+      {"yes", true},
+      {"Yes", true},
+      {"YES", true},
+      {"n", true},
+      {"N", true},
+      {"no", true},
+      {"No", true},
+      {"NO", true},
+      {"on", true},
+      {"On", true},
+      {"ON", true},
+      {"off", true},
+      {"Off", true},
+      {"OFF", true},
+      {"yES", false},
+      {"nO", false},
+      {"oN", false},
+      {"oFF", false},
+      {"ye", false},
+      {"yess", false},
+      {"o", false},
+      {"of", false},
+      {"nn", false},
+      {"nope", false},
+      {"onn", false},
+      {"Norway", false},
+      // integers: binary, octal with a leading 0, separators, sexagesimal
+      {"0b101", true},
+      {"-0b1_0", true},
+      {"0b", false},
+      {"0b2", false},
+      {"017", true},
+      {"0_17", true},
+      {"1_000", true},
+      {"1,000", true},
+      {"+1_0", true},
+      {"1_", true},
+      {"_1", false},
+      {"0x1_F", true},
+      {"0x_", true},
+      {"0xg", false},
+      {"1:30", true},
+      {"-1:30", true},
+      {"190:20:30", true},
+      {"1:5", true},
+      {"12:30", true},
+      {"1_0:30", true},
+      {"12:60", false},
+      {"1:300", false},
+      {"1:", true},  // a final ':' is quoted anyway
+      {"a1:30", false},
+      {"1:30x", false},
+      // floats: sexagesimal, separators, a bare point, the infinities and NaN
+      {"1:30.5", true},
+      {"1:30.", true},
+      {"0:30.5", true},
+      {"1_000.5", true},
+      {"1,000.5", true},
+      {".", true},
+      {"+.", true},
+      {"-.", true},
+      {"._5", true},
+      {"1._", true},
+      {"1.5e+3", true},
+      {".5E-3", true},
+      {"1.5e", false},
+      {"1.2.3", false},
+      {"..", false},
+      {".5.", false},
+      {".inf", true},
+      {"-.Inf", true},
+      {"+.INF", true},
+      {".nan", true},
+      {".NAN", true},
+      {"+.nan", false},
+      {".Nan", false},
+      // timestamps
+      {"2001-12-14", true},
+      {"2001-12-14t21:59:43.10-05:00", true},
+      {"2001-12-14 21:59:43.10 -5", true},
+      {"2001-12-14T21:59:43Z", true},
+      {"2001-12-14 21:59:43.10 Z", true},
+      {"2001-1-4 1:59:43", true},
+      {"2001-12-14  21:59:43", true},
+      {"2001-1-4", false},
+      {"2001-12-14x", false},
+      {"2001-12-14 21:59", false},
+      {"2001-12-14T21:59:43+", false},
+      {"2001-12-14T21:59:43+05:0", false},
+      {"20011-12-14", false},
+      // null, merge and value keys
+      {"~", true},
+      {"Null", true},
+      {"<<", true},
+      {"=", true},
+      {"<", false},
+      {"<<<", false},
+      {"==", false},
+  };
+  for (const QuoteCase& c : cases)
+    EXPECT_EQ(needs_quotes(c.text), c.quoted) << "[" << c.text << "]";
+}
+
 // What the one-pass plain test must answer: true exactly for ASCII texts that
 // needs_quotes writes plain, except those it leaves to needs_quotes by their
 // first byte (a digit, sign, '.', '~', '?' or ':') or by being as long as a
-// null or boolean word that their first letter could start.
+// null, boolean, merge or value word (of YAML 1.2 or 1.1) that their first
+// byte could start.
 bool expected_plain_ascii(const std::string& text) {
   if (text.empty()) return false;
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   const char first = text[0];
   if (std::string("0123456789+-.~?:").find(first) != std::string::npos) return false;
-  if (std::string("nNtT").find(first) != std::string::npos && text.size() == 4) return false;
-  if ((first == 'f' || first == 'F') && text.size() == 5) return false;
+  const std::size_t size = text.size();
+  if (std::string("nN").find(first) != std::string::npos && (size <= 2 || size == 4)) return false;
+  if (std::string("yY").find(first) != std::string::npos && (size == 1 || size == 3)) return false;
+  if (std::string("oO").find(first) != std::string::npos && (size == 2 || size == 3)) return false;
+  if (std::string("tT").find(first) != std::string::npos && size == 4) return false;
+  if ((first == 'f' || first == 'F') && size == 5) return false;
+  if ((first == '=' && size == 1) || (first == '<' && size == 2)) return false;
   return !needs_quotes(text);
 }
 
@@ -245,6 +363,8 @@ TEST(EmitterScalar, PlainAsciiTestAgreesWithQuotingTest) {
       "ab #", "a ", "a  b", "a\tb", "_x", "/path/to", "$ref", "(x)", "<a>", "=", "^", ";", "\\x",
       "null", "nul", "nulls", "Null", "NULL", "true", "tru", "truex", "True", "TRUE", "fals",
       "false", "False", "falsey", "no", "yes", "nan", "inf", "on", "n123", "t123", "f1234",
+      "y", "Y", "n", "N", "NO", "No", "nO", "ON", "off", "OFF", "oFf", "of", "o", "yo", "yE5",
+      "yess", "offs", "<<", "<", "<<<", "=", "==", "<a", "=a", "ohh", "yaml", "nope", "ny",
       "x - y", "a,b", "a[b]", "a'b", "a\"b", "a\\b", "a\x7F", "a\x1B", "ab\xC2\x85",
       "ab\xE2\x80\xA8", "ab\xEF\xBB\xBF", "ab\xFF", "ab\xC3", "\xC3\xA9t\xC3\xA9",
       "eight ch", "eight ch:", "eight ch: x", "eight chars long #x", "eight chars long#x",

@@ -1,7 +1,7 @@
-// Conformance: every test of the YAML test suite copy in ../shared/yaml-test-suite
-// runs through the Parser. A valid test must give exactly its test.event; a
-// test with an `error` file must be rejected. Failing ids are listed with the
-// first line that differs.
+// Conformance: every test of the YAML test suite copy in tests/yaml-test-suite
+// (or ../shared/yaml-test-suite beside the checkout) runs through the Parser.
+// A valid test must give exactly its test.event; a test with an `error` file
+// must be rejected. Failing ids are listed with the first line that differs.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -82,9 +82,18 @@ std::string first_difference(const std::string& got, const std::string& want) {
   }
 }
 
+// The copy kept in the repository, or the shared one beside the checkout.
+fs::path suite_root() {
+  const fs::path source(QUORVEL_SOURCE_DIR);
+  for (const fs::path& root :
+       {source / "tests" / "yaml-test-suite", source / ".." / "shared" / "yaml-test-suite"})
+    if (fs::exists(root)) return root;
+  return {};
+}
+
 TEST(YamlSuite, EveryTestGivesItsEventsOrIsRejected) {
-  fs::path root = fs::path(QUORVEL_SOURCE_DIR) / ".." / "shared" / "yaml-test-suite";
-  if (!fs::exists(root)) GTEST_SKIP() << "no test suite at " << root;
+  fs::path root = suite_root();
+  if (root.empty()) GTEST_SKIP() << "no test suite in tests/yaml-test-suite or ../shared";
   std::vector<fs::path> tests = suite_tests(root);
   ASSERT_GT(tests.size(), 200u);
 

@@ -5,11 +5,11 @@ test_that("collections are written in block style, two spaces per level", {
     list(list(a = list(1L, 2L), b = structure("k", yaml_tag = "!x")), "a:\n  - 1\n  - 2\nb: !x k"),
     list(list(a = 1L, b = list("x", list("y", "z"), list(k = "v", k2 = NULL)),
               c = setNames(list(), character(0)), d = list()),
-         "a: 1\nb:\n  - x\n  - - y\n    - z\n  - k: v\n    k2: ~\nc: {}\nd: []"),
+         "a: 1\nb:\n  - x\n  - - \"y\"\n    - z\n  - k: v\n    k2: ~\nc: {}\nd: []"),
     list(list(a = list(b = list(c = 1L))), "a:\n  b:\n    c: 1"),
-    list(list(list(a = 1L, b = 2L), c("x", "y")), "- a: 1\n  b: 2\n- - x\n  - y"),
+    list(list(list(a = 1L, b = 2L), c("x", "y")), "- a: 1\n  b: 2\n- - x\n  - \"y\""),
     list(structure(list("complex"), yaml_keys = list(c("p", "q"))), "? - p\n  - q\n: complex"),
-    list(list(e = structure(list(x = 1), yaml_tag = "!foo")), "e: !foo \n  x: 1.0"),
+    list(list(e = structure(list(x = 1), yaml_tag = "!foo")), "e: !foo\n  x: 1.0"),
     list(setNames(list(1L), strrep("k", 1024)), paste0(strrep("k", 1024), ": 1")),
     list(setNames(list(1L), strrep("k", 1025)), paste0("? ", strrep("k", 1025), "\n: 1"))
   )
@@ -18,17 +18,17 @@ test_that("collections are written in block style, two spaces per level", {
   }
 })
 
-test_that("strings are plain unless the core schema or YAML syntax needs quotes", {
+test_that("strings are plain unless the core schema, a YAML 1.1 reader or YAML syntax needs quotes", {
   cases <- list(
     list("", "\"\""),
     list("plain", "plain"),
     list("a:b", "a:b"),
     list("a#b", "a#b"),
     list("-x", "-x"),
-    list("yes", "yes"),
+    list("yes", "\"yes\""),
     list("nan", "nan"),
     list("x - y", "x - y"),
-    list("2001-12-14", "2001-12-14"),
+    list("2001-12-14", "\"2001-12-14\""),
     list("0x", "0x"),
     list("a\u0085b", "a\u0085b"),
     list("123", "\"123\""),

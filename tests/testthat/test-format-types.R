@@ -35,7 +35,7 @@ test_that("lists become sequences, or mappings by their names or yaml_keys", {
     list(setNames(list(1, 2), c("x", NA)), "x: 1.0\n~: 2.0"),
     list(setNames(list(1), ""), "\"\": 1.0"),
     list(list(a = list(), b = setNames(list(), character(0))), "a: []\nb: {}"),
-    list(data.frame(a = 1:2, b = c("x", "y")), "a:\n  - 1\n  - 2\nb:\n  - x\n  - y"),
+    list(data.frame(a = 1:2, b = c("x", "y")), "a:\n  - 1\n  - 2\nb:\n  - x\n  - \"y\""),
     list(structure(list("a", "b"), yaml_keys = list(1L, TRUE)), "1: a\ntrue: b"),
     list(structure(list("a", "b"), yaml_keys = list(1L, 1L)), "1: b"),
     list(structure(list(1, 2, 3), yaml_keys = list("a", "b", "a")), "b: 2.0\na: 3.0"),
@@ -64,10 +64,10 @@ test_that("yaml_tag is trimmed and turned into a tag of every form", {
     list(tagged(""), "x"),
     list(tagged("  "), "x"),
     list(tagged("!n", 1L), "!n 1"),
-    list(tagged("!v", c(1L, 2L)), "!v \n- 1\n- 2"),
-    list(tagged("!m", list(a = 1L)), "!m \na: 1"),
+    list(tagged("!v", c(1L, 2L)), "!v\n- 1\n- 2"),
+    list(tagged("!m", list(a = 1L)), "!m\na: 1"),
     list(tagged("!e", list()), "!e []"),
-    list(list(k = tagged("!m", list(a = 1L))), "k: !m \n  a: 1"),
+    list(list(k = tagged("!m", list(a = 1L))), "k: !m\n  a: 1"),
     list(tagged("!s", "a\nb"), "!s |-\n  a\n  b")
   )
   for (case in cases) {
@@ -225,11 +225,11 @@ test_that("tags that R must translate and tags on collections are written in pla
   latin1_tag <- string_of_bytes(c(0x21, 0x63, 0xE9), "latin1")  # "!cé"
   cases <- list(
     list(structure("x", yaml_tag = latin1_tag), "!c%C3%A9 x"),
-    list(list(k = structure(list(a = 1L), yaml_tag = latin1_tag)), "k: !c%C3%A9 \n  a: 1"),
-    list(list(structure(c(1L, 2L), yaml_tag = "!v"), 3L), "- !v \n  - 1\n  - 2\n- 3"),
+    list(list(k = structure(list(a = 1L), yaml_tag = latin1_tag)), "k: !c%C3%A9\n  a: 1"),
+    list(list(structure(c(1L, 2L), yaml_tag = "!v"), 3L), "- !v\n  - 1\n  - 2\n- 3"),
     list(list(k = structure(list(), yaml_tag = "!e")), "k: !e []"),
     list(list(k = structure(list(structure(list("v"), yaml_keys = list(1L))), yaml_tag = "!s")),
-         "k: !s \n  - 1: v"),
+         "k: !s\n  - 1: v"),
     list(setNames(list(1L), strrep("k", 1025)), paste0("? ", strrep("k", 1025), "\n: 1"))
   )
   for (case in cases) {

@@ -29,7 +29,7 @@ test_that("write_yaml returns its value invisibly and prints the same bytes on t
   value <- list(a = 1L, b = c("x", "y"))
   printed <- capture.output(result <- withVisible(write_yaml(value)))
   expect_identical(result, list(value = value, visible = FALSE))
-  expect_identical(printed, c("---", "a: 1", "b:", "  - x", "  - y"))
+  expect_identical(printed, c("---", "a: 1", "b:", "  - x", "  - \"y\""))
   expect_identical(capture.output(write_yaml(list(1L, 2L), multi = TRUE)), c("---", "1", "---", "2"))
 })
 

@@ -1,11 +1,13 @@
 # Semantics against real data: every valid case of the YAML test suite that
 # comes with the JSON it stands for must convert to that JSON's value, read by
-# the YAML 1.2 core schema. The suite lives outside the package; the check is
-# skipped where it cannot be found (set QUORVEL_YAML_TEST_SUITE to its folder
-# when the package source is not next to it).
+# the YAML 1.2 core schema. The suite is kept in the repository in
+# tests/yaml-test-suite, outside the package tarball; the check is skipped
+# where it cannot be found (set QUORVEL_YAML_TEST_SUITE to its folder when the
+# tests run away from the source tree).
 
 suite_dir <- function() {
   candidates <- c(Sys.getenv("QUORVEL_YAML_TEST_SUITE"),
+                  file.path(test_path(), "..", "yaml-test-suite"),
                   file.path(test_path(), "..", "..", "..", "shared", "yaml-test-suite"))
   for (dir in candidates[nzchar(candidates)]) {
     if (dir.exists(dir)) return(normalizePath(dir))
