@@ -10,11 +10,13 @@ read_fixture_text <- function(name) {
 
 edit_fixtures <- c("editing/pkgdown.yml", "editing/workflow.yml", "editing/deployment.yaml")
 
-# The valid inputs of the YAML test suite, which lives outside the package
-# (QUORVEL_YAML_TEST_SUITE names its folder when the package source is not
-# next to it); none where it cannot be found.
+# The valid inputs of the YAML test suite, kept in the repository in
+# tests/yaml-test-suite outside the package tarball (QUORVEL_YAML_TEST_SUITE
+# names its folder when the tests run away from the source tree); none where
+# it cannot be found.
 suite_inputs <- function() {
   candidates <- c(Sys.getenv("QUORVEL_YAML_TEST_SUITE"),
+                  file.path(test_path(), "..", "yaml-test-suite"),
                   file.path(test_path(), "..", "..", "..", "shared", "yaml-test-suite"))
   candidates <- candidates[nzchar(candidates) & dir.exists(candidates)]
   if (length(candidates) == 0L) return(character(0))
