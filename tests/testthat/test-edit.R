@@ -78,9 +78,9 @@ test_that("edits keep every byte outside the changed nodes", {
       edit = function(v) { v$tags <- c("a", "c", "d"); v },
       expected = replace_line("[a, b, c]", "[a, c, d]")),
     "a scalar turned collection keeps the line's comment" = list(
-      edit = function(v) { v$url <- c("x", "y"); v },
+      edit = function(v) { v$url <- c("x", "w"); v },
       expected = replace_line("url: https://example.org   # the site\n",
-                              "url: # the site\n  - x\n  - y\n"))
+                              "url: # the site\n  - x\n  - w\n"))
   )
   for (label in names(cases)) {
     edited <- cases[[label]]$edit(x)
@@ -146,8 +146,8 @@ test_that("a one-item sequence stays a sequence while it reads the same", {
   cases <- list(
     list(original = "a: [x]\nb: 1\n", edit = function(v) { v$b <- 2L; v },
          expected = "a: [x]\nb: 2\n"),
-    list(original = "a:\n  - x\nb: 1\n", edit = function(v) { v$a <- c("x", "y"); v },
-         expected = "a:\n  - x\n  - y\nb: 1\n"),
+    list(original = "a:\n  - x\nb: 1\n", edit = function(v) { v$a <- c("x", "w"); v },
+         expected = "a:\n  - x\n  - w\nb: 1\n"),
     list(original = "a: [1, 2]\n", edit = function(v) { v$a <- 1L; v },
          expected = "a: [1]\n")
   )
@@ -195,10 +195,10 @@ test_that("a text with CRLF line ends keeps them", {
   original <- "# c\r\na: 1\r\nlist:\r\n  - x\r\n"
   x <- parse_yaml(original)
   x$a <- 2L
-  x$list <- c(x$list, "y")
+  x$list <- c(x$list, "w")
   x$new <- list(k = "v")
   expect_identical(format_yaml(x, original = original),
-                   "# c\r\na: 2\r\nlist:\r\n  - x\r\n  - y\r\nnew:\r\n  k: v\r\n")
+                   "# c\r\na: 2\r\nlist:\r\n  - x\r\n  - w\r\nnew:\r\n  k: v\r\n")
 })
 
 test_that("changes no splice can express rewrite the smallest enclosing node", {
