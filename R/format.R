@@ -73,7 +73,12 @@
 #' same string.
 #'
 #' **Errors.** Nothing is returned or written when the value cannot be
-#' written; the error names the problem:
+#' written; the error names the problem. It is a condition of class
+#' `quorvel_format_error` for a value that cannot be written,
+#' `quorvel_argument_error` for a bad argument (`multi = TRUE` with a value
+#' that is not an unnamed list included) and `quorvel_file_error` when the
+#' file cannot be written, each followed by `quorvel_error` (see
+#' [quorvel_error]):
 #' * "Unsupported R type Function for YAML conversion" (functions) and
 #'   "Unsupported R type Other for YAML conversion" (environments, calls,
 #'   complex and raw vectors, S4 objects and the like);
@@ -93,7 +98,12 @@
 #'   strings", "Argument `preserve` needs a `path`: it edits that file",
 #'   "Argument `preserve` cannot be TRUE with `append = TRUE`";
 #' * `write_yaml()` only: "`path` must be a single, non-missing string" and
-#'   "Failed to write `path`: " with the system's reason.
+#'   "Failed to write `path`: " with the system's reason;
+#' * `format_yaml()` only: "Formatted YAML exceeds R's 2^31-1 byte string
+#'   limit", given soon after the text passes that length (a file or the
+#'   console takes any length);
+#' * "cannot allocate memory: out of memory" when the memory for the text runs
+#'   out.
 #'
 #' @section Editing:
 #' With `original` (or `preserve = TRUE` in `write_yaml()`), `value` is
@@ -210,12 +220,19 @@ format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
 
 #' @rdname format_yaml
 #' @param path `NULL` (the default) to print on the console, or a single
-#'   string: the path of the file to write, in UTF-8, created when it does not
-#'   exist; a leading `~` is expanded. The file is opened only once the whole
-#'   text exists, so a value that cannot be written leaves the file untouched.
+#'   string: the path of the file to write, created when it does not exist; a
+#'   leading `~` is expanded, and the path reaches the system in the session's
+#'   encoding, as with R's own file functions. The file is opened only once
+#'   the whole text exists, and a failed write leaves it exactly as it was: a
+#'   file is replaced by writing a new file in the same folder, with the old
+#'   one's permissions, and renaming it over the old one once it is complete
+#'   (a symbolic link stays and the file it leads to is replaced; pipes and
+#'   devices are written directly).
 #' @param append A single `TRUE` or `FALSE` (default `FALSE`): `TRUE` appends
 #'   to the file, `FALSE` replaces it. Appending documents makes a stream that
-#'   `read_yaml(path, multi = TRUE)` reads as a list.
+#'   `read_yaml(path, multi = TRUE)` reads as a list; after a file whose last
+#'   line has no line break, the appended text starts on a new line. A failed
+#'   append cuts the file back to its old length.
 #' @param preserve A single `TRUE` or `FALSE` (default `FALSE`). `TRUE` edits
 #'   the file at `path` in place, as `format_yaml(value, original =)` does with
 #'   the file's text (see Editing), so that its comments and layout stay; a

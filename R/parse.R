@@ -103,7 +103,12 @@
 #' that error.
 #'
 #' @section Errors:
-#' Every problem ends the call with one R error, and nothing is returned:
+#' Every problem ends the call with one R error, and nothing is returned. The
+#' error is a condition of class `quorvel_error` with a class before it that
+#' says what went wrong (`quorvel_parse_error`, `quorvel_value_error`,
+#' `quorvel_file_error`, `quorvel_argument_error`); a parse or value error has
+#' the fields `line`, `column`, `byte` and `file`, and after its first line
+#' shows the place in the text (see [quorvel_error]). The first lines are:
 #' * a bad argument: "Argument `multi` must be logical, not double",
 #'   "`text` must not contain NA strings", "`handlers` must be a named list of
 #'   functions", "`handlers` names must be valid YAML tag strings" (the name

@@ -25,8 +25,9 @@
 #' Round trip section of [format_yaml()]); factors, dates and other classes
 #' are written as their underlying numbers.
 #'
-#' Safety: every failure is one R error with a fixed message (parse errors
-#' give the byte, line and column); nesting is limited to 1000 collections
+#' Safety: every failure is one classed R error ([quorvel_error]) whose first
+#' line is a fixed message (parse errors give the byte, line and column, and
+#' show the text); nesting is limited to 1000 collections
 #' (255 for flow collections) and the copies made by aliases to a budget, so
 #' hostile input cannot exhaust the stack or the memory.
 #'

@@ -33,8 +33,12 @@ is_compressed_file <- function(path) {
   !is.null(compression_of(magic))
 }
 
+# The file error of a compressed file or a connection, classed and with the
+# field `file` as the native reader's file errors are (?quorvel_error).
 read_failure <- function(what, reason, call) {
-  stop(simpleError(sprintf("Failed to read `%s`: %s", what, reason), call))
+  stop(structure(class = c("quorvel_file_error", "quorvel_error", "error", "condition"),
+                 list(message = sprintf("Failed to read `%s`: %s", what, reason), call = call,
+                      file = what)))
 }
 
 # Every byte left on a binary connection.

@@ -38,13 +38,20 @@ holds \code{value}, keeping the bytes of everything that did not change (see
 Editing).}
 
 \item{path}{\code{NULL} (the default) to print on the console, or a single
-string: the path of the file to write, in UTF-8, created when it does not
-exist; a leading \code{~} is expanded. The file is opened only once the whole
-text exists, so a value that cannot be written leaves the file untouched.}
+string: the path of the file to write, created when it does not exist; a
+leading \code{~} is expanded, and the path reaches the system in the session's
+encoding, as with R's own file functions. The file is opened only once
+the whole text exists, and a failed write leaves it exactly as it was: a
+file is replaced by writing a new file in the same folder, with the old
+one's permissions, and renaming it over the old one once it is complete
+(a symbolic link stays and the file it leads to is replaced; pipes and
+devices are written directly).}
 
 \item{append}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}): \code{TRUE} appends
 to the file, \code{FALSE} replaces it. Appending documents makes a stream that
-\code{read_yaml(path, multi = TRUE)} reads as a list.}
+\code{read_yaml(path, multi = TRUE)} reads as a list; after a file whose last
+line has no line break, the appended text starts on a new line. A failed
+append cuts the file back to its old length.}
 
 \item{preserve}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}). \code{TRUE} edits
 the file at \code{path} in place, as \code{format_yaml(value, original =)} does with
@@ -117,7 +124,12 @@ lines) are folded each on their own. Folded text reads back as exactly the
 same string.
 
 \strong{Errors.} Nothing is returned or written when the value cannot be
-written; the error names the problem:
+written; the error names the problem. It is a condition of class
+\code{quorvel_format_error} for a value that cannot be written,
+\code{quorvel_argument_error} for a bad argument (\code{multi = TRUE} with a value
+that is not an unnamed list included) and \code{quorvel_file_error} when the
+file cannot be written, each followed by \code{quorvel_error} (see
+\link{quorvel_error}):
 \itemize{
 \item "Unsupported R type Function for YAML conversion" (functions) and
 "Unsupported R type Other for YAML conversion" (environments, calls,
@@ -138,7 +150,12 @@ be NULL or character, not double", "\code{original} must not contain NA
 strings", "Argument \code{preserve} needs a \code{path}: it edits that file",
 "Argument \code{preserve} cannot be TRUE with \code{append = TRUE}";
 \item \code{write_yaml()} only: "\code{path} must be a single, non-missing string" and
-"Failed to write \code{path}: " with the system's reason.
+"Failed to write \code{path}: " with the system's reason;
+\item \code{format_yaml()} only: "Formatted YAML exceeds R's 2^31-1 byte string
+limit", given soon after the text passes that length (a file or the
+console takes any length);
+\item "cannot allocate memory: out of memory" when the memory for the text runs
+out.
 }
 }
 \section{Editing}{

@@ -122,7 +122,12 @@ that error.
 
 \section{Errors}{
 
-Every problem ends the call with one R error, and nothing is returned:
+Every problem ends the call with one R error, and nothing is returned. The
+error is a condition of class \code{quorvel_error} with a class before it that
+says what went wrong (\code{quorvel_parse_error}, \code{quorvel_value_error},
+\code{quorvel_file_error}, \code{quorvel_argument_error}); a parse or value error has
+the fields \code{line}, \code{column}, \code{byte} and \code{file}, and after its first line
+shows the place in the text (see \link{quorvel_error}). The first lines are:
 \itemize{
 \item a bad argument: "Argument \code{multi} must be logical, not double",
 "\code{text} must not contain NA strings", "\code{handlers} must be a named list of

@@ -4,7 +4,7 @@
 # whole list. Does nothing when everything is present; as another user it only
 # names what is missing.
 set -e
-packages="r-base-dev r-cran-testthat r-cran-jsonlite r-cran-yaml r-cran-bench r-cran-roxygen2 r-cran-knitr r-cran-rmarkdown cmake g++ libgtest-dev pandoc qpdf"
+packages="r-base-dev locales-all r-cran-testthat r-cran-jsonlite r-cran-yaml r-cran-bench r-cran-roxygen2 r-cran-knitr r-cran-rmarkdown cmake g++ libgtest-dev pandoc qpdf"
 missing=""
 for package in $packages; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)

@@ -9,6 +9,11 @@
 // fresh memory, and faulting it in 4 KiB pages costs more than writing it.
 // Callers that know a length up front take room once (`room`) and write
 // through the pointer.
+//
+// A text bound for one R string is useless past R's string limit, so a sink
+// may be given a limit: growth then stops at the limit while the text fits,
+// and its writer asks now and then whether the text has passed it
+// (`exceeded`) to give up early. Nothing is added to an append.
 #pragma once
 
 #include <cstddef>
@@ -29,22 +34,29 @@ class TextSink {
   TextSink(TextSink&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)) {}
+        capacity_(std::exchange(other.capacity_, 0)),
+        limit_(other.limit_) {}
   TextSink& operator=(TextSink&& other) noexcept {
     if (this != &other) {
       release();
       data_ = std::exchange(other.data_, nullptr);
       size_ = std::exchange(other.size_, 0);
       capacity_ = std::exchange(other.capacity_, 0);
+      limit_ = other.limit_;
     }
     return *this;
   }
   ~TextSink() { release(); }
 
-  // Capacity for at least `bytes` bytes in all.
+  // Capacity for at least `bytes` bytes in all (no more than the limit).
   void reserve(std::size_t bytes) {
+    if (bytes > limit_) bytes = limit_;
     if (bytes > capacity_) reallocate(bytes);
   }
+  // The most bytes the text is wanted to hold; see exceeded().
+  void set_limit(std::size_t bytes) { limit_ = bytes; }
+  // Whether the text has grown past the limit (it holds more than that).
+  bool exceeded() const { return size_ > limit_; }
   // Room for `bytes` more bytes; write them through the pointer, then commit.
   char* room(std::size_t bytes) {
     if (capacity_ - size_ < bytes) grow(bytes);
@@ -74,6 +86,7 @@ class TextSink {
   }
 
   std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
   const char* data() const { return data_; }
   std::string_view view() const { return std::string_view(data_, size_); }
 
@@ -84,6 +97,8 @@ class TextSink {
   void grow(std::size_t bytes) {
     std::size_t wanted = size_ + bytes;
     std::size_t doubled = capacity_ < kFirstCapacity ? kFirstCapacity : 2 * capacity_;
+    // A text that may still fit grows no further than the limit.
+    if (wanted <= limit_ && doubled > limit_) doubled = limit_;
     reallocate(wanted > doubled ? wanted : doubled);
   }
   void reallocate(std::size_t capacity) {
@@ -114,6 +129,7 @@ class TextSink {
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t limit_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace quorvel

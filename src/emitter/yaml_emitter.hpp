@@ -92,6 +92,10 @@ class YamlEmitter {
   // it ends with a block scalar that keeps its line feed (see emit).
   void finish(bool multi);
   TextSink take_text() { return std::move(sink_); }
+  // The most bytes the text is wanted to hold, and whether it holds more
+  // (TextSink::set_limit).
+  void limit_text(std::size_t bytes) { sink_.set_limit(bytes); }
+  bool text_exceeded() const { return sink_.exceeded(); }
 
   // Nesting of block collections written by a caller's own walk.
   void enter_collection() { ++level_; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/node.hpp"
 
@@ -58,15 +59,24 @@ struct ParseEvent {
   std::uint64_t anchor_id = 0;
   std::string_view anchor_name;  // anchor_id not 0: the name as written, for the event notation
   bool has_tag = false;
-  YamlTag tag;                   // has_tag: valid until the next event; handle already resolved
-  std::string_view text;         // Scalar: the decoded content
+  YamlTag tag;            // has_tag: valid until the next event; handle already resolved
+  std::string_view text;  // Scalar: the decoded content
   Span span;
 };
 
 // A syntax error: the message and where the fault is.
 struct ParseError {
+  ParseError() = default;
+  ParseError(std::string text, const Mark& at) : message(std::move(text)), mark(at) {}
+
   std::string message;
   Mark mark;
+  // A fault inside a flow collection or quoted scalar that did not end where
+  // it should: where its opening `[`, `{`, `"` or `'` stands.
+  bool has_opening = false;
+  Mark opening;
+  // An alias to an unknown anchor: the anchor's name.
+  std::string anchor;
 };
 
 // "YAML parse error: {message} at byte B line L column C" with C counted from 1.

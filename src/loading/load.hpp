@@ -16,6 +16,8 @@ namespace quorvel {
 struct LoadedDocuments {
   Arena arena;
   std::vector<YamlNode> roots;
+  // The text loaded, for the messages that quote it.
+  std::string_view source;
 };
 
 // Asked now and then during a long load; returning true stops the load, which
@@ -37,5 +39,9 @@ struct LoadOptions {
 // ("YAML parse error: ... at byte B line L column C").
 bool load_yaml_documents(std::string_view text, const LoadOptions& options,
                          LoadedDocuments& documents, std::string& error_text);
+// The same with the failure as it was found: the syntax error with its
+// position (`error`), or a stop (`stopped` set, `error` unused).
+bool load_yaml_documents(std::string_view text, const LoadOptions& options,
+                         LoadedDocuments& documents, ParseError& error, bool& stopped);
 
 }  // namespace quorvel

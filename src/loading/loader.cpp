@@ -234,24 +234,26 @@ class LoadDriver {
         options_(options),
         loader_(arena, options.early_resolution, alias_node_budget(text.size())) {}
 
-  bool run(std::vector<YamlNode>& roots, std::string& error_text);
+  // false with `error` set after a syntax error; false with `stopped` set
+  // after a stop.
+  bool run(std::vector<YamlNode>& roots, ParseError& error, bool& stopped);
 
  private:
   // Requests the next event; false after a syntax error or a stop.
   bool next() {
     if (!parser_.next(event_)) {
-      error_ = format_parse_error(parser_.error());
+      error_ = parser_.error();
       return false;
     }
     if (options_.stop_check != nullptr && ++events_ % kEventsBetweenStopChecks == 0 &&
         options_.stop_check(options_.stop_context)) {
-      error_ = "interrupted";
+      stopped_ = true;
       return false;
     }
     return true;
   }
   bool fail_at_event(const char* message) {
-    error_ = format_parse_error(ParseError{message, event_.span.start});
+    error_ = ParseError{message, event_.span.start};
     return false;
   }
   bool take() {
@@ -273,7 +275,8 @@ class LoadDriver {
   DocumentLoader loader_;
   ParseEvent event_;
   std::uint64_t events_ = 0;
-  std::string error_;
+  ParseError error_;
+  bool stopped_ = false;
 };
 
 // One document: its DocumentStart has been taken; takes the events of its
@@ -298,7 +301,7 @@ bool LoadDriver::load_document() {
   return take();
 }
 
-bool LoadDriver::run(std::vector<YamlNode>& roots, std::string& error_text) {
+bool LoadDriver::run(std::vector<YamlNode>& roots, ParseError& error, bool& stopped) {
   bool loaded = [&] {
     if (!next()) return false;
     if (event_.kind != EventKind::StreamStart)
@@ -317,7 +320,8 @@ bool LoadDriver::run(std::vector<YamlNode>& roots, std::string& error_text) {
     }
   }();
   if (!loaded) {
-    error_text = std::move(error_);
+    error = std::move(error_);
+    stopped = stopped_;
     roots.clear();
     return false;
   }
@@ -333,13 +337,24 @@ bool LoadDriver::run(std::vector<YamlNode>& roots, std::string& error_text) {
 constexpr std::size_t kExpectedTreeBytesPerInputByte = 2;
 
 bool load_yaml_documents(std::string_view text, const LoadOptions& options,
-                         LoadedDocuments& documents, std::string& error_text) {
+                         LoadedDocuments& documents, ParseError& error, bool& stopped) {
   if (text.size() <= SIZE_MAX / kExpectedTreeBytesPerInputByte)
     documents.arena.expect_bytes(text.size() * kExpectedTreeBytesPerInputByte);
+  documents.source = text;
+  stopped = false;
   LoadDriver driver(text, options, documents.arena);
-  bool loaded = driver.run(documents.roots, error_text);
+  bool loaded = driver.run(documents.roots, error, stopped);
   documents.arena.finish_writes();
   return loaded;
+}
+
+bool load_yaml_documents(std::string_view text, const LoadOptions& options,
+                         LoadedDocuments& documents, std::string& error_text) {
+  ParseError error;
+  bool stopped = false;
+  if (load_yaml_documents(text, options, documents, error, stopped)) return true;
+  error_text = stopped ? std::string("interrupted") : format_parse_error(error);
+  return false;
 }
 
 }  // namespace quorvel

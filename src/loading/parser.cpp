@@ -93,6 +93,23 @@ class Parser::Impl {
   [[noreturn]] static void fail(const char* message, const Mark& mark) {
     throw SyntaxFailure{ParseError{message, mark}};
   }
+  // A fault in the innermost open flow collection: names where it opened.
+  // Cold and out of line, so that the flow states stay small.
+  [[noreturn, gnu::noinline, gnu::cold]] void fail_in_flow(const char* message,
+                                                           const Mark& mark) const {
+    ParseError error{message, mark};
+    error.has_opening = !flow_openings_.empty();
+    if (error.has_opening) error.opening = flow_openings_.back();
+    throw SyntaxFailure{std::move(error)};
+  }
+
+  // An alias to an anchor not defined before it in its document.
+  [[noreturn, gnu::noinline, gnu::cold]] static void fail_unknown_anchor(std::string_view name,
+                                                                         const Mark& mark) {
+    ParseError error{"while parsing node, found unknown anchor", mark};
+    error.anchor.assign(name);
+    throw SyntaxFailure{std::move(error)};
+  }
 
   void produce(ParseEvent& event) {
     switch (state_) {
@@ -327,7 +344,7 @@ class Parser::Impl {
     if (token->kind == TokenKind::Alias) {
       std::string_view name = scanner_.text(token->value);
       auto found = anchors_.find(name);
-      if (found == anchors_.end()) fail("while parsing node, found unknown anchor", token->start);
+      if (found == anchors_.end()) fail_unknown_anchor(name, token->start);
       event.kind = EventKind::Alias;
       event.anchor_id = found->second;
       event.anchor_name = name;
@@ -371,6 +388,7 @@ class Parser::Impl {
       case TokenKind::Scalar: return scalar_event(event, *token, start);
       case TokenKind::FlowSequenceStart:
         open_collection(*token);
+        flow_openings_.push_back(token->start);
         event.kind = EventKind::SequenceStart;
         event.flow = true;
         event.span.end = token->end;
@@ -379,6 +397,7 @@ class Parser::Impl {
         return;
       case TokenKind::FlowMappingStart:
         open_collection(*token);
+        flow_openings_.push_back(token->start);
         event.kind = EventKind::MappingStart;
         event.flow = true;
         event.span.end = token->end;
@@ -536,7 +555,7 @@ class Parser::Impl {
     if (token->kind != TokenKind::FlowSequenceEnd) {
       if (!first) {
         if (token->kind != TokenKind::FlowEntry)
-          fail("while parsing a flow sequence, expected ',' or ']'", token->start);
+          fail_in_flow("while parsing a flow sequence, expected ',' or ']'", token->start);
         scanner_.skip();
         token = &scanner_.peek();
       }
@@ -558,6 +577,7 @@ class Parser::Impl {
       }
     }
     end_collection(event, EventKind::SequenceEnd, *token);
+    flow_openings_.pop_back();
     scanner_.skip();
     pop_state();
   }
@@ -607,7 +627,7 @@ class Parser::Impl {
     if (token->kind != TokenKind::FlowMappingEnd) {
       if (!first) {
         if (token->kind != TokenKind::FlowEntry)
-          fail("while parsing a flow mapping, did not find expected ',' or '}'", token->start);
+          fail_in_flow("while parsing a flow mapping, did not find expected ',' or '}'", token->start);
         scanner_.skip();
         token = &scanner_.peek();
       }
@@ -637,6 +657,7 @@ class Parser::Impl {
       }
     }
     end_collection(event, EventKind::MappingEnd, *token);
+    flow_openings_.pop_back();
     scanner_.skip();
     pop_state();
   }
@@ -666,6 +687,8 @@ class Parser::Impl {
   std::vector<State> states_;  // [0, state_count_) in use
   std::size_t state_count_ = 0;
   std::size_t depth_ = 0;
+  // Where each open flow collection's bracket stands, innermost last.
+  std::vector<Mark> flow_openings_;
   bool previous_explicit_end_ = false;
   bool failed_ = false;
   ParseError error_;

@@ -240,7 +240,8 @@ void Scanner::decode_quoted(Token& token, bool single) {
   auto skip_to_content = [&](std::size_t& breaks) {
     for (;;) {
       if (at_document_indicator())
-        fail_here("while scanning a quoted scalar, found unexpected document indicator");
+        fail_unclosed("while scanning a quoted scalar, found unexpected document indicator",
+                      mark_at(cur_), token.start);
       const char* s = cur_;
       while (s < end_ && *s == ' ') ++s;
       const char* t = s;
@@ -253,14 +254,17 @@ void Scanner::decode_quoted(Token& token, bool single) {
       }
       // Continuation lines are indented further than the enclosing block, in a
       // flow collection inside that block too (indent_ is -1 outside blocks).
-      if (t < end_ && s - cur_ <= indent_) fail("invalid indentation in quoted scalar", mark_at(t));
+      if (t < end_ && s - cur_ <= indent_)
+        fail_unclosed("invalid indentation in quoted scalar", mark_at(t), token.start);
       cur_ = t;
       return;
     }
   };
 
   for (;;) {
-    if (cur_ >= end_) fail_here("while scanning a quoted scalar, found unexpected end of stream");
+    if (cur_ >= end_)
+      fail_unclosed("while scanning a quoted scalar, found unexpected end of stream", mark_at(cur_),
+                    token.start);
     char c = *cur_;
     if (c == quote) {
       if (single && cur_ + 1 < end_ && cur_[1] == '\'') {

@@ -146,13 +146,25 @@ bool Scanner::extend_ascii(const char* at) {
   return at <= p;
 }
 
-void Scanner::fail(const char* message, const Mark& mark) {
+void Scanner::fail_at_unreadable_byte_up_to(const Mark& mark) {
   const char* at = begin_ + mark.offset;
   if (at >= checked_end_) {
     const char* found = find_unreadable_byte(checked_end_, at < end_ ? at + 1 : end_, end_);
     if (found <= at && found < end_) fail_unreadable(found);
   }
+}
+
+void Scanner::fail(const char* message, const Mark& mark) {
+  fail_at_unreadable_byte_up_to(mark);
   throw SyntaxFailure{ParseError{message, mark}};
+}
+
+void Scanner::fail_unclosed(const char* message, const Mark& mark, const Mark& opening) {
+  fail_at_unreadable_byte_up_to(mark);
+  ParseError error{message, mark};
+  error.has_opening = true;
+  error.opening = opening;
+  throw SyntaxFailure{std::move(error)};
 }
 
 void Scanner::fail_unreadable(const char* at) {
@@ -458,7 +470,8 @@ void Scanner::check_line_layout() {
   while (p < cur_ && *p == ' ') ++p;
   std::ptrdiff_t spaces = p - line_start_;
   if (!flows_.empty()) {
-    if (spaces <= indent_) fail_here("invalid indentation in flow construct");
+    if (spaces <= indent_)
+      fail_unclosed("invalid indentation in flow construct", mark_at(cur_), flows_.back().opening);
   } else if (p < cur_ && spaces <= indent_) {
     fail("tab cannot be used as indentation", mark_at(p));
   }
@@ -598,7 +611,7 @@ void Scanner::fetch_document_indicator(TokenKind kind) {
 void Scanner::fetch_flow_collection_start(bool mapping) {
   save_simple_key();
   if (flows_.size() >= kMaxFlowDepth) fail_here("recursion limit exceeded");
-  flows_.push_back(FlowLevel{mapping, false});
+  flows_.push_back(FlowLevel{mapping, false, here_});
   simple_keys_.emplace_back();
   simple_key_allowed_ = true;
   Mark start = here_;

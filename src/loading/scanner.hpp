@@ -174,6 +174,7 @@ class Scanner {
   struct FlowLevel {
     bool mapping = false;       // '{' (else '[')
     bool explicit_key = false;  // a '?' in the current entry
+    Mark opening;               // where its bracket stands
   };
 
   // The parser often peeks a token before it returns an event, so the queue
@@ -220,6 +221,12 @@ class Scanner {
   // Fails with `message` at `mark`, or at an unreadable byte (see
   // text_check.hpp) that comes no later.
   [[noreturn]] void fail(const char* message, const Mark& mark);
+  // A fault inside the construct that opened at `opening` and has not ended
+  // (or the unreadable byte, as for fail).
+  [[noreturn, gnu::noinline, gnu::cold]] void fail_unclosed(const char* message, const Mark& mark,
+                                                            const Mark& opening);
+  // Fails at an unreadable byte up to `mark`, if there is one.
+  void fail_at_unreadable_byte_up_to(const Mark& mark);
   [[noreturn]] __attribute__((noinline, cold)) void fail_unreadable(const char* at);
   // The mark of any position up to the end of the current line, also on an
   // earlier line (slow: for error positions only).

@@ -81,21 +81,24 @@ Result<bool> decode_flag(SEXP object) {
 CallError with_argument_name(CallError error, const char* name) {
   switch (error.kind()) {
     case CallError::Kind::TypeMismatch:
-      return CallError::message(std::string("Argument `") + name + "` must be " + error.expected() +
-                                ", not " + error.actual());
+      return CallError::message(ErrorClass::Argument, std::string("Argument `") + name +
+                                                          "` must be " + error.expected() +
+                                                          ", not " + error.actual());
     case CallError::Kind::NotSingleValue:
-      return CallError::message(std::string("Argument `") + name +
-                                "` must be be length 1 of non-missing value");
+      return CallError::message(ErrorClass::Argument, std::string("Argument `") + name +
+                                                          "` must be length 1 of non-missing value");
     default:
       return error;
   }
 }
 
 Result<std::string> decode_single_string(SEXP vector, const char* name) {
-  if (XLENGTH(vector) != 1) return CallError::message(single_string_message(name));
+  if (XLENGTH(vector) != 1)
+    return CallError::message(ErrorClass::Argument, single_string_message(name));
   Result<DecodedString> element = decode_string_element(vector, 0);
   if (!element) return element.take_error();
-  if (element.value().is_na) return CallError::message(single_string_message(name));
+  if (element.value().is_na)
+    return CallError::message(ErrorClass::Argument, single_string_message(name));
   return std::string(element.value().text);
 }
 
@@ -110,7 +113,7 @@ Result<std::optional<std::string_view>> decode_optional_string(SEXP object) {
 
 Result<WidthLimit> decode_width(SEXP width) {
   const CallError invalid =
-      CallError::message("`width` must be NULL, Inf, or a single number >= 1");
+      CallError::message(ErrorClass::Argument, "`width` must be NULL, Inf, or a single number >= 1");
   if (width == R_NilValue) return WidthLimit{};
   if (!Rf_isNumeric(width) || Rf_isLogical(width)) return invalid;
   if (XLENGTH(width) != 1) return invalid;

@@ -18,6 +18,8 @@ __declspec(dllimport) unsigned int __stdcall GetACP(void);
 #include <strings.h>
 #endif
 
+static int native_locale_is_utf8(void);
+
 SEXP quorvel_sym_yaml_keys = NULL;
 SEXP quorvel_sym_yaml_tag = NULL;
 
@@ -292,8 +294,25 @@ NativeResult translate_to_utf8(SEXP charsxp, const char** text) {
   return result;
 }
 
+static int text_is_ascii(const char* text) {
+  for (; *text != '\0'; ++text)
+    if ((unsigned char)*text >= 0x80) return 0;
+  return 1;
+}
+
+/* UTF-8 text is shown in the session's encoding, as R shows a UTF-8 string:
+ * translated, with characters that have no native form written <U+XXXX>. The
+ * translation's buffer is given back at once, so that a long text printed
+ * piece by piece does not hold every piece until the call ends. */
 static SEXP print_callback(void* data) {
-  Rprintf("%s", (const char*)data);
+  const char* text = (const char*)data;
+  if (native_locale_is_utf8() || text_is_ascii(text)) {
+    Rprintf("%s", text);
+    return R_NilValue;
+  }
+  const void* vmax = vmaxget();
+  Rprintf("%s", Rf_translateChar(Rf_mkCharCE(text, CE_UTF8)));
+  vmaxset(vmax);
   return R_NilValue;
 }
 
@@ -309,13 +328,62 @@ static SEXP interrupt_callback(void* data) {
 
 NativeResult check_user_interrupt(void) { return run_unwind_protected(interrupt_callback, NULL); }
 
-static SEXP message_callback(void* data) {
-  const NativeString* message = (const NativeString*)data;
-  return Rf_mkCharLenCE(message->data, message->length, CE_UTF8);
+/* ---- error conditions ---------------------------------------------------- */
+
+static const char* const specific_error_classes[] = {NULL,
+                                                     "quorvel_parse_error",
+                                                     "quorvel_value_error",
+                                                     "quorvel_format_error",
+                                                     "quorvel_file_error",
+                                                     "quorvel_argument_error"};
+
+static SEXP string_or_null(NativeString text) {
+  if (text.is_na) return R_NilValue;
+  SEXP element = Rf_protect(make_char(text));
+  SEXP vector = Rf_ScalarString(element);
+  Rf_unprotect(1);
+  return vector;
 }
 
-NativeResult make_message_char(NativeString message) {
-  return run_unwind_protected(message_callback, &message);
+static SEXP condition_callback(void* data) {
+  const ErrorRecord* record = (const ErrorRecord*)data;
+  uint32_t code = record->error_class <= ERROR_CLASS_ARGUMENT ? record->error_class : 0;
+  int positioned = code == ERROR_CLASS_PARSE || code == ERROR_CLASS_VALUE;
+  int filed = positioned || code == ERROR_CLASS_FILE;
+  R_xlen_t count = 2 + (positioned ? 3 : 0) + (filed ? 1 : 0);
+  SEXP condition = Rf_protect(Rf_allocVector(VECSXP, count));
+  SEXP names = Rf_protect(Rf_allocVector(STRSXP, count));
+  R_xlen_t at = 0;
+  SET_STRING_ELT(names, at, Rf_mkChar("message"));
+  SET_VECTOR_ELT(condition, at++, string_or_null(record->message));
+  SET_STRING_ELT(names, at++, Rf_mkChar("call"));
+  if (positioned) {
+    const char* fields[] = {"line", "column", "byte"};
+    const double values[] = {record->line, record->column, record->byte};
+    for (int i = 0; i < 3; ++i) {
+      SET_STRING_ELT(names, at, Rf_mkChar(fields[i]));
+      if (record->has_position) SET_VECTOR_ELT(condition, at, Rf_ScalarReal(values[i]));
+      ++at;
+    }
+  }
+  if (filed) {
+    SET_STRING_ELT(names, at, Rf_mkChar("file"));
+    SET_VECTOR_ELT(condition, at++, string_or_null(record->file));
+  }
+  Rf_setAttrib(condition, R_NamesSymbol, names);
+  SEXP classes = Rf_protect(Rf_allocVector(STRSXP, code == 0 ? 3 : 4));
+  R_xlen_t next = 0;
+  if (code != 0) SET_STRING_ELT(classes, next++, Rf_mkChar(specific_error_classes[code]));
+  SET_STRING_ELT(classes, next++, Rf_mkChar("quorvel_error"));
+  SET_STRING_ELT(classes, next++, Rf_mkChar("error"));
+  SET_STRING_ELT(classes, next, Rf_mkChar("condition"));
+  Rf_setAttrib(condition, R_ClassSymbol, classes);
+  Rf_unprotect(3);
+  return condition;
+}
+
+NativeResult make_error_condition(const ErrorRecord* record) {
+  return run_unwind_protected(condition_callback, (void*)record);
 }
 
 static SEXP install_callback(void* data) { return Rf_install((const char*)data); }
@@ -354,6 +422,8 @@ static int native_locale_is_utf8(void) {
   return codeset != NULL && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 #endif
 }
+
+int native_encoding_is_utf8(void) { return native_locale_is_utf8(); }
 
 int has_attributes(SEXP object) { return ATTRIB(object) != R_NilValue; }
 

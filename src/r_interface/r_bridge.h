@@ -14,8 +14,9 @@
 extern "C" {
 #endif
 
-/* The result word: bit 0 clear, an R object; bit 0 set, a failure object (a
- * CHARSXP message, or the continuation token of an R unwind). */
+/* The result word: bit 0 clear, an R object; bit 0 set, a failure object (an
+ * error condition, a list made by make_error_condition, or the continuation
+ * token of an R unwind). */
 typedef uintptr_t NativeResult;
 
 static inline int native_result_failed(NativeResult word) { return (int)(word & 1u); }
@@ -78,7 +79,8 @@ NativeResult make_cons(SEXP car, SEXP cdr);
 /* Rf_translateCharUTF8 of a CHARSXP; the text is written to *text (R-owned,
  * lives until the routine returns). Gives R_NilValue on success. */
 NativeResult translate_to_utf8(SEXP charsxp, const char** text);
-/* Rprintf("%s", text) of a NUL-terminated text; gives R_NilValue. */
+/* Rprintf("%s", text) of a NUL-terminated UTF-8 text, shown in the
+ * session's encoding; gives R_NilValue. */
 NativeResult print_to_console_c(const char* text);
 /* R_CheckUserInterrupt(); gives R_NilValue, or the token of the interrupt. */
 NativeResult check_user_interrupt(void);
@@ -90,14 +92,40 @@ NativeResult check_user_interrupt(void);
 NativeResult protect_list_link(SEXP* anchor, SEXP object);
 /* Unlinks a cell made by protect_list_link; cannot jump. */
 void protect_list_unlink(SEXP cell);
-/* The UTF-8 CHARSXP of an error message (fails for a text holding NUL). */
-NativeResult make_message_char(NativeString message);
+/* The condition classes of an error, most specific first before
+ * quorvel_error; see make_error_condition. */
+typedef enum {
+  ERROR_CLASS_GENERAL = 0, /* quorvel_error alone */
+  ERROR_CLASS_PARSE = 1,
+  ERROR_CLASS_VALUE = 2,
+  ERROR_CLASS_FORMAT = 3,
+  ERROR_CLASS_FILE = 4,
+  ERROR_CLASS_ARGUMENT = 5
+} ErrorClassCode;
+
+/* One error as R is to see it. */
+typedef struct {
+  NativeString message; /* UTF-8, the whole message */
+  uint32_t error_class; /* ErrorClassCode */
+  uint32_t has_position;
+  double line, column, byte; /* from 1, 1 and 0; used when has_position */
+  NativeString file;         /* is_na: none */
+} ErrorRecord;
+
+/* The condition object of an error: a list of `message`, `call` (NULL until
+ * the wrapper signals it), and for parse and value errors `line`, `column`,
+ * `byte` and `file` (NULL where unknown), for file errors `file`; its class
+ * is c("quorvel_<kind>_error", "quorvel_error", "error", "condition").
+ * Fails for a message holding NUL (R's own error). */
+NativeResult make_error_condition(const ErrorRecord* record);
 /* Rf_install(name); gives the symbol. */
 NativeResult install_symbol(const char* name);
 /* REprintf("%s", text): the fault report. */
 void print_to_error_stream(const char* text);
 
 int has_attributes(SEXP object);
+/* Whether the session's native encoding is UTF-8. */
+int native_encoding_is_utf8(void);
 EncodingClass classify_encoding(SEXP charsxp);
 
 /* Cached at load: the symbols yaml_keys and yaml_tag. */

@@ -3,6 +3,7 @@
 // object on the protection list before anything else can allocate.
 #include <cstdint>
 
+#include "r_interface/console_pieces.hpp"
 #include "r_interface/r_values.hpp"
 
 namespace quorvel {
@@ -86,8 +87,17 @@ Status set_attribute(SEXP object, SEXP symbol, SEXP value) {
 }
 
 Status print_to_console(std::string_view text) {
-  std::string buffer(text);  // NUL-terminated for Rprintf
-  return status_of(print_to_console_c(buffer.c_str()));
+  // Piece by piece (console_pieces.hpp), each copied NUL-terminated for
+  // Rprintf.
+  std::string piece;
+  piece.reserve((text.size() < kConsolePieceBytes ? text.size() : kConsolePieceBytes) + 1);
+  while (!text.empty()) {
+    const std::size_t length = console_piece_length(text, kConsolePieceBytes);
+    piece.assign(text.data(), length);
+    if (Status printed = status_of(print_to_console_c(piece.c_str())); !printed) return printed;
+    text.remove_prefix(length);
+  }
+  return ok_status();
 }
 
 Status check_interrupt() { return status_of(check_user_interrupt()); }

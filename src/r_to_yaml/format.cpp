@@ -14,22 +14,25 @@
 
 namespace quorvel {
 
-Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width) {
+Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width,
+                                  std::size_t text_limit) {
   Arena arena;
   RValueConverter converter(arena);
   YamlEmitter emitter(EmitWidth{width.limited, width.width}, estimate_text_size(value));
+  emitter.limit_text(text_limit);
   RValueWriter writer(emitter, converter);
   if (!multi) {
     emitter.begin_document();
     if (!writer.write_document(value)) return writer.take_error();
   } else {
     if (!require_list(value))
-      return CallError::message("`value` must be a list when `multi = TRUE`");
+      return CallError::message(ErrorClass::Argument, "`value` must be a list when `multi = TRUE`");
     // The outer list is only a container: its own attributes other than the
     // names are not read.
     for (SEXP cell = ATTRIB(value); cell != R_NilValue; cell = CDR(cell))
       if (TAG(cell) == R_NamesSymbol)
         return CallError::message(
+            ErrorClass::Argument,
             "`value` must be an unnamed list when `multi = TRUE` (names must be NULL)");
     const R_xlen_t count = XLENGTH(value);
     // No documents give the empty text: a lone "---" line would read back as
@@ -42,6 +45,9 @@ Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width) {
     }
   }
   emitter.finish(multi);
+  // The walk checks the limit between elements; what came after the last
+  // check is checked here.
+  if (emitter.text_exceeded()) return formatted_text_too_long();
   return emitter.take_text();
 }
 

@@ -25,6 +25,7 @@
 #include "core/internal_fault.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/r_values.hpp"
+#include "r_to_yaml/format.hpp"
 #include "r_to_yaml/r_access.hpp"
 
 namespace quorvel {
@@ -77,8 +78,7 @@ bool NameSet::grow_and_insert(std::string_view text, std::size_t hash) {
   std::size_t size = 64;
   while (size < 2 * names_.size()) size *= 2;
   slots_.assign(size, 0);
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    place(static_cast<std::uint32_t>(i), hashes_[i]);
+  for (std::size_t i = 0; i < names_.size(); ++i) place(static_cast<std::uint32_t>(i), hashes_[i]);
   return false;
 }
 
@@ -230,7 +230,11 @@ bool RValueWriter::enter_collection(std::size_t depth) {
   return true;
 }
 
-bool RValueWriter::count_elements(std::size_t count) { return pacer_.count(count, error_); }
+// Also where a text past its limit (format_documents) is given up.
+bool RValueWriter::count_elements(std::size_t count) {
+  if (emitter_.text_exceeded()) return fail(formatted_text_too_long());
+  return pacer_.count(count, error_);
+}
 
 // The attribute read as the tree builder's apply_tag reads it, with one
 // exception: a single string that R must translate is left to the tree
@@ -676,7 +680,7 @@ bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth
     }
     // name_sets_ may have grown (and moved) while the value was written.
     if (name_sets_[depth].insert(is_na, text)) {
-      std::string shown = is_na ? std::string("null")
+      std::string shown = is_na          ? std::string("null")
                           : text.empty() ? std::string("(empty string)")
                                          : std::string(text);
       return fail(

@@ -5,7 +5,7 @@
  * A wrapper passes its arguments to the native body unchanged (after the "~"
  * expansion of a path, which needs R's path.expand and so lives here, in C)
  * and applies the result protocol to the word the body returns: return the
- * object, raise the message with Rf_error, or resume the R unwind with
+ * object, signal the error condition with stop(), or resume the R unwind with
  * R_ContinueUnwind. By then the body has returned normally and released
  * everything it owned, so these jumps cross no native frame. */
 #include <R_ext/Rdynload.h>
@@ -16,11 +16,37 @@
 /* R's path.expand, cached at load; installed symbols are never collected. */
 static SEXP path_expand_symbol = NULL;
 
+/* The call an error names, as Rf_error would pick it: that of the R function
+ * whose body made the .Call. A function of no argument evaluated here finds
+ * it with sys.call(-1): one function frame out from its own, past the .Call. */
+static SEXP calling_call(void) {
+  SEXP sys_call = Rf_install("sys.call");
+  SEXP function_symbol = Rf_install("function");
+  SEXP back = Rf_protect(Rf_ScalarInteger(-1));
+  SEXP body = Rf_protect(Rf_lang2(sys_call, back));
+  SEXP function = Rf_protect(Rf_lang3(function_symbol, R_NilValue, body));
+  SEXP call = Rf_protect(Rf_lang1(function));
+  SEXP result = Rf_eval(call, R_BaseEnv);
+  Rf_unprotect(4);
+  return result;
+}
+
+/* Signals the error condition made by make_error_condition with base::stop,
+ * after filling in its call; stop() is left out of tracebacks as usual. */
+static void signal_error_condition(SEXP condition) {
+  Rf_protect(condition);
+  SET_VECTOR_ELT(condition, 1, calling_call());
+  SEXP stop_symbol = Rf_install("stop");
+  SEXP stop_call = Rf_protect(Rf_lang2(stop_symbol, condition));
+  Rf_eval(stop_call, R_BaseEnv);
+  Rf_unprotect(2); /* not reached: stop() does not return */
+}
+
 /* The result protocol: the object, or a jump that never returns. */
 static SEXP finish_call(NativeResult word) {
   if (!native_result_failed(word)) return native_result_object(word);
   SEXP failure = native_result_object(word);
-  if (TYPEOF(failure) == CHARSXP) Rf_error("%s", CHAR(failure));
+  if (TYPEOF(failure) == VECSXP) signal_error_condition(failure);
   R_ContinueUnwind(failure);
   return R_NilValue; /* not reached */
 }

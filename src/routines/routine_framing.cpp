@@ -2,6 +2,7 @@
 // printing and the terminate-handler swap.
 #include "routines/routine_framing.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -9,15 +10,55 @@
 
 namespace quorvel {
 
+namespace {
+
+uint32_t error_class_code(ErrorClass error_class) {
+  switch (error_class) {
+    case ErrorClass::Parse:
+      return ERROR_CLASS_PARSE;
+    case ErrorClass::Value:
+      return ERROR_CLASS_VALUE;
+    case ErrorClass::Format:
+      return ERROR_CLASS_FORMAT;
+    case ErrorClass::File:
+      return ERROR_CLASS_FILE;
+    case ErrorClass::Argument:
+      return ERROR_CLASS_ARGUMENT;
+    case ErrorClass::Unset:
+    case ErrorClass::Internal:
+      break;
+  }
+  return ERROR_CLASS_GENERAL;
+}
+
+// Messages are short fixed texts with names, paths and a few lines of context
+// in them; one beyond R's string limit is cut there rather than lost.
+NativeString message_string(const std::string& text) {
+  return NativeString{
+      text.data(),
+      static_cast<int32_t>(text.size() > kMaxRStringBytes ? kMaxRStringBytes : text.size()), 0};
+}
+
+}  // namespace
+
 NativeResult to_failure_word(const CallError& error) {
   if (error.is_unwind()) return native_failure_of(error.token());
   std::string text = error.text();
-  // Messages are short fixed texts with names and paths in them; one beyond
-  // R's string limit is cut there rather than lost.
-  NativeString message{
-      text.data(),
-      static_cast<int32_t>(text.size() > kMaxRStringBytes ? kMaxRStringBytes : text.size()), 0};
-  NativeResult word = make_message_char(message);
+  // R refuses a message holding a NUL byte with an error that quotes it: the
+  // lines after the first are left out of that quote.
+  if (text.find('\0') != std::string::npos) text.erase(std::min(text.find('\n'), text.size()));
+  ErrorRecord record{};
+  record.message = message_string(text);
+  record.error_class = error_class_code(error.error_class());
+  if (const auto& position = error.position()) {
+    record.has_position = 1;
+    record.line = static_cast<double>(position->line);
+    record.column = static_cast<double>(position->column);
+    record.byte = static_cast<double>(position->byte);
+  }
+  record.file = NativeString{nullptr, 0, 1};
+  if (const auto& file = error.file()) record.file = message_string(*file);
+  NativeResult word = make_error_condition(&record);
   if (native_result_failed(word)) return word;
   return native_failure_of(native_result_object(word));
 }

@@ -3,11 +3,13 @@
 // It installs the fault report as the process's terminate handler for the
 // duration of the body (restoring the previous one on every path), catches any
 // exception that escapes the body (an InternalFault of our own, or anything
-// else) and turns it into the fault report plus the error "panic happened",
+// else) and turns it into the fault report plus the error "panic happened"
+// (std::bad_alloc, a failed allocation, into an ordinary error instead),
 // and turns the body's outcome into the NativeResult word for the C wrapper.
 #pragma once
 
 #include <exception>
+#include <new>
 #include <optional>
 
 #include "core/internal_fault.hpp"
@@ -17,9 +19,10 @@
 
 namespace quorvel {
 
-// The failure word of an error: the unwind token for RUnwind, otherwise a UTF-8
-// CHARSXP of the message, each with bit 0 set. When R cannot make the message
-// into a string (it holds a NUL byte), R's own error about that is the word.
+// The failure word of an error: the unwind token for RUnwind, otherwise the
+// error's condition object (make_error_condition), each with bit 0 set. When
+// R cannot make the message into a string (it holds a NUL byte), R's own
+// error about that is the word.
 NativeResult to_failure_word(const CallError& error);
 
 // Prints the fault report of `description` on R's error stream.
@@ -42,7 +45,13 @@ class FaultReportScope {
 };
 
 // The error of a caught fault.
-inline CallError panic_error() { return CallError::message("panic happened"); }
+inline CallError panic_error() {
+  return CallError::message(ErrorClass::Internal, "panic happened");
+}
+// The error of a failed native allocation (std::bad_alloc).
+inline CallError out_of_memory_error() {
+  return CallError::message(ErrorClass::Internal, "cannot allocate memory: out of memory");
+}
 
 // Runs `body` (returning Result<SEXP>, an object already off the protection
 // list) inside the framing and gives the word for the wrapper. Nothing is
@@ -63,6 +72,11 @@ NativeResult run_routine(Body&& body) {
     } catch (const InternalFault& fault) {
       report_internal_fault(fault);
       failure.emplace(panic_error());
+    } catch (const std::bad_alloc&) {
+      // Running out of memory is no internal fault: the call fails with an
+      // ordinary error, everything it held already released by the unwinding,
+      // and the session goes on.
+      failure.emplace(out_of_memory_error());
     } catch (const std::exception& exception) {
       report_foreign_exception(exception.what());
       failure.emplace(panic_error());

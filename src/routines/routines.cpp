@@ -18,6 +18,7 @@
 #include "r_interface/file_io.hpp"
 #include "r_interface/r_values.hpp"
 #include "routines/routine_framing.hpp"
+#include "routines/text_errors.hpp"
 #include "r_to_yaml/format.hpp"
 #include "yaml_to_r/convert.hpp"
 #include "yaml_to_r/handlers.hpp"
@@ -40,7 +41,9 @@ Result<bool> decode_flag_argument(SEXP object, const char* name) {
   return flag;
 }
 
-CallError text_has_na() { return CallError::message("`text` must not contain NA strings"); }
+CallError text_has_na() {
+  return CallError::message(ErrorClass::Argument, "`text` must not contain NA strings");
+}
 
 // The text of a character vector of length 1 or more: element 1 in place when
 // it is the only one, otherwise every element decoded first and then joined
@@ -92,10 +95,12 @@ Status load_text(std::string_view text, LoadOptions options, LoadedDocuments& do
   InterruptWatch watch;
   options.stop_check = stop_on_interrupt;
   options.stop_context = &watch;
-  std::string error_text;
-  if (load_yaml_documents(text, options, documents, error_text)) return ok_status();
+  ParseError error;
+  bool stopped = false;
+  if (load_yaml_documents(text, options, documents, error, stopped)) return ok_status();
   if (watch.unwind) return std::move(*watch.unwind);
-  return CallError::message(std::move(error_text));
+  if (stopped) return CallError::message(ErrorClass::Internal, "interrupted");
+  return parse_error_of(error, text);
 }
 
 Result<SEXP> load_and_convert(std::string_view text, bool multi, bool simplify,
@@ -118,11 +123,11 @@ Result<SEXP> parse_yaml(SEXP text, SEXP multi_argument, SEXP simplify_argument, 
   Result<bool> simplify = decode_flag_argument(simplify_argument, "simplify");
   if (!simplify) return simplify.take_error();
   Result<HandlerTablePtr> table = build_handler_table(handlers);
-  if (!table) return table.take_error();
+  if (!table) return table.take_error().classed_if_unset(ErrorClass::Argument);
   if (XLENGTH(text) == 0) return R_NilValue;
   std::string joined;
   Result<std::string_view> source = decode_text(text, joined);
-  if (!source) return source.take_error();
+  if (!source) return source.take_error().classed_if_unset(ErrorClass::Argument);
   return load_and_convert(source.value(), multi.value(), simplify.value(), table.value().get());
 }
 
@@ -134,29 +139,30 @@ Result<SEXP> read_yaml(SEXP path, SEXP multi_argument, SEXP simplify_argument, S
   Result<bool> simplify = decode_flag_argument(simplify_argument, "simplify");
   if (!simplify) return simplify.take_error();
   Result<std::string> path_text = decode_single_string(path, "path");
-  if (!path_text) return path_text.take_error();
+  if (!path_text) return path_text.take_error().classed_if_unset(ErrorClass::Argument);
   Result<HandlerTablePtr> table = build_handler_table(handlers);
-  if (!table) return table.take_error();
+  if (!table) return table.take_error().classed_if_unset(ErrorClass::Argument);
   Result<std::string> contents = read_text_file(path_text.value());
   if (!contents) return contents.take_error();
-  return load_and_convert(contents.value(), multi.value(), simplify.value(), table.value().get());
+  Result<SEXP> value =
+      load_and_convert(contents.value(), multi.value(), simplify.value(), table.value().get());
+  if (!value) return naming_source_file(value.take_error(), path_text.value());
+  return value;
 }
-
-// The largest text one R string can hold.
-constexpr std::size_t kMaxFormattedBytes = 2147483647;
 
 Result<SEXP> format_yaml(SEXP value, SEXP multi_argument, SEXP width_argument) {
   Result<bool> multi = decode_flag_argument(multi_argument, "multi");
   if (!multi) return multi.take_error();
   Result<WidthLimit> width = decode_width(width_argument);
   if (!width) return width.take_error();
-  Result<TextSink> formatted = format_documents(value, multi.value(), width.value());
-  if (!formatted) return formatted.take_error();
+  // A single document is returned without its "---" line, so its text may
+  // run four bytes longer.
+  const std::size_t text_limit = kMaxFormattedBytes + (multi.value() ? 0 : 4);
+  Result<TextSink> formatted = format_documents(value, multi.value(), width.value(), text_limit);
+  if (!formatted) return formatted.take_error().classed_if_unset(ErrorClass::Format);
   std::string_view text = formatted.value().view();
-  // A single document is returned without its "---" line.
   if (!multi.value() && text.substr(0, 4) == "---\n") text.remove_prefix(4);
-  if (text.size() > kMaxFormattedBytes)
-    return CallError::message("Formatted YAML exceeds R's 2^31-1 byte string limit");
+  if (text.size() > kMaxFormattedBytes) return formatted_text_too_long();
   return release_result(make_string(text));
 }
 
@@ -169,15 +175,16 @@ Result<SEXP> write_yaml(SEXP value, SEXP path, SEXP multi_argument, SEXP width_a
   std::optional<std::string> path_text;
   if (path != R_NilValue) {
     if (TYPEOF(path) != STRSXP)
-      return CallError::message("`path` must be NULL or a single, non-missing string");
+      return CallError::message(ErrorClass::Argument,
+                                "`path` must be NULL or a single, non-missing string");
     Result<std::string> decoded = decode_single_string(path, "path");
-    if (!decoded) return decoded.take_error();
+    if (!decoded) return decoded.take_error().classed_if_unset(ErrorClass::Argument);
     path_text.emplace(std::move(decoded.value()));
   }
   Result<WidthLimit> width = decode_width(width_argument);
   if (!width) return width.take_error();
   Result<TextSink> formatted = format_documents(value, multi.value(), width.value());
-  if (!formatted) return formatted.take_error();
+  if (!formatted) return formatted.take_error().classed_if_unset(ErrorClass::Format);
   TextSink& text = formatted.value();
   if (!multi.value()) text.push_back('\n');
   Status written = path_text ? write_text_file(*path_text, text.view(), append.value())
@@ -192,7 +199,7 @@ Result<SEXP> dbg_yaml(SEXP text) {
   if (XLENGTH(text) == 0) return R_NilValue;
   std::string joined;
   Result<std::string_view> source = decode_text(text, joined);
-  if (!source) return source.take_error();
+  if (!source) return source.take_error().classed_if_unset(ErrorClass::Argument);
   LoadOptions options;
   options.multi = true;
   options.early_resolution = true;

@@ -45,6 +45,14 @@ namespace quorvel {
 // well below 1 MB.
 inline constexpr std::size_t kMaxConversionDepth = 2 * kMaxTreeDepth + 2;
 
+// A scalar whose text does not fit its core tag ("!!int abc"): the node it
+// became (a BadValue, in place) and what it held, for the error's message.
+struct InvalidScalar {
+  const YamlNode* node;
+  std::string_view text;
+  std::string_view suffix;
+};
+
 struct ConversionContext {
   ConversionContext(bool simplify_items, const HandlerTable* handler_table, Arena& node_arena)
       : simplify(simplify_items), handlers(handler_table), arena(node_arena) {}
@@ -59,6 +67,11 @@ struct ConversionContext {
   std::optional<CallError> error;
   // Depth of the convert_node recursion.
   std::size_t depth = 0;
+  // The text the trees were loaded from (LoadedDocuments::source).
+  std::string_view source;
+  // Every scalar resolution turned into a BadValue so far; a failure on one
+  // of those nodes names the scalar.
+  std::vector<InvalidScalar> invalid_scalars;
 
   // Converted children of the open small collections, innermost last: such a
   // collection makes its list once, after its children, and moves them in.
@@ -164,8 +177,7 @@ ItemClass sequence_class(ConversionContext& context, YamlNode* items, std::size_
 // Writes the items into `vector`, a logical, integer or double vector of
 // `count` elements made for them (Logical, Integer or Double class). The data
 // accessors cannot raise an R error on a vector of the right type.
-void write_atomic_data(ItemClass sequence, const YamlNode* items, std::size_t count,
-                       SEXP vector);
+void write_atomic_data(ItemClass sequence, const YamlNode* items, std::size_t count, SEXP vector);
 // The string records of a Character sequence, in the context's `strings`.
 bool native_strings_of(ConversionContext& context, const YamlNode* items, std::size_t count);
 // Makes `list` a list of `count` elements unless it exists already.

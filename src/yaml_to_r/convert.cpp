@@ -10,9 +10,13 @@
 // counts the depth.
 #include "yaml_to_r/convert.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/internal_fault.hpp"
+#include "loading/source_excerpt.hpp"
+#include "loading/source_search.hpp"
 #include "yaml_to_r/context.hpp"
 
 namespace quorvel {
@@ -36,9 +40,55 @@ class DepthGuard {
   ConversionContext& context_;
 };
 
+// The error of a BadValue node, with the lines that say which node it is: a
+// scalar whose text does not fit its core tag (its text, tag and position), or
+// else an alias inside the node its own anchor names.
+CallError invalid_value_error(const ConversionContext& context, const YamlNode& node) {
+  CallError error =
+      CallError::message(ErrorClass::Value, "Encountered an invalid YAML scalar value");
+  std::string_view source = context.source;
+  std::optional<Mark> at;
+  std::string note;
+  auto found = std::find_if(context.invalid_scalars.begin(), context.invalid_scalars.end(),
+                            [&node](const InvalidScalar& scalar) { return scalar.node == &node; });
+  if (found != context.invalid_scalars.end()) {
+    const char* begin = source.data();
+    const char* text = found->text.data();
+    // Most scalars are read in place: their text lies in the source.
+    if (text != nullptr && begin != nullptr && text >= begin && text <= begin + source.size()) {
+      at = mark_at_offset(source, static_cast<std::size_t>(text - begin));
+    } else if (std::optional<Mark> mark =
+                   find_core_tagged_scalar(source, found->suffix, found->text)) {
+      at = mark_at_offset(source, mark->offset);
+    }
+    note = found->text.empty() ? std::string("The empty value")
+                               : "`" + printable_excerpt(found->text, 40) + "`";
+    if (at)
+      note += " at line " + std::to_string(at->line) + " column " + std::to_string(at->column + 1);
+    note += " is not a valid !!";
+    note += found->suffix;
+    note += " value";
+  } else if (std::optional<AliasPlace> alias = find_alias_inside_its_anchor(source)) {
+    at = alias->mark;
+    std::string name = printable_excerpt(alias->name, 40);
+    note = "The alias `*" + name + "` at line " + std::to_string(at->line) + " column " +
+           std::to_string(at->column + 1) + " stands inside the node its anchor `&" + name +
+           "` names";
+  }
+  if (at) {
+    error.set_position(TextPosition{at->offset, at->line, at->column + 1});
+    error.append_lines("\n" + note + ":" + source_excerpt(source, *at));
+  } else if (!note.empty()) {
+    error.append_lines("\n" + note + ".");
+  }
+  return error;
+}
+
+// Every failure of the conversion but an R condition is a value error: the
+// YAML is valid, but has no R value.
 CallError with_unsupported_prefix(CallError error) {
   if (error.is_unwind()) return error;
-  return CallError::message("Unsupported YAML: " + error.text());
+  return std::move(error).with_prefix("Unsupported YAML: ").classed_if_unset(ErrorClass::Value);
 }
 
 }  // namespace
@@ -47,10 +97,10 @@ CallError with_unsupported_prefix(CallError error) {
   switch (node.kind()) {
     case NodeKind::Alias:
       // Loading replaces every alias by a copy: this is a broken tree.
-      return context.fail(
-          CallError::message("Internal error: encountered unresolved YAML alias node"));
+      return context.fail(CallError::message(
+          ErrorClass::Internal, "Internal error: encountered unresolved YAML alias node"));
     case NodeKind::BadValue:
-      return context.fail(CallError::message("Encountered an invalid YAML scalar value"));
+      return context.fail(invalid_value_error(context, node));
     default:
       raise_internal_fault("a scalar node was left unresolved");
   }
@@ -85,6 +135,7 @@ bool convert_node(ConversionContext& context, YamlNode& node, ProtectedObject& o
 Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi, bool simplify,
                                           const HandlerTable* handlers) {
   ConversionContext context(simplify, handlers, documents.arena);
+  context.source = documents.source;
   ProtectedObject result;
   bool converted;
   if (!multi && documents.roots.empty()) {

@@ -162,6 +162,8 @@ void resolve_scalar_node(ConversionContext& context, YamlNode& node) {
     node = YamlNode::null_value();
   } else if (is_resolved_core_type(tag->suffix)) {
     node = resolve_core_tagged_scalar(text, style, tag->suffix);
+    if (node.kind() == NodeKind::BadValue)
+      context.invalid_scalars.push_back(InvalidScalar{&node, text, tag->suffix});
   } else {
     node = tagged_string(context, tag, text);
   }

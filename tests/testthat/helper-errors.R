@@ -1,9 +1,20 @@
-# The message of the error `expr` raises; a failure when it raises none.
+# The first line of a condition's message when it is a parse or value error,
+# whose later lines show the text (checked by test-errors.R); the whole
+# message of any other condition.
+headline <- function(condition) {
+  message <- conditionMessage(condition)
+  if (inherits(condition, c("quorvel_parse_error", "quorvel_value_error")))
+    message <- sub("\n.*", "", message)
+  message
+}
+
+# The message of the error `expr` raises (its first line for a parse or value
+# error: see headline()); a failure when it raises none.
 error_message <- function(expr) {
   message <- tryCatch({
     force(expr)
     NULL
-  }, error = conditionMessage)
+  }, error = headline)
   if (is.null(message)) stop("expected an error, but the call succeeded")
   message
 }

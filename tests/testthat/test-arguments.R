@@ -3,9 +3,9 @@
 
 flag_cases <- function(name, call_with) {
   cases <- list(
-    list(value = NA, message = "Argument `%s` must be be length 1 of non-missing value"),
-    list(value = c(TRUE, FALSE), message = "Argument `%s` must be be length 1 of non-missing value"),
-    list(value = logical(0), message = "Argument `%s` must be be length 1 of non-missing value"),
+    list(value = NA, message = "Argument `%s` must be length 1 of non-missing value"),
+    list(value = c(TRUE, FALSE), message = "Argument `%s` must be length 1 of non-missing value"),
+    list(value = logical(0), message = "Argument `%s` must be length 1 of non-missing value"),
     list(value = 1, message = "Argument `%s` must be logical, not double"),
     list(value = 1L, message = "Argument `%s` must be logical, not integer"),
     list(value = "TRUE", message = "Argument `%s` must be logical, not character"),
@@ -131,16 +131,16 @@ test_that("the first failing check wins", {
       message = "Argument `path` must be character, not double"),
     "read: flags before path length" = list(
       call = function() read_yaml(c("a", "b"), simplify = NA),
-      message = "Argument `simplify` must be be length 1 of non-missing value"),
+      message = "Argument `simplify` must be length 1 of non-missing value"),
     "read: path length before the file" = list(
       call = function() read_yaml(NA_character_),
       message = "`path` must be a single, non-missing string"),
     "format: multi before width" = list(
       call = function() format_yaml(1, multi = NA, width = 0),
-      message = "Argument `multi` must be be length 1 of non-missing value"),
+      message = "Argument `multi` must be length 1 of non-missing value"),
     "write: multi before append" = list(
       call = function() write_yaml(1, 1, multi = NA, append = 1),
-      message = "Argument `multi` must be be length 1 of non-missing value"),
+      message = "Argument `multi` must be length 1 of non-missing value"),
     "write: append before path" = list(
       call = function() write_yaml(1, 1, append = 1),
       message = "Argument `append` must be logical, not double"),
@@ -160,7 +160,7 @@ test_that("the first failing check wins", {
 test_that("read_yaml checks every argument before it opens the file", {
   missing <- file.path(tempdir(), "quorvel-never-read.yaml")
   expect_identical(error_message(read_yaml(missing, multi = NA)),
-                   "Argument `multi` must be be length 1 of non-missing value")
+                   "Argument `multi` must be length 1 of non-missing value")
   expect_match(error_message(read_yaml(missing)), "^Failed to read `")
 })
 
@@ -184,7 +184,7 @@ test_that("argument checks hold under gctorture", {
   expect_identical(messages[1:8], c(
     "Argument `text` must be character, not double",
     "`text` must not contain NA strings",
-    "Argument `multi` must be be length 1 of non-missing value",
+    "Argument `multi` must be length 1 of non-missing value",
     "`path` must be a single, non-missing string",
     sprintf("Failed to read `%s`: No such file or directory (os error 2)",
             path.expand("~/quorvel-missing-%d.yaml")),

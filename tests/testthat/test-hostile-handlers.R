@@ -15,14 +15,14 @@ test_that("conditions raised by handlers reach R unchanged, wherever the tagged 
          "C symbol name \"quorvel_no_such_routine\" not in load table", "simpleError"),
     list("a: !x 1", function(v) parse_yaml("["),
          "YAML parse error: while parsing a node, did not find expected node content at byte 1 line 1 column 2",
-         "simpleError"),
+         "quorvel_parse_error"),
     list("a: !x 1", function(v) format_yaml(list(), width = -1),
-         "`width` must be NULL, Inf, or a single number >= 1", "simpleError")
+         "`width` must be NULL, Inf, or a single number >= 1", "quorvel_argument_error")
   )
   for (row in rows) {
     condition <- tryCatch(parse_yaml(row[[1]], handlers = list("!x" = row[[2]])), error = identity)
-    expect_identical(conditionMessage(condition), row[[3]], label = row[[1]])
-    expect_s3_class(condition, row[[4]])
+    expect_identical(headline(condition), row[[3]], label = row[[1]])
+    expect_identical(class(condition)[[1]], row[[4]], label = row[[1]])
   }
   expect_identical(parse_yaml("a: !x 1"), list(a = structure("1", yaml_tag = "!x")))
 })

@@ -36,11 +36,11 @@ test_that("parse errors carry their position in the joined text", {
     list("a: 1\n---\n[", "line 3")
   )
   for (case in cases) {
-    expect_error(parse_yaml(case[[1]], multi = TRUE), paste0("^YAML parse error: .*", case[[2]]),
-                 info = paste(case[[1]], collapse = "|"))
+    expect_match(error_message(parse_yaml(case[[1]], multi = TRUE)),
+                 paste0("^YAML parse error: .*", case[[2]]), info = paste(case[[1]], collapse = "|"))
   }
-  expect_error(parse_yaml(c("a: 1", "b: *x")),
-               "^YAML parse error: while parsing node, found unknown anchor at byte 8 line 2 column 4$")
+  expect_identical(error_message(parse_yaml(c("a: 1", "b: *x"))),
+                   "YAML parse error: while parsing node, found unknown anchor at byte 8 line 2 column 4")
 })
 
 test_that("read_yaml reads a file as parse_yaml reads its text", {

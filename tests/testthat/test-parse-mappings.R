@@ -71,8 +71,8 @@ test_that("mixed mappings keep values and keys in entry order", {
 
 test_that("a failing key or value fails the mapping", {
   for (text in c("{!!int x: 1}", "{a: !!bool maybe}", "? [!!null nil]\n: 1")) {
-    expect_error(parse_yaml(text), "^Unsupported YAML: Encountered an invalid YAML scalar value$",
-                 info = text)
+    expect_identical(error_message(parse_yaml(text)),
+                     "Unsupported YAML: Encountered an invalid YAML scalar value", info = text)
   }
 })
 

@@ -86,7 +86,7 @@ test_that("handlers are validated before empty text is returned", {
   expect_identical(error_message(parse_yaml(character(0), handlers = 1)),
                    error_message(parse_yaml("a", handlers = 1)))
   expect_identical(error_message(parse_yaml("a", multi = NA, handlers = 1)),
-                   "Argument `multi` must be be length 1 of non-missing value")
+                   "Argument `multi` must be length 1 of non-missing value")
   missing <- file.path(tempdir(), "quorvel-no-file.yaml")
   expect_identical(error_message(read_yaml(missing, handlers = 1)),
                    error_message(parse_yaml("a", handlers = 1)))

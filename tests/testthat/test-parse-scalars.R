@@ -61,8 +61,8 @@ test_that("scalars that do not fit their core tag are refused with one message",
              "!!int 0x1F", "!!null Null", "key: !!int", "key: !!bool", "key: !!float",
              "- 1\n- !!int 1.5")
   for (text in texts) {
-    expect_error(parse_yaml(text), "^Unsupported YAML: Encountered an invalid YAML scalar value$",
-                 info = text)
+    expect_identical(error_message(parse_yaml(text)),
+                     "Unsupported YAML: Encountered an invalid YAML scalar value", info = text)
   }
 })
 

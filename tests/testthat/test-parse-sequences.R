@@ -59,10 +59,10 @@ test_that("a tagged item keeps the sequence a list and keeps its tag", {
 })
 
 test_that("a failing item fails the whole sequence", {
-  expect_error(parse_yaml("[1, !!int abc]"),
-               "^Unsupported YAML: Encountered an invalid YAML scalar value$")
-  expect_error(parse_yaml("[[1, !!bool no], 2]", simplify = FALSE),
-               "^Unsupported YAML: Encountered an invalid YAML scalar value$")
+  expect_identical(error_message(parse_yaml("[1, !!int abc]")),
+                   "Unsupported YAML: Encountered an invalid YAML scalar value")
+  expect_identical(error_message(parse_yaml("[[1, !!bool no], 2]", simplify = FALSE)),
+                   "Unsupported YAML: Encountered an invalid YAML scalar value")
 })
 
 test_that("long sequences simplify into one vector of the right type", {

@@ -1,0 +1,256 @@
+# Errors as conditions: each failure of the five functions has a class that
+# says what went wrong, the fields a handler needs, a first line that names
+# the problem, and for parse and value errors lines that show it in the text.
+
+# The class vector of a condition of the given kind.
+classes_of <- function(kind) {
+  c(if (!is.null(kind)) paste0("quorvel_", kind, "_error"), "quorvel_error", "error", "condition")
+}
+
+test_that("every error is classed, carries its fields and keeps its first line", {
+  missing_file <- file.path(tempdir(), "quorvel-no-such-file.yaml")
+  bad_file <- tempfile(fileext = ".yaml")
+  on.exit(unlink(bad_file))
+  writeLines(c("a: 1", "b: [x, y"), bad_file)
+  no_position <- list(line = NULL, column = NULL, byte = NULL, file = NULL)
+  position <- function(line, column, byte, file = NULL)
+    list(line = line, column = column, byte = byte, file = file)
+  rows <- list(
+    unclosed_bracket = list(
+      function() parse_yaml("a: [1, 2"), "parse", position(1, 9, 8),
+      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 8 line 1 column 9"),
+    unclosed_brace = list(
+      function() parse_yaml("a: {x: 1"), "parse", position(1, 9, 8),
+      "YAML parse error: while parsing a flow mapping, did not find expected ',' or '}' at byte 8 line 1 column 9"),
+    unclosed_double_quote = list(
+      function() parse_yaml("a: \"abc"), "parse", position(1, 8, 7),
+      "YAML parse error: while scanning a quoted scalar, found unexpected end of stream at byte 7 line 1 column 8"),
+    unclosed_single_quote = list(
+      function() parse_yaml("a: 'abc\nb: 1"), "parse", position(2, 1, 8),
+      "YAML parse error: invalid indentation in quoted scalar at byte 8 line 2 column 1"),
+    bad_indentation = list(
+      function() parse_yaml("a: 1\n b: 2"), "parse", position(2, 3, 7),
+      "YAML parse error: mapping values are not allowed in this context at byte 7 line 2 column 3"),
+    tab = list(
+      function() parse_yaml("a:\n\tb: 1"), "parse", position(2, 1, 3),
+      "YAML parse error: tab cannot be used as indentation at byte 3 line 2 column 1"),
+    unknown_alias = list(
+      function() parse_yaml("a: 1\nb: *nope"), "parse", position(2, 4, 8),
+      "YAML parse error: while parsing node, found unknown anchor at byte 8 line 2 column 4"),
+    limit = list(
+      function() parse_yaml(strrep("[", 256)), "parse", position(1, 256, 255),
+      "YAML parse error: recursion limit exceeded at byte 255 line 1 column 256"),
+    in_a_file = list(
+      function() read_yaml(bad_file), "parse", position(3, 1, 14, bad_file),
+      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 14 line 3 column 1"),
+    debug_dump = list(
+      function() dbg_yaml("[1"), "parse", position(1, 3, 2),
+      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 2 line 1 column 3"),
+    invalid_int = list(
+      function() parse_yaml("a: !!int abc"), "value", position(1, 10, 9),
+      "Unsupported YAML: Encountered an invalid YAML scalar value"),
+    invalid_in_a_file = list(
+      function() {
+        writeLines("- !!bool yes", bad_file)
+        read_yaml(bad_file)
+      }, "value", position(1, 10, 9, bad_file),
+      "Unsupported YAML: Encountered an invalid YAML scalar value"),
+    alias_inside_its_anchor = list(
+      function() parse_yaml("&a [1, *a]"), "value", position(1, 8, 7),
+      "Unsupported YAML: Encountered an invalid YAML scalar value"),
+    missing_file = list(
+      function() read_yaml(missing_file), "file", list(file = missing_file),
+      paste0("Failed to read `", missing_file, "`: No such file or directory (os error 2)")),
+    directory = list(
+      function() read_yaml(tempdir()), "file", list(file = tempdir()),
+      paste0("Failed to read `", tempdir(), "`: Is a directory (os error 21)")),
+    compressed_file = list(
+      function() {
+        packed <- paste0(bad_file, ".gz")
+        con <- gzfile(packed, "wb")
+        writeBin(charToRaw("a: caf\xe9"), con)
+        close(con)
+        on.exit(unlink(packed))
+        read_yaml(packed)
+      }, "file", list(file = paste0(bad_file, ".gz")),
+      paste0("Failed to read `", bad_file, ".gz`: stream did not contain valid UTF-8")),
+    unwritable = list(
+      function() write_yaml(1L, file.path(missing_file, "x.yaml")), "file",
+      list(file = file.path(missing_file, "x.yaml")),
+      paste0("Failed to write `", file.path(missing_file, "x.yaml"),
+             "`: No such file or directory (os error 2)")),
+    unsupported_value = list(
+      function() format_yaml(list(f = sum)), "format", no_position,
+      "Unsupported R type Function for YAML conversion"),
+    duplicate_names = list(
+      function() write_yaml(list(a = 1, a = 2)), "format", no_position,
+      "Duplicate mapping key `a`; list names must be unique"),
+    bad_tag = list(
+      function() format_yaml(structure("x", yaml_tag = "!!")), "format", no_position,
+      "Invalid YAML tag `!!`"),
+    flag_argument = list(
+      function() parse_yaml("a", multi = NA), "argument", no_position,
+      "Argument `multi` must be length 1 of non-missing value"),
+    type_argument = list(
+      function() read_yaml(1), "argument", no_position,
+      "Argument `path` must be character, not double"),
+    width_argument = list(
+      function() format_yaml(1, width = 0), "argument", no_position,
+      "`width` must be NULL, Inf, or a single number >= 1"),
+    handlers_argument = list(
+      function() parse_yaml("a", handlers = list(function(x) x)), "argument", no_position,
+      "`handlers` must be a named list of functions"),
+    multi_value = list(
+      function() format_yaml(1, multi = TRUE), "argument", no_position,
+      "`value` must be a list when `multi = TRUE`"),
+    na_text = list(
+      function() parse_yaml(c("a", NA)), "argument", no_position,
+      "`text` must not contain NA strings")
+  )
+  for (label in names(rows)) {
+    row <- rows[[label]]
+    condition <- tryCatch({
+      row[[1]]()
+      NULL
+    }, error = identity)
+    expect_false(is.null(condition), label = label)
+    expect_identical(class(condition), classes_of(row[[2]]), label = label)
+    expect_identical(headline(condition), row[[4]], label = label)
+    fields <- row[[3]]
+    for (field in names(fields))
+      expect_identical(condition[[field]], fields[[field]], label = paste(label, field))
+    # The fields a class has and no others.
+    expected_names <- switch(row[[2]],
+      parse = , value = c("message", "call", "line", "column", "byte", "file"),
+      file = c("message", "call", "file"),
+      c("message", "call"))
+    expect_identical(names(condition), expected_names, label = label)
+  }
+})
+
+test_that("an error names the call of the function the user called", {
+  reader <- function(x) parse_yaml(x)
+  condition <- tryCatch(reader("["), error = identity)
+  expect_identical(conditionCall(condition), quote(parse_yaml(x)))
+  condition <- tryCatch(format_yaml(sum), error = identity)
+  expect_identical(conditionCall(condition), quote(format_yaml(sum)))
+  # A handler for one class leaves the others to the next handler.
+  caught <- tryCatch(
+    tryCatch(parse_yaml("a: !!int x"), quorvel_parse_error = function(e) "parse"),
+    quorvel_value_error = function(e) "value")
+  expect_identical(caught, "value")
+})
+
+test_that("parse and value errors show the text after the first line", {
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  writeLines(c("a: 1", "b: [x, y"), path)
+  long <- paste0("k: ", strrep("x", 200), ": z")
+  rows <- list(
+    list(function() parse_yaml("a: [1, 2"), c(
+      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 8 line 1 column 9",
+      "1: a: [1, 2",
+      "           ^",
+      "The `[` it belongs to opened at line 1 column 4:",
+      "1: a: [1, 2",
+      "      ^")),
+    # The file, and the opening on an earlier line.
+    list(function() read_yaml(path), c(
+      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 14 line 3 column 1",
+      paste0("File: ", path),
+      "3: ",
+      "   ^",
+      "The `[` it belongs to opened at line 2 column 4:",
+      "2: b: [x, y",
+      "      ^")),
+    list(function() parse_yaml(c("a: 1", "b: {x: 1", "c: 2")), c(
+      "YAML parse error: invalid indentation in flow construct at byte 14 line 3 column 1",
+      "3: c: 2",
+      "   ^",
+      "The `{` it belongs to opened at line 2 column 4:",
+      "2: b: {x: 1",
+      "      ^")),
+    list(function() parse_yaml("a: \"abc\nb: 1"), c(
+      "YAML parse error: invalid indentation in quoted scalar at byte 8 line 2 column 1",
+      "2: b: 1",
+      "   ^",
+      "The `\"` it belongs to opened at line 1 column 4:",
+      "1: a: \"abc",
+      "      ^")),
+    list(function() parse_yaml("a: 1\nb: *nope"), c(
+      "YAML parse error: while parsing node, found unknown anchor at byte 8 line 2 column 4",
+      "No anchor `&nope` is defined before the alias `*nope` in its document:",
+      "2: b: *nope",
+      "      ^")),
+    # Tabs, control characters and bidirectional controls are shown escaped.
+    list(function() parse_yaml("a:\n\tb: 1"), c(
+      "YAML parse error: tab cannot be used as indentation at byte 3 line 2 column 1",
+      "2: \\tb: 1",
+      "   ^")),
+    list(function() parse_yaml("k: \u202e\u0085 x: z"), c(
+      "YAML parse error: mapping values are not allowed in this context at byte 3 line 1 column 4",
+      "1: k: \\u202E\\u0085 x: z",
+      "      ^")),
+    # A long line is cut to a window around the column.
+    list(function() parse_yaml(long), c(
+      "YAML parse error: mapping values are not allowed in this context at byte 3 line 1 column 4",
+      paste0("1: k: ", strrep("x", 69), "..."),
+      "      ^")),
+    list(function() parse_yaml(paste0("[", strrep("x", 200))), c(
+      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 201 line 1 column 202",
+      paste0("1: ...", strrep("x", 72)),
+      paste0(strrep(" ", 78), "^"),
+      "The `[` it belongs to opened at line 1 column 1:",
+      paste0("1: [", strrep("x", 71), "..."),
+      "   ^")),
+    # Value errors: the scalar's text and tag; an alias copy points at its anchor.
+    list(function() parse_yaml("a: &x !!int abc\nb: *x"), c(
+      "Unsupported YAML: Encountered an invalid YAML scalar value",
+      "`abc` at line 1 column 13 is not a valid !!int value:",
+      "1: a: &x !!int abc",
+      "               ^")),
+    list(function() parse_yaml("a: 1\nkey: !!float"), c(
+      "Unsupported YAML: Encountered an invalid YAML scalar value",
+      "The empty value at line 2 column 6 is not a valid !!float value:",
+      "2: key: !!float",
+      "        ^")),
+    # A folded multi-line scalar is not the source text: found by its text.
+    list(function() parse_yaml("- !!null nothing\n  at all"), c(
+      "Unsupported YAML: Encountered an invalid YAML scalar value",
+      "`nothing at all` at line 1 column 3 is not a valid !!null value:",
+      "1: - !!null nothing",
+      "     ^")),
+    list(function() parse_yaml("- &a\n  - x\n  - *a"), c(
+      "Unsupported YAML: Encountered an invalid YAML scalar value",
+      "The alias `*a` at line 3 column 5 stands inside the node its anchor `&a` names:",
+      "3:   - *a",
+      "       ^"))
+  )
+  for (row in rows) {
+    message <- tryCatch({
+      row[[1]]()
+      NULL
+    }, error = conditionMessage)
+    expect_identical(strsplit(message, "\n", fixed = TRUE)[[1]], row[[2]])
+  }
+})
+
+test_that("classed errors are made safely under gctorture", {
+  skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
+  gctorture(TRUE)
+  on.exit(gctorture(FALSE))
+  parse <- tryCatch(parse_yaml("a: [1, 2"), error = identity)
+  value <- tryCatch(parse_yaml("a: !!int x"), error = identity)
+  file <- tryCatch(read_yaml(tempfile()), error = identity)
+  argument <- tryCatch(parse_yaml("a", multi = 1), error = identity)
+  format <- tryCatch(format_yaml(list(a = 1, f = sum)), error = identity)
+  gctorture(FALSE)
+  expect_s3_class(parse, "quorvel_parse_error")
+  expect_identical(parse$byte, 8)
+  expect_s3_class(value, "quorvel_value_error")
+  expect_identical(value$column, 10)
+  expect_s3_class(file, "quorvel_file_error")
+  expect_s3_class(argument, "quorvel_argument_error")
+  expect_s3_class(format, "quorvel_format_error")
+  expect_identical(conditionCall(format), quote(format_yaml(list(a = 1, f = sum))))
+})
