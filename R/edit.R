@@ -35,14 +35,29 @@ source_map <- function(text, multi = FALSE) {
 
 # The text of `original` as format_yaml and write_yaml take it: one UTF-8
 # string, elements joined with line feeds as parse_yaml joins them.
-original_text <- function(original) {
+original_text <- function(original, call) {
   if (!is.character(original)) {
-    stop(sprintf("Argument `original` must be NULL or character, not %s", typeof(original)),
-         call. = FALSE)
+    argument_error(sprintf("Argument `original` must be NULL or character, not %s",
+                           typeof(original)), call)
   }
-  if (anyNA(original)) stop("`original` must not contain NA strings", call. = FALSE)
+  if (anyNA(original)) argument_error("`original` must not contain NA strings", call)
   if (length(original) == 1L) return(enc2utf8(original))
   enc2utf8(paste(enc2utf8(original), collapse = "\n"))
+}
+
+# An argument error (?quorvel_error) of the function called as `call`.
+argument_error <- function(message, call) {
+  stop(structure(class = c("quorvel_argument_error", "quorvel_error", "error", "condition"),
+                 list(message = message, call = call)))
+}
+
+# Runs `expr` with every quorvel error it raises given `call`, the call of the
+# function the user called, in place of the internal call that raised it.
+with_call <- function(call, expr) {
+  tryCatch(expr, quorvel_error = function(e) {
+    e$call <- call
+    stop(e)
+  })
 }
 
 # `original` edited so that it reads as format_yaml(value, multi, width) does,
@@ -154,8 +169,9 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
 # anything is read or written.
 preserve_file <- function(value, path, multi, width, append) {
   .Call(C_format_yaml_native, list(), multi, width)
+  # A bad path fails as without `preserve`, before anything is written.
   if (!is.character(path) || length(path) != 1L || is.na(path)) {
-    stop("`path` must be NULL or a single, non-missing string", call. = FALSE)
+    .Call(C_write_yaml_native, value, path, multi, width, append)
   }
   expanded <- path.expand(path)
   if (!file.exists(expanded) || dir.exists(expanded)) {
@@ -163,7 +179,12 @@ preserve_file <- function(value, path, multi, width, append) {
   }
   size <- file.size(expanded)
   original <- rawToUtf8(readBin(expanded, "raw", n = size))
-  edited <- edit_yaml_text(value, original, multi, width)
+  # A file that is not YAML fails with read_yaml's error, which shows the file.
+  edited <- tryCatch(edit_yaml_text(value, original, multi, width),
+                     quorvel_parse_error = function(e) {
+                       read_yaml(path, multi = multi)
+                       stop(e)
+                     })
   if (identical(last_edit$how, "formatted")) {
     return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
   }

@@ -215,7 +215,8 @@
 #' cat(format_yaml(x, original = original))
 format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
   if (is.null(original)) return(.Call(C_format_yaml_native, value, multi, width))
-  edit_yaml_text(value, original_text(original), multi, width)
+  call <- sys.call()
+  with_call(call, edit_yaml_text(value, original_text(original, call), multi, width))
 }
 
 #' @rdname format_yaml
@@ -261,18 +262,17 @@ format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
 #' unlink(path)
 write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append = FALSE,
                        preserve = FALSE) {
+  call <- sys.call()
   if (!is.logical(preserve)) {
-    stop(sprintf("Argument `preserve` must be logical, not %s", typeof(preserve)), call. = FALSE)
+    argument_error(sprintf("Argument `preserve` must be logical, not %s", typeof(preserve)), call)
   }
   if (length(preserve) != 1L || is.na(preserve)) {
-    stop("Argument `preserve` must be be length 1 of non-missing value", call. = FALSE)
+    argument_error("Argument `preserve` must be length 1 of non-missing value", call)
   }
   if (preserve) {
-    if (is.null(path)) stop("Argument `preserve` needs a `path`: it edits that file", call. = FALSE)
-    if (isTRUE(append)) {
-      stop("Argument `preserve` cannot be TRUE with `append = TRUE`", call. = FALSE)
-    }
+    if (is.null(path)) argument_error("Argument `preserve` needs a `path`: it edits that file", call)
+    if (isTRUE(append)) argument_error("Argument `preserve` cannot be TRUE with `append = TRUE`", call)
   }
   if (!preserve) return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
-  preserve_file(value, path, multi, width, append)
+  with_call(call, preserve_file(value, path, multi, width, append))
 }

@@ -327,7 +327,7 @@ test_that("bad originals and arguments fail with one clear error and write nothi
     "preserve not logical" = list(call = function() write_yaml(1L, path, preserve = "yes"),
                                   message = "Argument `preserve` must be logical, not character"),
     "preserve NA" = list(call = function() write_yaml(1L, path, preserve = NA),
-                         message = "Argument `preserve` must be be length 1 of non-missing value"),
+                         message = "Argument `preserve` must be length 1 of non-missing value"),
     "preserve without path" = list(call = function() write_yaml(1L, preserve = TRUE),
                                    message = "Argument `preserve` needs a `path`: it edits that file"),
     "preserve with append" = list(
@@ -338,9 +338,30 @@ test_that("bad originals and arguments fail with one clear error and write nothi
       message = "Unsupported R type Function for YAML conversion")
   ))
   expect_identical(readBin(path, "raw", 100), before)
+  # Each error is classed and names the call the user made.
+  classes <- list(
+    list(call = quote(format_yaml(1L, original = 1)), class = "quorvel_argument_error"),
+    list(call = quote(format_yaml(1L, multi = NA, original = "a")),
+         class = "quorvel_argument_error"),
+    list(call = quote(format_yaml(list(a = 2L), original = "a: [1")),
+         class = "quorvel_parse_error"),
+    list(call = quote(format_yaml(list(a = sum), original = "a: 1")),
+         class = "quorvel_format_error"),
+    list(call = quote(write_yaml(1L, preserve = TRUE)), class = "quorvel_argument_error"),
+    list(call = quote(write_yaml(list(a = sum), path, preserve = TRUE)),
+         class = "quorvel_format_error")
+  )
+  for (case in classes) {
+    condition <- tryCatch(eval(case$call), error = function(e) e)
+    expect_s3_class(condition, c(case$class, "quorvel_error"))
+    expect_identical(conditionCall(condition), case$call)
+  }
+  # A file that is not YAML fails with read_yaml's error, file shown.
   writeLines("a: [1", path)
-  expect_identical(error_message(write_yaml(list(a = 2L), path, preserve = TRUE)),
-                   error_message(read_yaml(path)))
+  failure <- tryCatch(write_yaml(list(a = 2L), path, preserve = TRUE), error = function(e) e)
+  expected <- tryCatch(read_yaml(path), error = function(e) e)
+  expect_identical(conditionMessage(failure), conditionMessage(expected))
+  expect_identical(failure$file, expected$file)
   expect_identical(readLines(path), "a: [1")
 })
 
