@@ -212,7 +212,13 @@ Status replace_file(const std::string& path, const std::string& native, std::str
 #endif
   TemporaryFile temporary;
   FileDescriptor file(temporary.create(target));
-  if (!file.is_open()) return write_failure(path, os_error_reason(errno));
+  if (!file.is_open()) {
+    // A folder we may not write to can still hold a file we may write: that
+    // file is written in place, as before files were replaced by renaming,
+    // without the rename's protection against a failed write.
+    if (exists && (errno == EACCES || errno == EPERM)) return write_in_place(path, native, text);
+    return write_failure(path, os_error_reason(errno));
+  }
 #ifndef _WIN32
   if (exists) {
     // The new file keeps the old one's permissions, and its owner where the

@@ -14,8 +14,8 @@ test_that("formatting keeps every string it reads alive under gctorture", {
   expected <- paste(
     "deferred:", "  - \"101\"", "  - \"102\"", "  - \"103\"", "  - \"104\"",
     "plain:", "  - a", "  - ~", "  - caf\u00e9", "latin1: caf\u00e9",
-    "nested:", "  - !t ", "    k: v", "  - - 1", "    - 2", "    - 3", "  - - 0.5", "    - ~",
-    "keyed:", "  1: x", "  ? - \"7\"", "    - \"8\"", "  : y", sep = "\n")
+    "nested:", "  - !t", "    k: v", "  - - 1", "    - 2", "    - 3", "  - - 0.5", "    - ~",
+    "keyed:", "  1: x", "  ? - \"7\"", "    - \"8\"", "  : \"y\"", sep = "\n")
   path <- tempfile(fileext = ".yaml")
   on.exit(unlink(path))
 

@@ -307,3 +307,18 @@ test_that("a device path is written through, not replaced", {
   expect_identical(status, 0L)
   expect_identical(readLines(out), c("---", "a: 1", "after"))
 })
+
+test_that("a writable file in a folder we may not write to is still replaced", {
+  skip_on_os("windows")
+  skip_if(identical(unname(Sys.info()[["effective_user"]]), "root"),
+          "root may write to every folder")
+  dir <- tempfile("quorvel-locked-")
+  dir.create(dir)
+  on.exit({ Sys.chmod(dir, "0755"); unlink(dir, recursive = TRUE) })
+  path <- file.path(dir, "config.yaml")
+  writeLines("old: 1", path)
+  Sys.chmod(dir, "0555")
+  write_yaml(list(new = 2L), path)
+  expect_identical(read_yaml(path), list(new = 2L))
+  expect_identical(folder_entries(dir), "config.yaml")
+})
