@@ -6,13 +6,15 @@
 #   make check        R CMD build + R CMD check --no-manual; fails on ERROR or WARNING
 #   make gctorture    the test suite with its gctorture(TRUE) cases switched on
 #   make format       clang-format every C and C++ file
+#   make format-check fail when a C or C++ file differs from what `make format` makes of it
+#   make portability  the portability builds below (README: "Portability builds")
 #   make makevars     regenerate src/Makevars after adding native files
 R ?= R
 RSCRIPT ?= Rscript
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: deps install demo test r-test native-test yaml-events format check makevars gctorture
+.PHONY: deps install demo test r-test native-test yaml-events format format-check check makevars gctorture
 
 deps:
 	sh tools/install-deps.sh
@@ -67,23 +69,35 @@ TESTTHAT = results <- as.data.frame(testthat::test_dir("tests/testthat", package
   sum(results$$skipped))); \
   if (failed > 0) quit(status = 1)
 
+# NOT_CRAN=true runs the slow tests marked skip_on_cran() too.
 r-test: install
-	$(RSCRIPT) --vanilla -e '$(TESTTHAT)'
+	NOT_CRAN=true $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
 
 # The whole suite with the gctorture(TRUE) cases switched on.
 gctorture: install
-	QUORVEL_GCTORTURE=1 $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
+	NOT_CRAN=true QUORVEL_GCTORTURE=1 $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
 
 test: native-test r-test
 
 demo: install
 	$(RSCRIPT) --vanilla tools/demo.R
 
+FORMATTED_FILES = find src tests/native tools $(wildcard bench fuzz) \
+  \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) -print
+NEED_CLANG_FORMAT = @command -v clang-format >/dev/null || \
+  { echo "clang-format is missing (apt-get install clang-format)" >&2; exit 1; }
+
 format:
-	@command -v clang-format >/dev/null || { echo "clang-format is missing (apt-get install clang-format)" >&2; exit 1; }
-	find src tests/native tools $(wildcard bench fuzz) \
-	  \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) -print \
-	  | xargs clang-format -i
+	$(NEED_CLANG_FORMAT)
+	$(FORMATTED_FILES) | xargs clang-format -i
+
+# Names every file that differs (`clang-format --dry-run FILE` shows how).
+format-check:
+	$(NEED_CLANG_FORMAT)
+	@drift=$$($(FORMATTED_FILES) | LC_ALL=C sort | while read -r file; do \
+	    clang-format "$$file" | cmp -s - "$$file" || echo "$$file"; done); \
+	  if [ -n "$$drift" ]; then \
+	    printf 'not formatted as .clang-format says (make format):\n%s\n' "$$drift" >&2; exit 1; fi
 
 # R CMD build installs the package to build the vignette from the objects
 # found under src/, and src/Makevars knows nothing of header dependencies: the
@@ -159,7 +173,7 @@ asan-test:
 	printf 'CFLAGS += -g -O1 $(SANITIZE)\nCXXFLAGS += -g -O1 $(SANITIZE)\nCXX17FLAGS += -g -O1 $(SANITIZE)\nLDFLAGS += $(SANITIZE)\n' \
 	  > build-asan-r/Makevars
 	$(call install_copy,build-asan-r,R_MAKEVARS_USER=$(CURDIR)/build-asan-r/Makevars,--no-test-load)
-	R_LIBS=$(CURDIR)/build-asan-r/lib LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
+	NOT_CRAN=true R_LIBS=$(CURDIR)/build-asan-r/lib LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(RSCRIPT) --vanilla -e '$(CHECKED_TESTTHAT)'
@@ -168,7 +182,7 @@ VALGRIND = valgrind --error-exitcode=42 --leak-check=full --errors-for-leak-kind
   --show-leak-kinds=definite --track-origins=yes
 valgrind-test:
 	$(call install_copy,build-valgrind-r,)
-	R_LIBS=$(CURDIR)/build-valgrind-r/lib $(R) -d "$(VALGRIND)" --vanilla --no-echo \
+	NOT_CRAN=true R_LIBS=$(CURDIR)/build-valgrind-r/lib $(R) -d "$(VALGRIND)" --vanilla --no-echo \
 	  -e '$(CHECKED_TESTTHAT)'
 
 # The PDF manual needs pdflatex; without it the manual is skipped (say so).
@@ -200,3 +214,76 @@ check-gct: deps makevars
 	  $(R) CMD check --use-gct --no-manual --ignore-vignettes quorvel_*.tar.gz
 	@if grep -E '^Status:.*(ERROR|WARNING)' $(BUILD)/check-gct/quorvel.Rcheck/00check.log; then \
 	  echo "R CMD check --use-gct reported an ERROR or WARNING" >&2; exit 1; fi
+
+# ---- Portability builds (README: "Portability builds") ------------------------
+# CRAN and R users build on more than Linux x86-64 with gcc: these builds of
+# the R-free core and its native tests (the YAML test suite among them) cover
+# the portable path of every SIMD branch, an unsigned `char`, clang's
+# warnings, aarch64 and Windows. `make deps-portability` installs their tools.
+#   make native-test-nosimd   native tests with every SIMD branch off (QUORVEL_SIMD=OFF)
+#   make r-test-nosimd        the testthat suite against the package built with SIMD off
+#   make native-test-uchar    native tests built with -funsigned-char (Linux on ARM)
+#   make clang-warnings       core, native tests and every package source with clang
+#                             -Wall -Wextra: any warning fails
+#   make native-test-aarch64  core and native tests cross-compiled for aarch64, run under qemu
+#   make mingw-build          core and the yaml-events driver compiled and linked for Windows
+#   make portability          all of these
+.PHONY: deps-portability native-test-nosimd r-test-nosimd native-test-uchar clang-warnings \
+  native-test-aarch64 mingw-build portability
+
+deps-portability:
+	sh tools/install-deps.sh --portability
+
+# $(1): build folder, $(2): cmake options; configures, builds and runs the
+# native tests.
+CMAKE_CCACHE = $(shell command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+define native_variant
+	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_CCACHE) $(2) >/dev/null
+	cmake --build $(1) -j$(JOBS) --target native_tests
+	cd $(1) && ./native_tests --gtest_brief=1
+endef
+
+native-test-nosimd: deps
+	$(call native_variant,build-nosimd,-DQUORVEL_SIMD=OFF -DQUORVEL_WERROR=ON)
+
+r-test-nosimd: deps makevars
+	mkdir -p build-nosimd-r
+	printf 'CPPFLAGS += -DQUORVEL_NO_SIMD\n' > build-nosimd-r/Makevars
+	$(call install_copy,build-nosimd-r,R_MAKEVARS_USER=$(CURDIR)/build-nosimd-r/Makevars,)
+	NOT_CRAN=true R_LIBS=$(CURDIR)/build-nosimd-r/lib $(RSCRIPT) --vanilla -e '$(TESTTHAT)'
+
+native-test-uchar: deps
+	$(call native_variant,build-uchar,-DCMAKE_CXX_FLAGS=-funsigned-char -DQUORVEL_WERROR=ON)
+
+# The package's own sources are checked by clang's front end alone (no code
+# is generated), against R's headers.
+R_CPPFLAGS = $(shell $(R) CMD config --cppflags)
+CLANG_WARNINGS = -Wall -Wextra -Werror
+clang-warnings: deps-portability
+	$(call native_variant,build-clang,-DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_WERROR=ON)
+	cd src && for file in $$(find . -name '*.cpp'); do \
+	  clang++ -std=c++17 -fsyntax-only $(CLANG_WARNINGS) -I. $(R_CPPFLAGS) "$$file" || exit 1; done
+	cd src && for file in $$(find . -name '*.c'); do \
+	  clang -fsyntax-only $(CLANG_WARNINGS) -I. $(R_CPPFLAGS) "$$file" || exit 1; done
+
+# Statically linked, so that qemu-aarch64 runs the tests and the driver they
+# start without an aarch64 loader.
+AARCH64 = aarch64-linux-gnu
+native-test-aarch64: deps-portability
+	cmake -S . -B build-aarch64 -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_CCACHE) \
+	  -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 \
+	  -DCMAKE_CXX_COMPILER=$(AARCH64)-g++ -DCMAKE_EXE_LINKER_FLAGS=-static \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=qemu-aarch64 -DQUORVEL_GTEST_SOURCE=/usr/src/googletest \
+	  -DQUORVEL_WERROR=ON >/dev/null
+	cmake --build build-aarch64 -j$(JOBS) --target native_tests
+	cd build-aarch64 && qemu-aarch64 ./native_tests --gtest_brief=1
+
+MINGW = x86_64-w64-mingw32
+mingw-build: deps-portability
+	cmake -S . -B build-mingw -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_CCACHE) \
+	  -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_CXX_COMPILER=$(MINGW)-g++ \
+	  -DCMAKE_EXE_LINKER_FLAGS=-static -DQUORVEL_WERROR=ON >/dev/null
+	cmake --build build-mingw -j$(JOBS) --target yaml-events
+
+portability: native-test-nosimd r-test-nosimd native-test-uchar clang-warnings \
+  native-test-aarch64 mingw-build

@@ -18,11 +18,6 @@
 
 #include "core/huge_pages.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <immintrin.h>
-#define QUORVEL_STREAMING_STORES 1
-#endif
-
 namespace quorvel {
 
 class Arena {
@@ -76,56 +71,24 @@ class Arena {
 
   // A hint that about `bytes` more bytes will be asked for (a load announces a
   // multiple of its input size). From a hint of kHugeHint on, every later
-  // block is kHugePageAllocation bytes (4 MiB) and asks the system for huge
-  // pages: touching fresh memory page by page costs more than building the
-  // tree in it, and large trees touch a lot of it. Blocks of one fixed size
-  // keep the unused end of the last block small. From a hint of kStreamHint
-  // on, the tree is also written with streaming stores (see write). A smaller
+  // block is kHugePageAllocation bytes (4 MiB) and may be backed by huge pages
+  // (core/huge_pages.hpp): touching fresh memory page by page costs more
+  // than building the tree in it, and large trees touch a lot of it. Blocks
+  // of one fixed size keep the unused end of the last block small. A smaller
   // hint changes nothing.
   void expect_bytes(std::size_t bytes) {
     if (bytes < kHugeHint) return;
     largest_block_ = kHugePageAllocation;
     next_block_ = kHugePageAllocation;
-    if (bytes >= kStreamHint) streams_ = true;
   }
-
-  // Copies `bytes` (a multiple of 8) to arena storage at `destination`
-  // (8-byte aligned). A large tree (a hint of kStreamHint) is written with
-  // streaming stores, which go to memory without first reading each fresh
-  // line into the caches and without pushing the parser's working data out
-  // of them; such a tree is far larger than the caches, so nothing is lost
-  // for its later reading. A small tree is copied plainly and stays cached
-  // for the conversion that follows.
-  void write(void* destination, const void* source, std::size_t bytes) const {
-#ifdef QUORVEL_STREAMING_STORES
-    if (streams_) {
-      long long* out = static_cast<long long*>(destination);
-      const char* in = static_cast<const char*>(source);
-      for (std::size_t i = 0; i < bytes / 8; ++i) {
-        long long word;
-        std::memcpy(&word, in + i * 8, 8);
-        _mm_stream_si64(out + i, word);
-      }
-      return;
-    }
-#endif
-    if (bytes != 0) std::memcpy(destination, source, bytes);
-  }
-  // Orders the streaming stores before whatever follows (a no-op when none
-  // were made); called once a load is complete.
-  void finish_writes() const {
-#ifdef QUORVEL_STREAMING_STORES
-    if (streams_) _mm_sfence();
-#endif
-  }
-
-  // Whether write() uses streaming stores (a large tree).
-  bool streams() const { return streams_; }
 
   // Bytes handed out so far (without block slack).
   std::size_t bytes_used() const { return used_; }
   // Bytes reserved from the system.
   std::size_t bytes_reserved() const { return reserved_; }
+  // Blocks of kHugePageAllocation bytes or more, those that may be backed by
+  // huge pages.
+  std::size_t large_blocks() const { return large_blocks_; }
 
  private:
   // Blocks grow geometrically from 4 KiB to 1 MiB, so small trees stay small and
@@ -139,9 +102,6 @@ class Arena {
   // fresh process's allocator hands smaller blocks out as new mappings, and
   // every 4 KiB page of them is faulted in on its own.
   static constexpr std::size_t kHugeHint = 2 * kHugePageAllocation;
-  // The smallest hint whose tree is written with streaming stores: far larger
-  // than the caches.
-  static constexpr std::size_t kStreamHint = 4 * kHugePageAllocation;
 
   void* allocate_slow(std::size_t bytes, std::size_t align) {
     if (bytes > next_block_ / 4) return allocate_own_block(bytes, align);
@@ -170,6 +130,7 @@ class Arena {
     blocks_.emplace_back(nullptr, WorkingMemoryRelease{block});
     blocks_.back().reset(static_cast<char*>(allocate_working_memory(block)));
     reserved_ += block;
+    if (block >= kHugePageAllocation) ++large_blocks_;
     return blocks_.back().get();
   }
 
@@ -180,7 +141,7 @@ class Arena {
   std::size_t largest_block_ = kLargestBlock;
   std::size_t used_ = 0;
   std::size_t reserved_ = 0;
-  bool streams_ = false;  // write() uses streaming stores
+  std::size_t large_blocks_ = 0;
 };
 
 }  // namespace quorvel

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "core/compiler.hpp"
+
 namespace quorvel {
 
 struct InternalFault {
@@ -16,20 +18,10 @@ struct InternalFault {
   std::string message;
 };
 
-// g++ before 14 has no __builtin_COLUMN; the column is 0 there.
-#if defined(__has_builtin)
-#if __has_builtin(__builtin_COLUMN)
-#define QUORVEL_FAULT_COLUMN __builtin_COLUMN()
-#endif
-#endif
-#ifndef QUORVEL_FAULT_COLUMN
-#define QUORVEL_FAULT_COLUMN 0
-#endif
-
 [[noreturn]] inline void raise_internal_fault(std::string message,
-                                              const char* file = __builtin_FILE(),
-                                              int line = __builtin_LINE(),
-                                              int column = QUORVEL_FAULT_COLUMN) {
+                                              const char* file = QUORVEL_CALLER_FILE,
+                                              int line = QUORVEL_CALLER_LINE,
+                                              int column = QUORVEL_CALLER_COLUMN) {
   throw InternalFault{file, line, column, std::move(message)};
 }
 

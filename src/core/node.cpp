@@ -342,7 +342,7 @@ YamlNode MappingBuilder::finish(Arena& arena) {
   } else if (live_ == entries_.size()) {
     if (count > SIZE_MAX / sizeof(MapEntry)) throw std::bad_alloc();
     entries = static_cast<MapEntry*>(arena.allocate(count * sizeof(MapEntry), alignof(MapEntry)));
-    arena.write(entries, entries_.data(), count * sizeof(MapEntry));
+    std::memcpy(static_cast<void*>(entries), entries_.data(), count * sizeof(MapEntry));
   } else {
     entries = static_cast<MapEntry*>(arena.allocate(live_ * sizeof(MapEntry), alignof(MapEntry)));
     std::size_t next = 0;

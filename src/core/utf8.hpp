@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace quorvel {
@@ -42,7 +43,7 @@ inline bool is_valid_utf8(std::string_view text) {
     // Skip ASCII eight bytes at a time.
     while (end - p >= 8) {
       std::uint64_t block;
-      __builtin_memcpy(&block, p, 8);
+      std::memcpy(&block, p, 8);
       if (block & 0x8080808080808080ULL) break;
       p += 8;
     }

@@ -4,17 +4,20 @@
 // The forms that copy long runs of text (plain strings, literal block lines)
 // spend their time finding the few bytes that matter: line feeds, control
 // characters, bytes of non-ASCII characters and, for plain text, '#' and ':'.
-// Where the processor has SSE2 (every x86-64), sixteen bytes are compared in
-// a few instructions; elsewhere eight-byte words are tested for the same
-// bytes, and a word that holds one is looked at byte by byte. The caller
-// copies the ordinary bytes as they are and deals with the byte after them.
+// Where the processor has SSE2 (every x86-64) and QUORVEL_NO_SIMD is not set,
+// sixteen bytes are compared in a few instructions; elsewhere eight-byte
+// words are tested for the same bytes, and a word that holds one is looked at
+// byte by byte. The caller copies the ordinary bytes as they are and deals
+// with the byte after them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "core/compiler.hpp"
+
+#ifdef QUORVEL_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -34,7 +37,7 @@ inline bool stops_at(ByteScan scan, unsigned char byte) {
   return scan == ByteScan::Plain && (byte == '#' || byte == ':');
 }
 
-#if !defined(__SSE2__)
+#ifndef QUORVEL_SSE2
 // Whether any of eight bytes is one a scan stops at.
 inline bool word_has_stop(ByteScan scan, std::uint64_t word) {
   constexpr std::uint64_t kOnes = UINT64_C(0x0101010101010101);
@@ -54,7 +57,7 @@ inline bool word_has_stop(ByteScan scan, std::uint64_t word) {
 // `bytes`, all of which must be readable.
 template <ByteScan kScan>
 inline std::size_t ordinary_prefix16(const unsigned char* bytes) {
-#if defined(__SSE2__)
+#ifdef QUORVEL_SSE2
   const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   // Signed compare: bytes of 0x80 and above are negative, so below 0x20 too.
   __m128i stops = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
@@ -63,7 +66,7 @@ inline std::size_t ordinary_prefix16(const unsigned char* bytes) {
     stops = _mm_or_si128(stops, _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('#')),
                                              _mm_cmpeq_epi8(chunk, _mm_set1_epi8(':'))));
   const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-  return mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(mask));
+  return mask == 0 ? 16 : static_cast<std::size_t>(count_trailing_zeros(mask));
 #else
   for (std::size_t half = 0; half < 16; half += 8) {
     std::uint64_t word;

@@ -44,18 +44,6 @@ bool is_simple_key(const YamlNode& key) {
   return key_width(key, width) && width <= kMaxSimpleKeyWidth;
 }
 
-// Asks the processor to fetch a string scalar's bytes ahead of their use: the
-// strings were last read while the tree was built, long enough ago to have
-// left the cache, and a mapping's keys and values are read one after another.
-inline void prefetch_text(const YamlNode& node) {
-#if defined(__GNUC__) || defined(__clang__)
-  if (node.kind() == NodeKind::Value && node.scalar_kind() == ScalarKind::String)
-    __builtin_prefetch(node.text().data());
-#else
-  (void)node;
-#endif
-}
-
 bool is_nonempty_collection(const YamlNode& node) {
   return (node.kind() == NodeKind::Sequence || node.kind() == NodeKind::Mapping) && node.size() > 0;
 }
@@ -131,7 +119,6 @@ void YamlEmitter::emit_sequence(const YamlNode& node) {
   }
   ++level_;
   for (std::size_t i = 0; i < node.size(); ++i) {
-    if (i + 4 < node.size()) prefetch_text(node.item(i + 4));
     if (i > 0) {
       write_newline();
       write_indent();
@@ -152,10 +139,6 @@ void YamlEmitter::emit_mapping(const YamlNode& node) {
   ++level_;
   for (std::size_t i = 0; i < node.size(); ++i) {
     const MapEntry& entry = node.entry(i);
-    if (i + 2 < node.size()) {
-      prefetch_text(node.entry(i + 2).key);
-      prefetch_text(node.entry(i + 2).value);
-    }
     if (i > 0) {
       write_newline();
       write_indent();

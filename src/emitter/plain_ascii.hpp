@@ -24,15 +24,10 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/compiler.hpp"
 #include "emitter/byte_scan.hpp"
 
 namespace quorvel {
-
-#if defined(__GNUC__) || defined(__clang__)
-#define QUORVEL_ALWAYS_INLINE __attribute__((always_inline)) inline
-#else
-#define QUORVEL_ALWAYS_INLINE inline
-#endif
 
 namespace plain_ascii_detail {
 
@@ -78,14 +73,15 @@ constexpr std::array<bool, 256> make_notable_table() {
 }
 inline constexpr std::array<bool, 256> kNotable = make_notable_table();
 
-// Whether any of eight bytes is notable (as kNotable says).
-inline bool has_notable_byte(std::uint64_t block) {
+// Not zero when any of eight bytes is notable (as kNotable says); the masks
+// of several blocks combine with '|' and are tested once.
+inline std::uint64_t notable_bytes(std::uint64_t block) {
   constexpr std::uint64_t kOnes = UINT64_C(0x0101010101010101);
   constexpr std::uint64_t kHighs = UINT64_C(0x8080808080808080);
   auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   const std::uint64_t below_space = (block - 0x20 * kOnes) & ~block & kHighs;
-  return ((block & kHighs) | below_space | zero_bytes(block ^ (0x7F * kOnes)) |
-          zero_bytes(block ^ ('#' * kOnes)) | zero_bytes(block ^ (':' * kOnes))) != 0;
+  return (block & kHighs) | below_space | zero_bytes(block ^ (0x7F * kOnes)) |
+         zero_bytes(block ^ ('#' * kOnes)) | zero_bytes(block ^ (':' * kOnes));
 }
 
 inline std::uint64_t load8(const unsigned char* at) {
@@ -154,7 +150,7 @@ QUORVEL_ALWAYS_INLINE bool scan_plain_ascii(std::string_view text, char* out) {
   if (size >= 8) {
     // The first and the last eight bytes, overlapping.
     const std::uint64_t head = load8(bytes), tail = load8(bytes + size - 8);
-    notable = has_notable_byte(head) | has_notable_byte(tail);
+    notable = (notable_bytes(head) | notable_bytes(tail)) != 0;
     if (kCopy) {
       std::memcpy(out, &head, 8);
       std::memcpy(out + size - 8, &tail, 8);
@@ -162,7 +158,7 @@ QUORVEL_ALWAYS_INLINE bool scan_plain_ascii(std::string_view text, char* out) {
   } else if (size >= 4) {
     // Two four-byte halves that overlap when the text is shorter than 8.
     const std::uint32_t head = load4(bytes), tail = load4(bytes + size - 4);
-    notable = has_notable_byte(head | static_cast<std::uint64_t>(tail) << 32);
+    notable = notable_bytes(head | static_cast<std::uint64_t>(tail) << 32) != 0;
     if (kCopy) {
       std::memcpy(out, &head, 4);
       std::memcpy(out + size - 4, &tail, 4);

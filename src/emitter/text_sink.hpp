@@ -4,9 +4,10 @@
 // room left and copies; growth doubles the capacity, so a text of n bytes is
 // copied at most once more in total; callers that can estimate the length
 // reserve it first, so that the text is usually written without a copy.
-// Buffers of kHugePageSize (2 MiB) and more are whole huge pages, aligned and
-// advised (core/huge_pages.hpp): the text of a large value is megabytes of
-// fresh memory, and faulting it in 4 KiB pages costs more than writing it.
+// Buffers of kHugePageAllocation (4 MiB) and more are working memory that may
+// be backed by huge pages (core/huge_pages.hpp): the text of a large value
+// is megabytes of fresh memory, and faulting it in 4 KiB pages costs more
+// than writing it.
 // Callers that know a length up front take room once (`room`) and write
 // through the pointer.
 //
@@ -17,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -102,26 +104,17 @@ class TextSink {
     reallocate(wanted > doubled ? wanted : doubled);
   }
   void reallocate(std::size_t capacity) {
-    char* fresh;
-    if (capacity >= kHugePageSize) {
+    // A large buffer takes whole huge pages.
+    if (capacity >= kHugePageAllocation && capacity <= SIZE_MAX - kHugePageSize)
       capacity = (capacity + kHugePageSize - 1) & ~(kHugePageSize - 1);
-      fresh = static_cast<char*>(::operator new(capacity, std::align_val_t(kHugePageSize)));
-      advise_huge_pages(fresh, capacity);
-    } else {
-      fresh = static_cast<char*>(::operator new(capacity));
-    }
+    char* fresh = static_cast<char*>(allocate_working_memory(capacity));
     if (size_ > 0) std::memcpy(fresh, data_, size_);
     release();
     data_ = fresh;
     capacity_ = capacity;
   }
   void release() {
-    if (data_ != nullptr) {
-      if (capacity_ >= kHugePageSize)
-        ::operator delete(data_, std::align_val_t(kHugePageSize));
-      else
-        ::operator delete(data_);
-    }
+    if (data_ != nullptr) release_working_memory(data_, capacity_);
     data_ = nullptr;
     capacity_ = 0;
   }

@@ -23,14 +23,15 @@ void NodeStack::next_segment() {
   end_ = top_ + kSegmentNodes;
 }
 
-void NodeStack::pop_into(std::size_t first, YamlNode* out, const Arena& arena) {
+void NodeStack::pop_into(std::size_t first, YamlNode* out) {
   // Segment by segment, from the one holding `first` to the top.
   std::size_t position = first;
   while (position < size_) {
     std::size_t segment = position >> kSegmentShift;
     std::size_t offset = position & (kSegmentNodes - 1);
     std::size_t count = std::min(kSegmentNodes - offset, size_ - position);
-    arena.write(out, segments_[segment].get() + offset, count * sizeof(YamlNode));
+    std::memcpy(static_cast<void*>(out), segments_[segment].get() + offset,
+                count * sizeof(YamlNode));
     out += count;
     position += count;
   }
@@ -120,7 +121,7 @@ void DocumentLoader::finish_collection() {
       if (count > SIZE_MAX / sizeof(YamlNode)) throw std::bad_alloc();
       items = static_cast<YamlNode*>(arena_.allocate(count * sizeof(YamlNode), alignof(YamlNode)));
     }
-    scratch_.pop_into(frame.first_item, items, arena_);
+    scratch_.pop_into(frame.first_item, items);
     collection = YamlNode::sequence(items, count);
   } else {
     // A key still pending (the parser always pairs them) is dropped.
@@ -343,9 +344,7 @@ bool load_yaml_documents(std::string_view text, const LoadOptions& options,
   documents.source = text;
   stopped = false;
   LoadDriver driver(text, options, documents.arena);
-  bool loaded = driver.run(documents.roots, error, stopped);
-  documents.arena.finish_writes();
-  return loaded;
+  return driver.run(documents.roots, error, stopped);
 }
 
 bool load_yaml_documents(std::string_view text, const LoadOptions& options,

@@ -52,9 +52,9 @@ class NodeStack {
     ++size_;
   }
 
-  // Copies the nodes from position `first` to the top into `out`, arena
-  // storage written through `arena`, and pops them.
-  void pop_into(std::size_t first, YamlNode* out, const Arena& arena);
+  // Copies the nodes from position `first` to the top into `out` (arena
+  // storage), and pops them.
+  void pop_into(std::size_t first, YamlNode* out);
 
  private:
   // 8192 nodes (128 KiB) per segment: large enough that the segment change is

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/compiler.hpp"
 #include "scanner.hpp"
 #include "tag_directives.hpp"
 
@@ -145,7 +146,7 @@ class Parser::Impl {
     if (state_count_ == states_.size()) grow_states();
     states_[state_count_++] = state;
   }
-  __attribute__((noinline)) void grow_states() { states_.resize(states_.size() * 2); }
+  QUORVEL_NOINLINE void grow_states() { states_.resize(states_.size() * 2); }
   void pop_state() { state_ = states_[--state_count_]; }
 
   void end_collection(ParseEvent& event, EventKind kind, const Token& token) {
@@ -338,7 +339,7 @@ class Parser::Impl {
   }
 
   // Kept out of line so that the scalar case above inlines into every state.
-  __attribute__((noinline)) void parse_other_node(ParseEvent& event, bool block,
+  QUORVEL_NOINLINE void parse_other_node(ParseEvent& event, bool block,
                                                   bool indentless_sequence) {
     const Token* token = &scanner_.peek();
     if (token->kind == TokenKind::Alias) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/compiler.hpp"
 #include "scanner.hpp"
 #include "core/utf8.hpp"
 
@@ -87,7 +88,7 @@ inline const char* plain_run_end(const char* p, const char* end) {
     std::uint64_t block;
     std::memcpy(&block, p, 8);
     std::uint64_t hits = ((block - kOnes * 0x21) | ((block ^ (kOnes * ':')) - kOnes)) & ~block & kHighs;
-    if (hits != 0) return p + (__builtin_ctzll(hits) >> 3);
+    if (hits != 0) return p + (count_trailing_zeros(hits) >> 3);
     p += 8;
   }
   const bool* stops = kFlow ? kPlainStops.flow : kPlainStops.block;

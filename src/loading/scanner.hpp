@@ -23,10 +23,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/compiler.hpp"
 #include "events.hpp"
 
 namespace quorvel {
@@ -149,7 +151,7 @@ class Scanner {
     const char* p = column_ptr_;
     for (; at - p >= 8; p += 8) {  // ASCII eight bytes at a time
       std::uint64_t block;
-      __builtin_memcpy(&block, p, 8);
+      std::memcpy(&block, p, 8);
       if (block & 0x8080808080808080ULL) break;
       column_ += 8;
     }
@@ -235,7 +237,7 @@ class Scanner {
   // an unreadable byte that the scanner has passed.
   __attribute__((noinline)) void check_text();
   [[noreturn]] void fail_here(const char* message) { fail(message, mark_at(cur_)); }
-  [[noreturn]] __attribute__((noinline, cold)) void fail_unexpected(char c);
+  [[noreturn]] QUORVEL_COLD void fail_unexpected(char c);
 
   // ---- reading ----------------------------------------------------------
   char at(std::size_t ahead) const { return cur_ + ahead < end_ ? cur_[ahead] : '\0'; }
@@ -278,7 +280,7 @@ class Scanner {
   void insert(std::size_t number, TokenKind kind);
 
   // ---- tokens -----------------------------------------------------------
-  __attribute__((noinline)) void fetch_stream_start();
+  QUORVEL_NOINLINE void fetch_stream_start();
   void fetch_stream_end();
   void fetch_directive();
   void fetch_document_indicator(TokenKind kind);

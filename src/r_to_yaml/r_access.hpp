@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/compiler.hpp"
 #include "r_interface/r_bridge.h"
 #include "r_to_yaml/convert.hpp"
 
@@ -31,19 +32,10 @@ inline bool is_r_na(double value) {
   return static_cast<std::uint32_t>(bits) == 1954;
 }
 
-// Asks the processor to fetch the memory at `address` ahead of its use: the
-// strings of a character vector lie wherever R allocated them, and reading
-// each one's header is a cache miss unless it was fetched while earlier
-// elements were written.
-inline void prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-
-// How many elements ahead of the one being written a string is prefetched.
+// How many elements ahead of the one being written a string is prefetched
+// (core/compiler.hpp's prefetch): the strings of a character vector lie
+// wherever R allocated them, and reading each one's header is a cache miss
+// unless it was fetched while earlier elements were written.
 inline constexpr R_xlen_t kPrefetchDistance = 8;
 
 inline std::string nesting_message() {

@@ -95,7 +95,7 @@ std::terminate_handler outer_terminate_handler = nullptr;
 // through a noexcept frame): report it, then hand over to the handler we
 // displaced, which ends the process as terminate must.
 void report_fault_and_terminate() {
-  report_fault(describe_fault(__builtin_FILE(), __builtin_LINE(), QUORVEL_FAULT_COLUMN,
+  report_fault(describe_fault(QUORVEL_CALLER_FILE, QUORVEL_CALLER_LINE, QUORVEL_CALLER_COLUMN,
                               "std::terminate called"));
   if (outer_terminate_handler != nullptr) outer_terminate_handler();
 }

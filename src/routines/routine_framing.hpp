@@ -29,8 +29,8 @@ NativeResult to_failure_word(const CallError& error);
 void report_fault(std::string_view description);
 void report_internal_fault(const InternalFault& fault);
 // For an exception that is not an InternalFault; `what` may be null.
-void report_foreign_exception(const char* what, const char* file = __builtin_FILE(),
-                              int line = __builtin_LINE(), int column = QUORVEL_FAULT_COLUMN);
+void report_foreign_exception(const char* what, const char* file = QUORVEL_CALLER_FILE,
+                              int line = QUORVEL_CALLER_LINE, int column = QUORVEL_CALLER_COLUMN);
 
 // Swaps the fault report in as the terminate handler for its lifetime.
 class FaultReportScope {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/huge_pages.hpp"
@@ -18,7 +19,7 @@ struct HintCase {
   std::size_t hint;                 // 0: no hint
   std::size_t first_block;          // bytes reserved by the first small allocation
   std::size_t reserved_for_64_mib;  // bytes reserved after 64 MiB in 1 KiB pieces, at most
-  bool streams;                     // the tree is written with streaming stores
+  bool large_from_start;            // every block is a large (huge-page) block
 };
 
 TEST(Arena, BlockSizesFollowTheHint) {
@@ -28,8 +29,8 @@ TEST(Arena, BlockSizesFollowTheHint) {
       {"no hint", 0, 4096, 65 * mib, false},
       {"hint below two huge-page blocks", 8 * mib - 1, 4096, 65 * mib, false},
       // Blocks of 4 MiB from the first on: at most one block of slack.
-      {"hint of two huge-page blocks", 8 * mib, 4 * mib, 68 * mib, false},
-      {"hint below four huge-page blocks", 16 * mib - 1, 4 * mib, 68 * mib, false},
+      {"hint of two huge-page blocks", 8 * mib, 4 * mib, 68 * mib, true},
+      {"hint below four huge-page blocks", 16 * mib - 1, 4 * mib, 68 * mib, true},
       {"hint of four huge-page blocks", 16 * mib, 4 * mib, 68 * mib, true},
       {"huge hint", std::size_t{1} << 40, 4 * mib, 68 * mib, true},
   };
@@ -38,10 +39,15 @@ TEST(Arena, BlockSizesFollowTheHint) {
     if (c.hint != 0) arena.expect_bytes(c.hint);
     arena.allocate(16, 8);
     EXPECT_EQ(arena.bytes_reserved(), c.first_block) << c.name;
-    EXPECT_EQ(arena.streams(), c.streams) << c.name;
+    EXPECT_EQ(arena.large_blocks(), c.large_from_start ? 1u : 0u) << c.name;
     for (std::size_t total = 16; total < 64 * mib; total += 1024) arena.allocate(1024, 8);
     EXPECT_GE(arena.bytes_reserved(), 64 * mib) << c.name;
     EXPECT_LE(arena.bytes_reserved(), c.reserved_for_64_mib) << c.name;
+    if (c.large_from_start) {
+      EXPECT_EQ(arena.large_blocks() * 4 * mib, arena.bytes_reserved()) << c.name;
+    } else {
+      EXPECT_EQ(arena.large_blocks(), 0u) << c.name;
+    }
   }
 }
 
@@ -113,12 +119,38 @@ TEST(Arena, ContentsSurviveAcrossLargeBlocksAndStayAligned) {
   EXPECT_EQ(large[(std::size_t{80} << 20) - 1], 0xAB);
 }
 
-TEST(HugePageAllocator, VectorsGrowPastTheHugePageSizeIntact) {
-  std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> values;
-  const std::uint64_t count = (kHugePageAllocation / sizeof(std::uint64_t)) * 3;
-  for (std::uint64_t i = 0; i < count; ++i) values.push_back(i * 2654435761u);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % kHugePageSize, 0u);
-  for (std::uint64_t i = 0; i < count; i += 4099) ASSERT_EQ(values[i], i * 2654435761u) << i;
+struct WorkingMemoryCase {
+  const char* name;
+  std::size_t bytes;
+  bool huge_page_aligned;  // a block mapped for huge pages (Linux only)
+};
+
+// Working memory of every size class is writable from end to end and keeps
+// what was written; the large blocks are mapped aligned to a huge page on
+// Linux, so that all of them can be backed by huge pages.
+TEST(WorkingMemory, BlocksOfEverySizeAreWholeAndLargeOnesAligned) {
+  const std::size_t mib = std::size_t{1} << 20;
+  const std::vector<WorkingMemoryCase> cases = {
+      {"small", 4096, false},
+      {"below the huge-page threshold", kHugePageAllocation - 1, false},
+      {"the huge-page threshold", kHugePageAllocation, true},
+      {"not a whole number of huge pages", 5 * mib + 3, true},
+  };
+  for (const WorkingMemoryCase& c : cases) {
+    std::unique_ptr<char, WorkingMemoryRelease> block(
+        static_cast<char*>(allocate_working_memory(c.bytes)), WorkingMemoryRelease{c.bytes});
+    ASSERT_NE(block.get(), nullptr) << c.name;
+    for (std::size_t at = 0; at < c.bytes; at += 4093) block.get()[at] = static_cast<char>(at);
+    block.get()[c.bytes - 1] = 'z';
+    for (std::size_t at = 0; at + 1 < c.bytes; at += 4093)
+      ASSERT_EQ(block.get()[at], static_cast<char>(at)) << c.name;
+    EXPECT_EQ(block.get()[c.bytes - 1], 'z') << c.name;
+#if defined(__linux__)
+    if (c.huge_page_aligned) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % kHugePageSize, 0u) << c.name;
+    }
+#endif
+  }
 }
 
 }  // namespace

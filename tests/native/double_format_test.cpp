@@ -123,7 +123,9 @@ TEST(DoubleFormat, RandomValuesAreShortestAndReadBack) {
     const std::string ours = significant_digits(text);
     const std::string searched = shortest_by_search(value);
     ASSERT_LE(ours.size(), searched.size()) << text;
-    if (ours.size() == searched.size()) ASSERT_EQ(ours, searched) << text;
+    if (ours.size() == searched.size()) {
+      ASSERT_EQ(ours, searched) << text;
+    }
   }
 }
 

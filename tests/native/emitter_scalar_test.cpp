@@ -482,7 +482,9 @@ TEST(EmitterScalar, KeyWidths) {
   for (const WidthCase& c : cases) {
     std::size_t width = 0;
     ASSERT_EQ(key_width(c.node, width), c.has_width) << c.name;
-    if (c.has_width) EXPECT_EQ(width, c.width) << c.name;
+    if (c.has_width) {
+      EXPECT_EQ(width, c.width) << c.name;
+    }
   }
 }
 

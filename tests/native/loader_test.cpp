@@ -450,7 +450,7 @@ TEST(LoadYamlDocuments, LargeScalarsKeepTheirText) {
   EXPECT_EQ(value.find_first_not_of('x'), std::string_view::npos);
 }
 
-// A text of several megabytes builds its tree with streaming stores: each
+// A text of several megabytes builds its tree in large blocks: each
 // item of a long sequence, whatever its shape (nested collections, a key
 // that moves to the end, a mapping large enough for the hash index, empty
 // collections), loads equal to the same item loaded alone from a small text.
@@ -471,7 +471,7 @@ TEST(LoadYamlDocuments, LargeTreesEqualTheirPiecesLoadedAlone) {
     LoadOptions options;
     std::string error;
     ASSERT_TRUE(load_yaml_documents(line, options, alone, error)) << error;
-    ASSERT_FALSE(alone.arena.streams()) << unit;
+    ASSERT_EQ(alone.arena.large_blocks(), 0u) << unit;
     const YamlNode& expected = alone.roots.at(0).item(0);
 
     std::size_t count = (9u << 20) / line.size() + 1;
@@ -480,7 +480,7 @@ TEST(LoadYamlDocuments, LargeTreesEqualTheirPiecesLoadedAlone) {
     for (std::size_t i = 0; i < count; ++i) text += line;
     LoadedDocuments large;
     ASSERT_TRUE(load_yaml_documents(text, options, large, error)) << error;
-    EXPECT_TRUE(large.arena.streams()) << unit;
+    EXPECT_GT(large.arena.large_blocks(), 0u) << unit;
     const YamlNode& sequence = large.roots.at(0);
     ASSERT_EQ(sequence.size(), count) << unit;
     std::size_t unequal = 0;

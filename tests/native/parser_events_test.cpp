@@ -122,7 +122,9 @@ TEST(ParserEvents, EmptyNodes) {
     ASSERT_TRUE(ok) << c.input;
     const SeenEvent* scalar = find_scalar(events, c.nth);
     if (c.text == nullptr) {
-      if (scalar) EXPECT_FALSE(scalar->empty) << c.input;
+      if (scalar) {
+        EXPECT_FALSE(scalar->empty) << c.input;
+      }
       continue;
     }
     ASSERT_NE(scalar, nullptr) << c.input;

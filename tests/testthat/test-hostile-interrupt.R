@@ -3,6 +3,10 @@
 # with R's own error, the next call works, and repeated interrupted calls keep
 # nothing alive: R's heap does not grow with them, as it would if the partial
 # results stayed protected.
+#
+# The large inputs below take long to make and to convert: not on CRAN
+# (`make test` sets NOT_CRAN and runs them).
+skip_on_cran()
 
 # R's heap in use after a full collection, in MB.
 heap_used <- function() sum(gc(full = TRUE)[, 2])

@@ -4,6 +4,10 @@
 # little, which quadratic work (16 times) cannot meet, with room for noise.
 # Processor time (user and system) rather than elapsed time, so that other
 # processes on a busy machine do not count.
+#
+# Tens of megabytes of input and repeated timings take long: not on CRAN
+# (`make test` sets NOT_CRAN and runs them).
+skip_on_cran()
 
 # The smallest of three timings of `run(input)`, in seconds of processor time.
 best_time <- function(run, input) {
