@@ -17,6 +17,11 @@
 #'   of at least 1 (its floor is used): the line width to which long strings
 #'   are folded. Only strings are folded, and only at single spaces between
 #'   words (see Details); keys, numbers and the indentation are never broken.
+#' @param original `NULL` (the default), or YAML text given as [parse_yaml()]
+#'   takes `text` (a character vector without `NA`, elements joined with line
+#'   feeds): the text to edit. The result is then `original` changed so that it
+#'   holds `value`, keeping the bytes of everything that did not change (see
+#'   Editing).
 #' @return `format_yaml()`: the YAML text as a single string. A single
 #'   document comes without the leading `---` line and without a final line
 #'   break.
@@ -88,7 +93,10 @@
 #'   lists and vectors of length other than 1 nest at most 1000 deep, the most
 #'   that [parse_yaml()] reads back;
 #' * bad arguments: "`width` must be NULL, Inf, or a single number >= 1",
-#'   "Argument `multi` must be logical, not double";
+#'   "Argument `multi` must be logical, not double", "Argument `original` must
+#'   be NULL or character, not double", "`original` must not contain NA
+#'   strings", "Argument `preserve` needs a `path`: it edits that file",
+#'   "Argument `preserve` cannot be TRUE with `append = TRUE`";
 #' * `write_yaml()` only: "`path` must be a single, non-missing string" and
 #'   "Failed to write `path`: " with the system's reason;
 #' * `format_yaml()` only: "Formatted YAML exceeds R's 2^31-1 byte string
@@ -96,6 +104,37 @@
 #'   console takes any length);
 #' * "cannot allocate memory: out of memory" when the memory for the text runs
 #'   out.
+#'
+#' @section Editing:
+#' With `original` (or `preserve = TRUE` in `write_yaml()`), `value` is
+#' compared with what `original` reads as, and only the nodes whose value
+#' changed are rewritten; comments, blank lines, key order, indentation,
+#' quoting, block scalar headers, flow collections, anchors, tags, document
+#' markers and directives elsewhere keep their bytes, and an unchanged `value`
+#' gives `original` byte for byte.
+#' * Mappings are matched by key: a changed value is rewritten in place, a
+#'   removed key goes together with the comment lines directly above it, a new
+#'   key is written after the mapping's last entry (or before the entry that
+#'   follows it in `value`) at the mapping's indentation.
+#' * Sequences are matched by a minimal alignment of their items, so that
+#'   removing one item removes just that item and its comment lines. A vector
+#'   that `simplify` made from a sequence is compared item by item, and a
+#'   length-1 vector with a one-item sequence.
+#' * A changed scalar keeps its style (plain, single or double quoted, literal
+#'   or folded block) where that style can hold the new value; a flow
+#'   collection stays in flow style, its entries added and removed in place; an
+#'   alias whose anchored node changed is written out as the value it holds.
+#' * With `multi = FALSE` only the first document is touched: what follows it
+#'   (the body after the front matter of an .Rmd or .qmd file) is kept as it
+#'   is.
+#'
+#' The result is read back before it is returned, and must read as
+#' `parse_yaml(format_yaml(value, multi = multi), multi = multi)` does, or as
+#' `value` itself. Where an edit cannot be expressed in place, the changed
+#' documents are rewritten whole, keeping the comments and markers around
+#' them; failing that, the result is the text `format_yaml()` gives without
+#' `original`. An `original` that is not YAML fails with the error
+#' [parse_yaml()] gives for it.
 #'
 #' @section Round trip:
 #' `parse_yaml(format_yaml(x))` is `identical()` to `x`, whatever the `width`,
@@ -167,8 +206,17 @@
 #'               collapse = " ")
 #' cat(format_yaml(list(text = long), width = 40), "\n")
 #' identical(parse_yaml(format_yaml(long, width = 40)), long)
-format_yaml <- function(value, multi = FALSE, width = NULL) {
-  .Call(C_format_yaml_native, value, multi, width)
+#'
+#' # Edit a text: comments and the flow sequence stay
+#' original <- "# limits\nmax: 10   # per user\nnames: [ann, bob]\n"
+#' x <- parse_yaml(original)
+#' x$max <- 20L
+#' x$names <- c(x$names, "cy")
+#' cat(format_yaml(x, original = original))
+format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
+  if (is.null(original)) return(.Call(C_format_yaml_native, value, multi, width))
+  call <- sys.call()
+  with_call(call, edit_yaml_text(value, original_text(original, call), multi, width))
 }
 
 #' @rdname format_yaml
@@ -186,6 +234,11 @@ format_yaml <- function(value, multi = FALSE, width = NULL) {
 #'   `read_yaml(path, multi = TRUE)` reads as a list; after a file whose last
 #'   line has no line break, the appended text starts on a new line. A failed
 #'   append cuts the file back to its old length.
+#' @param preserve A single `TRUE` or `FALSE` (default `FALSE`). `TRUE` edits
+#'   the file at `path` in place, as `format_yaml(value, original =)` does with
+#'   the file's text (see Editing), so that its comments and layout stay; a
+#'   missing file is written as with `FALSE`. `preserve = TRUE` needs a `path`
+#'   and `append = FALSE`.
 #' @return `write_yaml()`: `value`, invisibly. Every document written starts
 #'   with a `---` line and ends with a line break.
 #' @export
@@ -197,6 +250,29 @@ format_yaml <- function(value, multi = FALSE, width = NULL) {
 #' cat(readLines(path), sep = "\n")
 #' read_yaml(path, multi = TRUE)
 #' unlink(path)
-write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append = FALSE) {
-  invisible(.Call(C_write_yaml_native, value, path, multi, width, append))
+#'
+#' # Read, change, write back: only the changed value moves
+#' path <- tempfile(fileext = ".yml")
+#' writeLines(c("# Site settings", "title: Notes   # shown in the header",
+#'              "theme:", "  name: plain", "  dark: false"), path)
+#' x <- read_yaml(path)
+#' x$theme$dark <- TRUE
+#' write_yaml(x, path, preserve = TRUE)
+#' cat(readLines(path), sep = "\n")
+#' unlink(path)
+write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append = FALSE,
+                       preserve = FALSE) {
+  call <- sys.call()
+  if (!is.logical(preserve)) {
+    argument_error(sprintf("Argument `preserve` must be logical, not %s", typeof(preserve)), call)
+  }
+  if (length(preserve) != 1L || is.na(preserve)) {
+    argument_error("Argument `preserve` must be length 1 of non-missing value", call)
+  }
+  if (preserve) {
+    if (is.null(path)) argument_error("Argument `preserve` needs a `path`: it edits that file", call)
+    if (isTRUE(append)) argument_error("Argument `preserve` cannot be TRUE with `append = TRUE`", call)
+  }
+  if (!preserve) return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+  with_call(call, preserve_file(value, path, multi, width, append))
 }

@@ -5,9 +5,16 @@
 \alias{write_yaml}
 \title{Format R values as YAML text, or write them to a file}
 \usage{
-format_yaml(value, multi = FALSE, width = NULL)
+format_yaml(value, multi = FALSE, width = NULL, original = NULL)
 
-write_yaml(value, path = NULL, multi = FALSE, width = NULL, append = FALSE)
+write_yaml(
+  value,
+  path = NULL,
+  multi = FALSE,
+  width = NULL,
+  append = FALSE,
+  preserve = FALSE
+)
 }
 \arguments{
 \item{value}{The R value to write: \code{NULL}, a logical, integer, double or
@@ -24,6 +31,12 @@ of at least 1 (its floor is used): the line width to which long strings
 are folded. Only strings are folded, and only at single spaces between
 words (see Details); keys, numbers and the indentation are never broken.}
 
+\item{original}{\code{NULL} (the default), or YAML text given as \code{\link[=parse_yaml]{parse_yaml()}}
+takes \code{text} (a character vector without \code{NA}, elements joined with line
+feeds): the text to edit. The result is then \code{original} changed so that it
+holds \code{value}, keeping the bytes of everything that did not change (see
+Editing).}
+
 \item{path}{\code{NULL} (the default) to print on the console, or a single
 string: the path of the file to write, created when it does not exist; a
 leading \code{~} is expanded, and the path reaches the system in the session's
@@ -39,6 +52,12 @@ to the file, \code{FALSE} replaces it. Appending documents makes a stream that
 \code{read_yaml(path, multi = TRUE)} reads as a list; after a file whose last
 line has no line break, the appended text starts on a new line. A failed
 append cuts the file back to its old length.}
+
+\item{preserve}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}). \code{TRUE} edits
+the file at \code{path} in place, as \code{format_yaml(value, original =)} does with
+the file's text (see Editing), so that its comments and layout stay; a
+missing file is written as with \code{FALSE}. \code{preserve = TRUE} needs a \code{path}
+and \code{append = FALSE}.}
 }
 \value{
 \code{format_yaml()}: the YAML text as a single string. A single
@@ -126,7 +145,10 @@ NULL)";
 lists and vectors of length other than 1 nest at most 1000 deep, the most
 that \code{\link[=parse_yaml]{parse_yaml()}} reads back;
 \item bad arguments: "\code{width} must be NULL, Inf, or a single number >= 1",
-"Argument \code{multi} must be logical, not double";
+"Argument \code{multi} must be logical, not double", "Argument \code{original} must
+be NULL or character, not double", "\code{original} must not contain NA
+strings", "Argument \code{preserve} needs a \code{path}: it edits that file",
+"Argument \code{preserve} cannot be TRUE with \code{append = TRUE}";
 \item \code{write_yaml()} only: "\code{path} must be a single, non-missing string" and
 "Failed to write \code{path}: " with the system's reason;
 \item \code{format_yaml()} only: "Formatted YAML exceeds R's 2^31-1 byte string
@@ -136,6 +158,41 @@ console takes any length);
 out.
 }
 }
+\section{Editing}{
+
+With \code{original} (or \code{preserve = TRUE} in \code{write_yaml()}), \code{value} is
+compared with what \code{original} reads as, and only the nodes whose value
+changed are rewritten; comments, blank lines, key order, indentation,
+quoting, block scalar headers, flow collections, anchors, tags, document
+markers and directives elsewhere keep their bytes, and an unchanged \code{value}
+gives \code{original} byte for byte.
+\itemize{
+\item Mappings are matched by key: a changed value is rewritten in place, a
+removed key goes together with the comment lines directly above it, a new
+key is written after the mapping's last entry (or before the entry that
+follows it in \code{value}) at the mapping's indentation.
+\item Sequences are matched by a minimal alignment of their items, so that
+removing one item removes just that item and its comment lines. A vector
+that \code{simplify} made from a sequence is compared item by item, and a
+length-1 vector with a one-item sequence.
+\item A changed scalar keeps its style (plain, single or double quoted, literal
+or folded block) where that style can hold the new value; a flow
+collection stays in flow style, its entries added and removed in place; an
+alias whose anchored node changed is written out as the value it holds.
+\item With \code{multi = FALSE} only the first document is touched: what follows it
+(the body after the front matter of an .Rmd or .qmd file) is kept as it
+is.
+}
+
+The result is read back before it is returned, and must read as
+\code{parse_yaml(format_yaml(value, multi = multi), multi = multi)} does, or as
+\code{value} itself. Where an edit cannot be expressed in place, the changed
+documents are rewritten whole, keeping the comments and markers around
+them; failing that, the result is the text \code{format_yaml()} gives without
+\code{original}. An \code{original} that is not YAML fails with the error
+\code{\link[=parse_yaml]{parse_yaml()}} gives for it.
+}
+
 \section{Round trip}{
 
 \code{parse_yaml(format_yaml(x))} is \code{identical()} to \code{x}, whatever the \code{width},
@@ -208,12 +265,29 @@ long <- paste(rep("The quick brown fox jumps over the lazy dog.", 3),
               collapse = " ")
 cat(format_yaml(list(text = long), width = 40), "\n")
 identical(parse_yaml(format_yaml(long, width = 40)), long)
+
+# Edit a text: comments and the flow sequence stay
+original <- "# limits\nmax: 10   # per user\nnames: [ann, bob]\n"
+x <- parse_yaml(original)
+x$max <- 20L
+x$names <- c(x$names, "cy")
+cat(format_yaml(x, original = original))
 write_yaml(list(a = 1L, b = c("x", "y")))
 path <- tempfile(fileext = ".yaml")
 write_yaml(list(run = 1L), path)
 write_yaml(list(run = 2L), path, append = TRUE)
 cat(readLines(path), sep = "\n")
 read_yaml(path, multi = TRUE)
+unlink(path)
+
+# Read, change, write back: only the changed value moves
+path <- tempfile(fileext = ".yml")
+writeLines(c("# Site settings", "title: Notes   # shown in the header",
+             "theme:", "  name: plain", "  dark: false"), path)
+x <- read_yaml(path)
+x$theme$dark <- TRUE
+write_yaml(x, path, preserve = TRUE)
+cat(readLines(path), sep = "\n")
 unlink(path)
 }
 \seealso{

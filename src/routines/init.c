@@ -1,6 +1,6 @@
 /* What R sees of the library: the registration table, the load-time steps and
- * the five .Call wrappers (R_init_quorvel itself, in src/quorvel.c, calls
- * initialise_quorvel).
+ * .Call wrappers of the five routines and the editing routines
+ * (R_init_quorvel itself, in src/quorvel.c, calls initialise_quorvel).
  *
  * A wrapper passes its arguments to the native body unchanged (after the "~"
  * expansion of a path, which needs R's path.expand and so lives here, in C)
@@ -97,12 +97,27 @@ static SEXP write_yaml_native(SEXP value, SEXP path, SEXP multi, SEXP width, SEX
 
 static SEXP dbg_yaml_native(SEXP text) { return finish_call(dbg_yaml_body(text)); }
 
+static SEXP source_map_native(SEXP text, SEXP multi) {
+  return finish_call(source_map_body(text, multi));
+}
+
+static SEXP splice_text_native(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
+  return finish_call(splice_text_body(text, starts, ends, replacements));
+}
+
+static SEXP write_text_native(SEXP path, SEXP text) {
+  return finish_call(write_text_body(path, text));
+}
+
 static const R_CallMethodDef call_routines[] = {
     {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 4},
     {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 4},
     {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
+    {"source_map_native", (DL_FUNC)(void (*)(void)) & source_map_native, 2},
+    {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
+    {"write_text_native", (DL_FUNC)(void (*)(void)) & write_text_native, 2},
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {

@@ -1,7 +1,8 @@
-/* The native bodies of the five routines and of the load-time initialisation,
- * as the C wrappers in init.c see them. Each body runs inside the routine
- * framing (routine_framing.hpp), never lets an R jump cross its frames, and
- * returns one NativeResult word for its wrapper to return, raise or resume. */
+/* The native bodies of the five routines, of the editing routines and of the
+ * load-time initialisation, as the C wrappers in init.c see them. Each body
+ * runs inside the routine framing (routine_framing.hpp), never lets an R jump
+ * cross its frames, and returns one NativeResult word for its wrapper to
+ * return, raise or resume. */
 #ifndef QUORVEL_ROUTINES_H
 #define QUORVEL_ROUTINES_H
 
@@ -18,6 +19,12 @@ NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers)
 NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width);
 NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append);
 NativeResult dbg_yaml_body(SEXP text);
+/* For format_yaml(original =) and write_yaml(preserve = TRUE) (edit_routines.cpp):
+ * the source map of a text, splices applied to a text, and the write of an
+ * edited text to a file. */
+NativeResult source_map_body(SEXP text, SEXP multi);
+NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
+NativeResult write_text_body(SEXP path, SEXP text);
 /* The steps of R_init_quorvel, in their order: make the shared unwind token,
  * cache path.expand, register the routines, switch dynamic lookup off, force
  * symbols, then initialise_body. */

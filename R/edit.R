@@ -1,0 +1,193 @@
+# Lossless read, change, write back: format_yaml(original =) and
+# write_yaml(preserve = TRUE).
+#
+# The edit compares the value to write with the value the original text reads
+# as, walking both together with the source map of the text (where each node
+# sits, from the parser's spans; see src/editing/), and turns every difference
+# into a splice: a byte range of the original and the text that takes its
+# place. Only the ranges of changed nodes are touched, so comments, blank
+# lines, quoting and layout elsewhere keep their bytes.
+#
+# Where a collection cannot be edited entry by entry (keys reordered, a key
+# given twice, an entry sharing its line with other content), it is rewritten
+# whole in its place. Before returning, the edited text is read back and must
+# give `value`, or what the plain formatting of `value` reads back as
+# (`target`) where the two differ. When it does not, the edit is tried again
+# towards `target`, then with each changed document's root rewritten whole,
+# and last the plain formatting is returned. The result is therefore never a
+# wrong text.
+
+# Node kinds and styles as the source map numbers them.
+node_kind <- c(scalar = 0L, sequence = 1L, mapping = 2L, alias = 3L)
+node_style <- c(
+  plain = 0L, single = 1L, double = 2L, literal = 3L, folded = 4L,
+  block = 5L, flow = 6L
+)
+
+# The source map of `text` (one string) as two integer matrices: `nodes`, one
+# row per node in document order, and `documents`. Offsets count bytes from 0.
+source_map <- function(text, multi = FALSE) {
+  # The routine returns the two matrices with their column names set, so
+  # that nothing here copies them.
+  map <- .Call(C_source_map_native, text, multi)
+  list(nodes = map[[1L]], documents = map[[2L]])
+}
+
+# The text of `original` as format_yaml and write_yaml take it: one UTF-8
+# string, elements joined with line feeds as parse_yaml joins them.
+original_text <- function(original, call) {
+  if (!is.character(original)) {
+    argument_error(sprintf("Argument `original` must be NULL or character, not %s",
+                           typeof(original)), call)
+  }
+  if (anyNA(original)) argument_error("`original` must not contain NA strings", call)
+  if (length(original) == 1L) return(enc2utf8(original))
+  enc2utf8(paste(enc2utf8(original), collapse = "\n"))
+}
+
+# An argument error (?quorvel_error) of the function called as `call`.
+argument_error <- function(message, call) {
+  stop(structure(class = c("quorvel_argument_error", "quorvel_error", "error", "condition"),
+                 list(message = message, call = call)))
+}
+
+# Runs `expr` with every quorvel error it raises given `call`, the call of the
+# function the user called, in place of the internal call that raised it.
+with_call <- function(call, expr) {
+  tryCatch(expr, quorvel_error = function(e) {
+    e$call <- call
+    stop(e)
+  })
+}
+
+# `original` edited so that it reads as format_yaml(value, multi, width) does,
+# or as `value` itself. The plain formatting (`fresh`) and what it reads as
+# (`target`) are made only when needed: an edit that reads back as `value`
+# needs neither.
+edit_yaml_text <- function(value, text, multi, width) {
+  # Argument errors come first, as without `original`.
+  .Call(C_format_yaml_native, list(), multi, width)
+  # Text that is not YAML fails here with parse_yaml's own error.
+  old <- parse_yaml(text, multi = multi)
+  # The original already reads as the value: it stays as it is.
+  if (identical(old, value)) return(edit_outcome(text, "splices"))
+  plain <- new.env(parent = emptyenv())
+  fresh <- function() {
+    if (is.null(plain$fresh)) plain$fresh <- .Call(C_format_yaml_native, value, multi, width)
+    plain$fresh
+  }
+  target <- function() {
+    if (is.null(plain$target)) plain$target <- list(parse_yaml(fresh(), multi = multi))
+    plain$target[[1L]]
+  }
+  map <- source_map(text, multi)
+  # A result must read as `value` itself, or as the plain formatting does
+  # where that differs (a value the plain formatting cannot write as it is,
+  # such as a factor, an NA, or a tagged list of strings).
+  reads_right <- function(candidate) {
+    if (is.null(candidate)) return(FALSE)
+    back <- tryCatch(parse_yaml(candidate, multi = multi), error = function(e) NULL)
+    identical(back, value) || identical(back, target())
+  }
+  attempt <- function(goal, minimal) {
+    tryCatch(edit_with_map(text, map, old, goal, multi, width, minimal),
+             error = function(e) NULL)
+  }
+  if (nrow(map$documents) == 0L) {
+    # Only comments or nothing: the new documents go after them.
+    separator <- if (nzchar(text) && !endsWith(text, "\n")) "\n" else ""
+    result <- paste0(text, separator, fresh(), if (multi) "" else "\n")
+    if (reads_right(result)) return(edit_outcome(result, "splices"))
+  }
+  result <- attempt(value, TRUE)
+  if (reads_right(result)) return(edit_outcome(result, "splices"))
+  # A value that cannot be written (an unsupported type) fails here.
+  fresh()
+  if (identical(old, target())) return(edit_outcome(text, "splices"))
+  if (!identical(value, target())) {
+    result <- attempt(target(), TRUE)
+    if (reads_right(result)) return(edit_outcome(result, "splices"))
+  }
+  result <- attempt(target(), FALSE)
+  if (reads_right(result)) return(edit_outcome(result, "documents"))
+  edit_outcome(fresh(), "formatted")
+}
+
+# How the last edit was made ("splices", "documents" when changed documents
+# were rewritten whole, "formatted" when the plain formatting was returned), for
+# the tests and for looking into a surprising result.
+last_edit <- new.env(parent = emptyenv())
+
+edit_outcome <- function(text, how) {
+  last_edit$how <- how
+  text
+}
+
+# The splices of every document, applied in one pass; NULL where the change
+# cannot be made by splicing. With `minimal = FALSE` each changed document's
+# root is rewritten whole.
+edit_with_map <- function(text, map, old, target, multi, width, minimal) {
+  docs <- map$documents
+  if (!multi) {
+    old <- list(old)
+    target <- list(target)
+  }
+  if (nrow(docs) != length(old) || nrow(docs) == 0L) return(NULL)
+  if (!multi && length(target) != 1L) return(NULL)
+  edit <- new_edit(text, map, width)
+  kept <- min(length(old), length(target))
+  if (length(target) > kept) {
+    # New documents go at the end, each after a "---" line.
+    added <- vapply(target[-seq_len(kept)], function(document) {
+      paste0("---\n", format_plain(edit, document), "\n")
+    }, "")
+    at <- length(edit$raw)
+    separator <- if (at > 0L && byte_at(edit, at - 1L) != as.raw(10L)) "\n" else ""
+    add_splice(edit, at, at, paste0(separator, paste(added, collapse = "")))
+  } else if (length(old) > kept) {
+    # Documents dropped from the end go with everything after them.
+    add_splice(edit, docs[kept + 1L, "start"], length(edit$raw), "")
+  }
+  for (d in seq_len(kept)) {
+    root <- docs[d, "root"]
+    if (identical(old[[d]], target[[d]])) next
+    ok <- if (minimal) {
+      edit_node(edit, root, old[[d]], target[[d]])
+    } else {
+      replace_node(edit, root, target[[d]])
+    }
+    if (!ok) return(NULL)
+  }
+  if (!rewrite_stale_aliases(edit, old)) return(NULL)
+  apply_splices(edit)
+}
+
+# ---- write_yaml(preserve = TRUE) --------------------------------------------------
+
+# Edits the file at `path` in place (a missing file is written as without
+# `preserve`); the arguments are checked as write_yaml checks them, before
+# anything is read or written.
+preserve_file <- function(value, path, multi, width, append) {
+  .Call(C_format_yaml_native, list(), multi, width)
+  # A bad path fails as without `preserve`, before anything is written.
+  if (!is.character(path) || length(path) != 1L || is.na(path)) {
+    .Call(C_write_yaml_native, value, path, multi, width, append)
+  }
+  expanded <- path.expand(path)
+  if (!file.exists(expanded) || dir.exists(expanded)) {
+    return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+  }
+  size <- file.size(expanded)
+  original <- rawToUtf8(readBin(expanded, "raw", n = size))
+  # A file that is not YAML fails with read_yaml's error, which shows the file.
+  edited <- tryCatch(edit_yaml_text(value, original, multi, width),
+                     quorvel_parse_error = function(e) {
+                       read_yaml(path, multi = multi)
+                       stop(e)
+                     })
+  if (identical(last_edit$how, "formatted")) {
+    return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+  }
+  .Call(C_write_text_native, expanded, edited)
+  invisible(value)
+}

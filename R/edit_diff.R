@@ -1,0 +1,360 @@
+# The diff behind format_yaml(original =): a walk of the old and new values
+# along the source map that turns each difference into splices (edit.R).
+
+# ---- the diff -----------------------------------------------------------------
+
+# Makes node `i`, which reads as `old`, read as `new`; FALSE when it cannot.
+edit_node <- function(edit, i, old, new) {
+  if (identical(old, new)) return(TRUE)
+  nodes <- edit$nodes
+  same_tag <- identical(attr(old, "yaml_tag"), attr(new, "yaml_tag"))
+  # An anchored collection is edited in place too: the aliases that must keep
+  # its old value are written out afterwards (rewrite_stale_aliases).
+  if (same_tag) {
+    if (is_kind(edit, i, "mapping") && is_mapping_value(old) && is_mapping_value(new) &&
+        length(new) > 0L) {
+      if (edit_mapping(edit, i, old, new)) return(TRUE)
+    } else if (is_kind(edit, i, "sequence") && !is_mapping_value(old) &&
+               (is_sequence_value(new) && length(new) > 0L ||
+                  is.atomic(new) && length(new) == 1L && is.atomic(old))) {
+      # A length-1 vector is compared item by item with a sequence of scalars:
+      # a one-item sequence reads as that one value.
+      if (edit_sequence(edit, i, old, new)) return(TRUE)
+    }
+  }
+  replace_node(edit, i, new)
+}
+
+edit_mapping <- function(edit, i, old, new) {
+  children <- node_children(edit, i)
+  keys <- children[c(TRUE, FALSE)]
+  values <- children[c(FALSE, TRUE)]
+  # A key given twice reads as one entry: the pairs no longer match the value.
+  if (length(keys) != length(old)) return(FALSE)
+  old_keys <- mapping_keys(old)
+  new_keys <- mapping_keys(new)
+  if (is.null(attr(old, "yaml_keys")) && is.null(attr(new, "yaml_keys"))) {
+    matched <- match(unlist(new_keys), unlist(old_keys))
+  } else {
+    matched <- vapply(new_keys, function(key) {
+      hit <- which(vapply(old_keys, identical, logical(1), key))
+      if (length(hit) == 0L) NA_integer_ else hit[1L]
+    }, integer(1))
+  }
+  kept <- matched[!is.na(matched)]
+  if (is.unsorted(kept, strictly = TRUE)) return(FALSE)
+  if (is_flow(edit, i)) {
+    nodes <- edit$nodes
+    firsts <- nodes[keys, "start"]
+    lasts <- pmax(nodes[keys, "end"], nodes[values, "end"])
+    if (any(nodes[keys, "end"] <= firsts)) return(FALSE)
+    added <- which(is.na(matched))
+    texts <- vapply(added, function(q) {
+      key <- flow_text(edit, new_keys[[q]])
+      value <- flow_text(edit, new[[q]])
+      if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
+    }, character(1))
+    if (anyNA(texts)) return(FALSE)
+    before <- vapply(added, function(q) {
+      following <- matched[seq_len(length(new) - q) + q]
+      following <- following[!is.na(following)]
+      if (length(following) > 0L) following[1L] else NA_integer_
+    }, integer(1))
+    removed <- !seq_along(old) %in% kept
+    # A single pair inside a flow sequence ("[a: b]") has no braces and holds
+    # one entry only: entries added or removed rewrite it.
+    braced <- grepl("{", text_range(edit, nodes[i, "start"], firsts[1L]), fixed = TRUE)
+    if (!braced && (any(removed) || length(added) > 0L)) return(FALSE)
+    if (!flow_entry_splices(edit, firsts, lasts, removed, before, texts)) return(FALSE)
+    for (q in which(!is.na(matched))) {
+      p <- matched[q]
+      if (!edit_node(edit, values[p], old[[p]], new[[q]])) return(FALSE)
+    }
+    return(TRUE)
+  }
+  # Entry ranges are found only for the entries an edit needs.
+  range_of <- function(p) entry_range(edit, keys[p], values[p])
+  for (p in setdiff(seq_along(old), kept)) {
+    range <- range_of(p)
+    if (is.null(range)) return(FALSE)
+    add_splice(edit, range[1L], range[2L], "")
+  }
+  indent <- mapping_indent(edit, i)
+  # Most entries of a large mapping are unchanged: the changed ones are found
+  # by halving the matched entries while they differ.
+  both <- which(!is.na(matched))
+  changed <- c(which(is.na(matched)), changed_pairs(old, new, matched[both], both))
+  for (q in sort(changed)) {
+    p <- matched[q]
+    if (!is.na(p)) {
+      if (!edit_node(edit, values[p], old[[p]], new[[q]])) return(FALSE)
+      next
+    }
+    following <- matched[seq_len(length(new) - q) + q]
+    following <- following[!is.na(following)]
+    at <- if (length(following) > 0L) range_of(following[1L])[1L] else range_of(length(keys))[2L]
+    if (is.null(at)) return(FALSE)
+    entry <- new[q]
+    if (!is.null(attr(new, "yaml_keys"))) attr(entry, "yaml_keys") <- new_keys[q]
+    add_splice(edit, at, at, entry_text(edit, entry, indent, at))
+  }
+  TRUE
+}
+
+edit_sequence <- function(edit, i, old, new) {
+  items <- node_children(edit, i)
+  if (length(items) != length(old)) return(FALSE)
+  n_old <- length(old)
+  n_new <- length(new)
+  same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
+  pairs <- align_items(n_old, n_new, same, old, new)
+  if (is_flow(edit, i)) {
+    nodes <- edit$nodes
+    removed <- rep(FALSE, n_old)
+    before <- integer()
+    texts <- character()
+    a <- 0L
+    b <- 0L
+    anchors <- rbind(pairs, c(n_old + 1L, n_new + 1L))
+    for (r in seq_len(nrow(anchors))) {
+      gap_old <- seq_len(anchors[r, 1L] - a - 1L) + a
+      gap_new <- seq_len(anchors[r, 2L] - b - 1L) + b
+      common <- min(length(gap_old), length(gap_new))
+      for (k in seq_len(common)) {
+        if (!edit_node(edit, items[gap_old[k]], sequence_item(old, gap_old[k]),
+                       sequence_item(new, gap_new[k]))) return(FALSE)
+      }
+      removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
+      for (k in gap_new[seq_len(length(gap_new) - common) + common]) {
+        text <- flow_text(edit, sequence_item(new, k))
+        if (is.null(text)) return(FALSE)
+        texts <- c(texts, text)
+        before <- c(before, if (anchors[r, 1L] <= n_old) anchors[r, 1L] else NA_integer_)
+      }
+      a <- anchors[r, 1L]
+      b <- anchors[r, 2L]
+    }
+    return(flow_entry_splices(edit, nodes[items, "start"], nodes[items, "end"], removed,
+                              before, texts))
+  }
+  range_of <- function(k) item_range(edit, items[k])
+  indent <- NA_integer_
+  a <- 0L
+  b <- 0L
+  anchors <- rbind(pairs, c(n_old + 1L, n_new + 1L))
+  for (r in seq_len(nrow(anchors))) {
+    next_a <- anchors[r, 1L]
+    next_b <- anchors[r, 2L]
+    gap_old <- seq_len(next_a - a - 1L) + a
+    gap_new <- seq_len(next_b - b - 1L) + b
+    common <- min(length(gap_old), length(gap_new))
+    for (k in seq_len(common)) {
+      if (!edit_node(edit, items[gap_old[k]], sequence_item(old, gap_old[k]),
+                     sequence_item(new, gap_new[k]))) return(FALSE)
+    }
+    for (k in gap_old[seq_len(length(gap_old) - common) + common]) {
+      range <- range_of(k)
+      if (is.null(range)) return(FALSE)
+      add_splice(edit, range[1L], range[2L], "")
+    }
+    added <- gap_new[seq_len(length(gap_new) - common) + common]
+    if (length(added) > 0L) {
+      at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[2L]
+      if (is.null(at)) return(FALSE)
+      if (is.na(indent)) {
+        first <- range_of(1L)
+        if (is.null(first)) return(FALSE)
+        indent <- first[3L]
+      }
+      for (k in added) {
+        add_splice(edit, at, at, entry_text(edit, list(sequence_item(new, k)), indent, at))
+      }
+    }
+    a <- next_a
+    b <- next_b
+  }
+  TRUE
+}
+
+# The splices that remove and add entries of a flow collection whose entries
+# span bytes [firsts, lasts): a removed entry goes with the ", " before it (or,
+# at the front, the text up to the first kept entry); a new entry (`texts`)
+# goes before the kept entry `before` names, or after the last entry where it
+# is NA. FALSE when the collection has no entry to place a new one by.
+flow_entry_splices <- function(edit, firsts, lasts, removed, before, texts) {
+  count <- length(firsts)
+  kept <- which(!removed)
+  if (length(kept) == 0L && (count > 0L || length(texts) > 0L)) return(FALSE)
+  for (k in which(removed)) {
+    if (k < kept[1L]) {
+      if (k == 1L) add_splice(edit, firsts[1L], firsts[kept[1L]], "")
+    } else {
+      add_splice(edit, lasts[k - 1L], lasts[k], "")
+    }
+  }
+  for (n in seq_along(texts)) {
+    if (is.na(before[n])) {
+      add_splice(edit, lasts[count], lasts[count], paste0(", ", texts[n]))
+    } else {
+      add_splice(edit, firsts[before[n]], firsts[before[n]], paste0(texts[n], ", "))
+    }
+  }
+  TRUE
+}
+
+# The elements of `new` at `b` that differ from those of `old` at `a` (paired
+# index vectors), found by comparing halves: few comparisons when few differ.
+changed_pairs <- function(old, new, a, b) {
+  if (length(a) == 0L || identical(old[a], new[b])) return(integer())
+  if (length(a) == 1L) return(b)
+  half <- length(a) %/% 2L
+  first <- seq_len(half)
+  c(changed_pairs(old, new, a[first], b[first]), changed_pairs(old, new, a[-first], b[-first]))
+}
+
+# The length of the longest run of equal items at the start (or the end) of
+# `old` and `new`, found by halving with whole-run comparisons, so that a long
+# sequence with one change costs a few comparisons, not one per item. A lower
+# bound: item types that compare equal one by one but not as runs give 0.
+common_run <- function(n_old, n_new, old, new, from_end) {
+  if (is.null(old) || is.null(new)) return(0L)
+  limit <- min(n_old, n_new)
+  run <- function(x, n, k) {
+    positions <- if (from_end) seq_len(k) + n - k else seq_len(k)
+    unname(x[positions])
+  }
+  low <- 0L
+  high <- limit
+  while (low < high) {
+    k <- (low + high + 1L) %/% 2L
+    if (identical(run(old, length(old), k), run(new, length(new), k))) low <- k else high <- k - 1L
+  }
+  low
+}
+
+# A minimal alignment of two sequences: the pairs (old index, new index) of a
+# longest common subsequence of equal items, after the common head and tail.
+align_items <- function(n_old, n_new, same, old = NULL, new = NULL) {
+  head <- common_run(n_old, n_new, old, new, from_end = FALSE)
+  while (head < n_old && head < n_new && same(head + 1L, head + 1L)) head <- head + 1L
+  tail <- common_run(n_old - head, n_new - head, old, new, from_end = TRUE)
+  while (tail < n_old - head && tail < n_new - head && same(n_old - tail, n_new - tail)) {
+    tail <- tail + 1L
+  }
+  pairs <- cbind(seq_len(head), seq_len(head))
+  middle_old <- seq_len(n_old - head - tail) + head
+  middle_new <- seq_len(n_new - head - tail) + head
+  if (length(middle_old) > 0L && length(middle_new) > 0L &&
+      length(middle_old) * length(middle_new) <= 250000L) {
+    pairs <- rbind(pairs, lcs_pairs(middle_old, middle_new, same))
+  }
+  rbind(pairs, cbind(seq_len(tail) + n_old - tail, seq_len(tail) + n_new - tail))
+}
+
+lcs_pairs <- function(rows, cols, same) {
+  n <- length(rows)
+  m <- length(cols)
+  equal <- matrix(FALSE, n, m)
+  for (r in seq_len(n)) for (c in seq_len(m)) equal[r, c] <- same(rows[r], cols[c])
+  length_table <- matrix(0L, n + 1L, m + 1L)
+  for (r in rev(seq_len(n))) {
+    for (c in rev(seq_len(m))) {
+      length_table[r, c] <- if (equal[r, c]) {
+        length_table[r + 1L, c + 1L] + 1L
+      } else {
+        max(length_table[r + 1L, c], length_table[r, c + 1L])
+      }
+    }
+  }
+  pairs <- matrix(integer(), 0L, 2L)
+  r <- 1L
+  c <- 1L
+  while (r <= n && c <= m) {
+    if (equal[r, c]) {
+      pairs <- rbind(pairs, c(rows[r], cols[c]))
+      r <- r + 1L
+      c <- c + 1L
+    } else if (length_table[r + 1L, c] >= length_table[r, c + 1L]) {
+      r <- r + 1L
+    } else {
+      c <- c + 1L
+    }
+  }
+  pairs
+}
+
+# ---- anchors --------------------------------------------------------------------
+
+# An alias whose anchored node a splice touched would now read the new text
+# (or find no anchor): each such alias outside every splice is written out as
+# the value it read before. FALSE when one cannot be.
+rewrite_stale_aliases <- function(edit, old) {
+  nodes <- edit$nodes
+  aliases <- which(nodes[, "kind"] == node_kind[["alias"]])
+  if (length(aliases) == 0L || length(edit$starts) == 0L) return(TRUE)
+  anchored <- which(nodes[, "anchor"] > 0L)
+  touched <- anchored[vapply(anchored, function(a) {
+    # A new entry of a block collection goes after its last line.
+    end <- nodes[a, "end"]
+    insert_end <- if (nodes[a, "style"] == node_style[["block"]]) line_end(edit, end) else end
+    any((edit$starts < end & edit$ends > nodes[a, "start"]) |
+          (edit$starts == edit$ends & edit$starts > nodes[a, "start"] &
+             edit$starts <= insert_end))
+  }, logical(1))]
+  if (length(touched) == 0L) return(TRUE)
+  stale <- aliases[nodes[aliases, "alias"] %in% nodes[touched, "anchor"]]
+  splice_count <- length(edit$starts)
+  for (a in stale) {
+    inside <- any(edit$starts[seq_len(splice_count)] <= nodes[a, "start"] &
+                    edit$ends[seq_len(splice_count)] >= nodes[a, "end"] &
+                    edit$ends[seq_len(splice_count)] > edit$starts[seq_len(splice_count)])
+    if (inside) next
+    value <- value_at_node(edit, a, old)
+    anchored_node <- touched[nodes[touched, "anchor"] == nodes[a, "alias"]][1L]
+    flow <- if (is_flow(edit, anchored_node)) flow_text(edit, value$value)
+    if (!is.null(flow) && !value$key) {
+      # An alias of a flow collection becomes that collection in flow style.
+      add_splice(edit, nodes[a, "start"], nodes[a, "end"], flow)
+    } else if (value$key) {
+      # An alias standing as a key: the key's text on one line.
+      text <- flow_text(edit, value$value)
+      if (is.null(text)) return(FALSE)
+      add_splice(edit, nodes[a, "start"], nodes[a, "end"], text)
+    } else if (!replace_node(edit, a, value$value)) {
+      return(FALSE)
+    }
+  }
+  TRUE
+}
+
+# The value node `i` reads as, found by walking from its document's root.
+value_at_node <- function(edit, i, old) {
+  nodes <- edit$nodes
+  path <- integer()
+  key <- FALSE
+  node <- i
+  while (nodes[node, "parent"] != 0L) {
+    parent <- nodes[node, "parent"]
+    position <- match(node, node_children(edit, parent))
+    if (is_kind(edit, parent, "mapping")) {
+      if (position %% 2L == 1L) {
+        # A key: only the node itself may be one (a key inside a key is not
+        # reached from the value).
+        if (node != i) stop("an alias inside a mapping key")
+        key <- TRUE
+      }
+      position <- (position + 1L) %/% 2L
+    }
+    path <- c(position, path)
+    node <- parent
+  }
+  value <- old[[nodes[i, "document"]]]
+  for (step in seq_along(path)) {
+    if (key && step == length(path)) {
+      value <- mapping_keys(value)[[path[step]]]
+    } else {
+      value <- sequence_item(value, path[step])
+    }
+  }
+  list(value = value, key = key)
+}

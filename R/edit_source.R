@@ -1,0 +1,168 @@
+# The edit's view of the original: its bytes, lines and source map, and the
+# splices collected for it (see edit.R for the whole edit).
+
+# ---- the edit state -----------------------------------------------------------
+
+new_edit <- function(text, map, width) {
+  edit <- new.env(parent = emptyenv())
+  edit$text <- text
+  edit$raw <- charToRaw(text)
+  first_feed <- regexpr("\n", text, fixed = TRUE)
+  edit$crlf <- first_feed > 1L && substr(text, first_feed - 1L, first_feed - 1L) == "\r"
+  edit$nodes <- map$nodes
+  edit$last <- map$nodes[, "last"]
+  edit$width <- width
+  edit$starts <- integer()
+  edit$ends <- integer()
+  edit$texts <- character()
+  edit
+}
+
+add_splice <- function(edit, start, end, text) {
+  edit$starts <- c(edit$starts, start)
+  edit$ends <- c(edit$ends, end)
+  edit$texts <- c(edit$texts, text)
+  TRUE
+}
+
+apply_splices <- function(edit) {
+  order <- order(edit$starts, edit$ends, seq_along(edit$starts))
+  starts <- as.integer(edit$starts[order])
+  ends <- as.integer(edit$ends[order])
+  # Splices never overlap: each starts at or after the end of the one before.
+  if (any(starts[-1L] < ends[-length(ends)])) stop("overlapping splices")
+  texts <- enc2utf8(edit$texts[order])
+  # A text with CRLF line ends gets them in what is spliced in too.
+  if (isTRUE(edit$crlf)) texts <- gsub("\r?\n", "\r\n", texts)
+  .Call(C_splice_text_native, edit$text, starts, ends, texts)
+}
+
+rawToUtf8 <- function(raw) {
+  text <- rawToChar(raw)
+  Encoding(text) <- "UTF-8"
+  text
+}
+
+# Bytes [from, to) of `raw`, offsets from 0.
+raw_range <- function(raw, from, to) {
+  if (to <= from) raw() else raw[(from + 1L):to]
+}
+
+text_range <- function(edit, from, to) rawToUtf8(raw_range(edit$raw, from, to))
+
+# ---- positions ----------------------------------------------------------------
+
+# Lines are found by looking at the bytes around an offset, in windows that
+# grow until a line feed shows: an edit looks at a few lines, never at all.
+line_window <- 256L
+
+# Offset of the first byte of the line holding `offset`.
+line_start <- function(edit, offset) {
+  window <- line_window
+  repeat {
+    from <- max(0L, offset - window)
+    feeds <- which(raw_range(edit$raw, from, offset) == as.raw(10L))
+    if (length(feeds) > 0L) return(from + feeds[length(feeds)])
+    if (from == 0L) return(0L)
+    window <- window * 4L
+  }
+}
+
+# Offset just after the line feed ending the line holding `offset` (the text's
+# end when the line has none).
+line_end <- function(edit, offset) {
+  size <- length(edit$raw)
+  window <- line_window
+  repeat {
+    to <- min(size, offset + window)
+    feeds <- which(raw_range(edit$raw, offset, to) == as.raw(10L))
+    if (length(feeds) > 0L) return(offset + feeds[1L])
+    if (to == size) return(size)
+    window <- window * 4L
+  }
+}
+
+# Whether bytes [from, to) hold a line feed.
+has_line_feed <- function(edit, from, to) any(raw_range(edit$raw, from, to) == as.raw(10L))
+
+byte_at <- function(edit, offset) edit$raw[offset + 1L]
+
+# Whether bytes [from, to) are all spaces or tabs.
+only_spaces <- function(edit, from, to) {
+  if (to <= from) return(TRUE)
+  all(edit$raw[(from + 1L):to] %in% as.raw(c(32L, 9L)))
+}
+
+# Whether the line from `from` (inside it) to its end holds only white space
+# and maybe a comment.
+rest_is_comment <- function(edit, from) {
+  rest <- sub("[\r\n]*$", "", text_range(edit, from, line_end(edit, from)))
+  grepl("^([ \t]*|[ \t]+#.*)$", rest)
+}
+
+# Walking back from `offset` over white space and line breaks: the offset of
+# the indicator `byte` (":" or "-") found there, or NA.
+indicator_before <- function(edit, offset, byte) {
+  position <- offset - 1L
+  while (position >= 0L && byte_at(edit, position) %in% as.raw(c(32L, 9L, 10L, 13L))) {
+    position <- position - 1L
+  }
+  if (position >= 0L && byte_at(edit, position) == as.raw(byte)) position else NA_integer_
+}
+
+# ---- the tree -----------------------------------------------------------------
+
+node_children <- function(edit, i) {
+  last_of <- edit$last
+  last <- last_of[i]
+  children <- integer(last - i)
+  count <- 0L
+  child <- i + 1L
+  while (child <= last) {
+    count <- count + 1L
+    children[count] <- child
+    child <- last_of[child] + 1L
+  }
+  children[seq_len(count)]
+}
+
+is_kind <- function(edit, i, kind) edit$nodes[i, "kind"] == node_kind[[kind]]
+is_flow <- function(edit, i) edit$nodes[i, "style"] == node_style[["flow"]]
+
+# Where a node stands: its parent's kind and style decide how a new text for it
+# must look.
+node_context <- function(edit, i) {
+  parent <- edit$nodes[i, "parent"]
+  if (parent == 0L) return(list(kind = "root", indent = edit$nodes[i, "column"]))
+  if (is_flow(edit, parent)) return(list(kind = "flow"))
+  if (is_kind(edit, parent, "mapping")) {
+    return(list(kind = "value", indent = mapping_indent(edit, parent)))
+  }
+  dash <- indicator_before(edit, edit$nodes[i, "start"], 45L)
+  if (is.na(dash)) return(list(kind = "other", indent = edit$nodes[i, "column"]))
+  list(kind = "item", indent = dash - line_start(edit, dash), dash = dash)
+}
+
+# The column of a block mapping's keys: its first key's, or that of the "?"
+# before it for an explicit key.
+mapping_indent <- function(edit, i) {
+  key_start <- edit$nodes[i + 1L, "start"]
+  before <- text_range(edit, line_start(edit, key_start), key_start)
+  if (grepl("^ *\\?[ \t]+$", before)) return(regexpr("?", before, fixed = TRUE)[[1L]] - 1L)
+  edit$nodes[i + 1L, "column"]
+}
+
+is_mapping_value <- function(x) {
+  is.list(x) && (!is.null(names(x)) || !is.null(attr(x, "yaml_keys")))
+}
+
+is_sequence_value <- function(x) {
+  !is_mapping_value(x) && (is.list(x) || (is.atomic(x) && length(x) != 1L))
+}
+
+mapping_keys <- function(x) {
+  keys <- attr(x, "yaml_keys")
+  if (is.null(keys)) as.list(names(x)) else keys
+}
+
+sequence_item <- function(x, i) if (is.list(x)) x[[i]] else unname(x[i])

@@ -1,0 +1,91 @@
+# Speed of a lossless edit: format_yaml(value, original = text) with one value
+# changed, next to parse_yaml(text) of the same text, on a generated
+# configuration file of about 10 MB (block mappings and sequences, comments,
+# flow sequences, quoted and block scalars; seeded, so every run edits the
+# same bytes). The edit's steps are timed on their own too, to show where its
+# time goes: reading the original, its source map, the diff and splices, and
+# reading the result back for the check. Times are CPU times (see time_of).
+#
+# Usage (from the package source, with quorvel installed):
+#   Rscript bench/edit_bench.R            # about 10 MB
+#   Rscript bench/edit_bench.R 2          # MB of text
+# Set QUORVEL_LIB to load quorvel from a library other than the default.
+# This is a benchmark, not a test: it asserts nothing and prints a table.
+
+suppressPackageStartupMessages({
+  lib <- Sys.getenv("QUORVEL_LIB")
+  if (nzchar(lib)) library(quorvel, lib.loc = lib) else library(quorvel)
+})
+
+args <- commandArgs(trailingOnly = TRUE)
+megabytes <- if (length(args) > 0) as.numeric(args[1]) else 10
+
+make_config <- function(megabytes) {
+  set.seed(1)
+  words <- c("alpha", "beta", "gamma", "delta", "river", "stone", "cloud", "field")
+  section <- function(i) {
+    paste0(
+      "# Section ", i, ": settings of service ", i, "\n",
+      "service_", i, ":\n",
+      "  name: ", paste(sample(words, 2), collapse = "-"), "\n",
+      "  enabled: ", sample(c("true", "false"), 1), "   # switch\n",
+      "  replicas: ", sample(1:9, 1), "\n",
+      "  ratio: ", round(runif(1), 3), "\n",
+      "  owner: \"", sample(words, 1), "@example.org\"\n",
+      "  tags: [", paste(sample(words, 3), collapse = ", "), "]\n",
+      "  ports:\n",
+      "    # the public port first\n",
+      "    - ", 8000 + i %% 1000, "\n",
+      "    - ", 9000 + i %% 1000, "\n",
+      "  notes: |\n",
+      "    ", paste(sample(words, 6, TRUE), collapse = " "), "\n",
+      "    ", paste(sample(words, 6, TRUE), collapse = " "), "\n",
+      "\n"
+    )
+  }
+  one <- nchar(section(1), "bytes")
+  count <- ceiling(megabytes * 1e6 / one)
+  paste0(vapply(seq_len(count), section, ""), collapse = "")
+}
+
+text <- make_config(megabytes)
+value <- parse_yaml(text)
+middle <- length(value) %/% 2
+edited <- value
+edited[[middle]]$replicas <- 42L
+
+# The median CPU time (user + system) of this R process over `runs` runs, each
+# from a collected heap: on a machine shared with other work, wall times
+# mostly measure the waiting.
+time_of <- function(expr, runs = 5) {
+  expr <- substitute(expr)
+  env <- parent.frame()
+  times <- vapply(seq_len(runs), function(i) {
+    gc()
+    spent <- system.time(eval(expr, env))
+    spent[["user.self"]] + spent[["sys.self"]]
+  }, 0)
+  median(times)
+}
+
+result <- format_yaml(edited, original = text)
+changed <- sum(strsplit(result, "\n")[[1]] != strsplit(text, "\n")[[1]])
+
+parse_time <- time_of(parse_yaml(text))
+edit_time <- time_of(format_yaml(edited, original = text))
+map_time <- time_of(quorvel:::source_map(text))
+read_back_time <- time_of(parse_yaml(result))
+identical_time <- time_of(identical(value, edited))
+
+cat(sprintf("text: %.1f MB, %d top-level entries; lines changed by the edit: %d\n",
+            nchar(text, "bytes") / 1e6, length(value), changed))
+cat(sprintf("%-34s %8.3f s\n", "parse_yaml(text)", parse_time))
+cat(sprintf("%-34s %8.3f s  (%.2f x parse_yaml)\n", "format_yaml(edited, original = text)",
+            edit_time, edit_time / parse_time))
+cat("where the edit's time goes:\n")
+cat(sprintf("  %-32s %8.3f s\n", "reading the original", parse_time))
+cat(sprintf("  %-32s %8.3f s\n", "its source map", map_time))
+cat(sprintf("  %-32s %8.3f s\n", "comparing values (identical)", identical_time))
+cat(sprintf("  %-32s %8.3f s\n", "reading the result back", read_back_time))
+cat(sprintf("  %-32s %8.3f s\n", "the rest (diff, splices)",
+            edit_time - 2 * parse_time - map_time - 2 * identical_time))

@@ -1,0 +1,96 @@
+// The source map behind lossless editing: node ranges (properties included,
+// block collections ending with their last child, block scalars without
+// their trailing blank lines), the tree links, anchors and aliases, the
+// documents, and the first document only without `multi`.
+#include "editing/source_map.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// The text of each node's range, in document order.
+std::vector<std::string> node_texts(std::string_view text, bool multi = true) {
+  SourceMap map;
+  std::string error;
+  EXPECT_TRUE(build_source_map(text, multi, map, error)) << error;
+  std::vector<std::string> texts;
+  for (const MappedNode& node : map.nodes)
+    texts.emplace_back(text.substr(node.start, node.end - node.start));
+  return texts;
+}
+
+TEST(SourceMap, NodeRangesCoverExactlyTheNodeText) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> nodes;
+  };
+  const std::vector<Case> cases = {
+      {"a: 1   # note\nb: 'q'\n", {"a: 1   # note\nb: 'q'", "a", "1", "b", "'q'"}},
+      {"k: &x !t\n  - 1\n  - [2, {c: d}]\n# after\n",
+       {"k: &x !t\n  - 1\n  - [2, {c: d}]", "k", "&x !t\n  - 1\n  - [2, {c: d}]", "1",
+        "[2, {c: d}]", "2", "{c: d}", "c", "d"}},
+      {"lit: |\n  one\n  two\n\n\nnext: 2\n",
+       {"lit: |\n  one\n  two\n\n\nnext: 2", "lit", "|\n  one\n  two\n", "next", "2"}},
+      {"keep: |+\n  one\n\nz: 1\n", {"keep: |+\n  one\n\nz: 1", "keep", "|+\n  one\n\n", "z", "1"}},
+      // A line of spaces longer than the content's indentation is content.
+      {"foo: |\n  x\n   \n", {"foo: |\n  x\n   \n", "foo", "|\n  x\n   \n"}},
+      {"- &a a\n-\n- *a\n", {"- &a a\n-\n- *a", "&a a", "", "*a"}},
+      {"? k\n", {"? k", "k", ""}},
+  };
+  for (const Case& test : cases) EXPECT_EQ(node_texts(test.text), test.nodes) << test.text;
+}
+
+TEST(SourceMap, LinksParentsSubtreesAnchorsAndAliases) {
+  SourceMap map;
+  std::string error;
+  ASSERT_TRUE(build_source_map("a: &x [1, 2]\nb: *x\n", true, map, error));
+  ASSERT_EQ(map.nodes.size(), 7u);
+  const std::vector<std::int32_t> parents = {-1, 0, 0, 2, 2, 0, 0};
+  const std::vector<std::int32_t> lasts = {6, 1, 4, 3, 4, 5, 6};
+  for (std::size_t i = 0; i < map.nodes.size(); ++i) {
+    EXPECT_EQ(map.nodes[i].parent, parents[i]) << i;
+    EXPECT_EQ(map.nodes[i].last, lasts[i]) << i;
+  }
+  EXPECT_EQ(map.nodes[2].kind, MappedKind::Sequence);
+  EXPECT_EQ(map.nodes[2].style, MappedStyle::Flow);
+  EXPECT_EQ(map.nodes[0].style, MappedStyle::Block);
+  EXPECT_EQ(map.nodes[6].kind, MappedKind::Alias);
+  EXPECT_NE(map.nodes[2].anchor, 0u);
+  EXPECT_EQ(map.nodes[6].alias_of, map.nodes[2].anchor);
+  EXPECT_EQ(map.nodes[5].line, 2u);
+  EXPECT_EQ(map.nodes[3].column, 7u);
+}
+
+TEST(SourceMap, DocumentsAndTheFirstDocumentOnly) {
+  const std::string text = "# c\n--- a\n...\n--- [b]\n";
+  SourceMap map;
+  std::string error;
+  ASSERT_TRUE(build_source_map(text, true, map, error));
+  ASSERT_EQ(map.documents.size(), 2u);
+  EXPECT_EQ(text.substr(map.documents[0].start, map.documents[0].end - map.documents[0].start),
+            "--- a\n...");
+  EXPECT_TRUE(map.documents[0].explicit_start);
+  EXPECT_TRUE(map.documents[0].explicit_end);
+  EXPECT_EQ(map.documents[1].root, 1);
+  EXPECT_EQ(map.nodes[1].document, 1u);
+  // Without multi the text after the first document is not read, even when
+  // it is not YAML (the body after front matter).
+  const std::string front_matter = "---\ntitle: x\n---\n# Body: not [YAML\n";
+  ASSERT_TRUE(build_source_map(front_matter, false, map, error)) << error;
+  EXPECT_EQ(map.documents.size(), 1u);
+  EXPECT_EQ(map.nodes.size(), 3u);
+}
+
+TEST(SourceMap, TextThatIsNotYamlGivesTheParseError) {
+  SourceMap map;
+  std::string error;
+  EXPECT_FALSE(build_source_map("a: [1", true, map, error));
+  EXPECT_EQ(error.rfind("YAML parse error: ", 0), 0u) << error;
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,156 @@
+# Random edits of parsed values, and where they land in the text, for the
+# tests of format_yaml(original =).
+
+# Every place in `x` an edit can reach: a path of positions from the top
+# (list elements, and items of vectors longer than 1).
+edit_paths <- function(x, path = integer()) {
+  paths <- list(path)
+  if (is.list(x)) {
+    for (k in seq_along(x)) paths <- c(paths, edit_paths(x[[k]], c(path, k)))
+  } else if (is.atomic(x) && length(x) > 1L) {
+    for (k in seq_along(x)) paths <- c(paths, list(c(path, k)))
+  }
+  paths
+}
+
+value_at <- function(x, path) {
+  for (k in path) x <- if (is.list(x)) x[[k]] else x[k]
+  x
+}
+
+# `x` with the element at `path` replaced by what `change(element)` returns,
+# or removed when it returns the marker `drop_element`.
+drop_element <- structure(list(), class = "drop_element")
+
+modify_at <- function(x, path, change) {
+  if (length(path) == 0L) return(change(x))
+  k <- path[1L]
+  if (length(path) == 1L && inherits(change(NULL), "drop_element")) {
+    keys <- attr(x, "yaml_keys")
+    kept <- attributes(x)
+    x <- x[-k]
+    if (!is.null(keys)) attr(x, "yaml_keys") <- keys[-k]
+    if (!is.null(kept$yaml_tag)) attr(x, "yaml_tag") <- kept$yaml_tag
+    return(x)
+  }
+  if (is.list(x)) {
+    inner <- modify_at(x[[k]], path[-1L], change)
+    if (is.null(inner)) x[k] <- list(NULL) else x[[k]] <- inner
+  } else {
+    inner <- modify_at(unname(x[k]), path[-1L], change)
+    if (length(inner) != 1L || !is.atomic(inner)) {
+      x <- as.list(x)
+      if (is.null(inner)) x[k] <- list(NULL) else x[[k]] <- inner
+    } else {
+      x[k] <- inner
+    }
+  }
+  x
+}
+
+random_scalar <- function() {
+  switch(sample(7L, 1L),
+    sample(-50:50, 1L),
+    round(runif(1L, -100, 100), 2L),
+    paste(sample(letters, 5L), collapse = ""),
+    sample(c(TRUE, FALSE), 1L),
+    list(NULL),
+    sample(c("yes", "12", "a: b", "# not a comment", "it's", "two\nlines\n", " padded "), 1L),
+    sample(c("ünïcödé", "x, y", "[z]", "-dash"), 1L)
+  )
+}
+
+# One random edit of `x`: change, remove or add keys and items at any depth,
+# change a scalar's type, or replace a collection. Returns the edited value and
+# the path of the collection that holds the edit.
+random_edit <- function(x) {
+  paths <- edit_paths(x)
+  path <- paths[[sample(length(paths), 1L)]]
+  target <- value_at(x, path)
+  operations <- c("change", "type")
+  if (length(path) > 0L) operations <- c(operations, "remove")
+  if (is.list(target) || (is.atomic(target) && length(target) > 1L)) {
+    operations <- c(operations, "add", "replace")
+  }
+  operation <- sample(operations, 1L)
+  scalar <- function() {
+    s <- random_scalar()
+    if (is.list(s)) NULL else s
+  }
+  edited <- switch(operation,
+    change = modify_at(x, path, function(old) scalar()),
+    type = modify_at(x, path, function(old) {
+      if (is.atomic(old) && length(old) == 1L && !is.na(old)) {
+        if (is.character(old)) nchar(old) else as.character(old)
+      } else {
+        scalar()
+      }
+    }),
+    remove = modify_at(x, path, function(old) drop_element),
+    replace = modify_at(x, path, function(old) {
+      if (sample(2L, 1L) == 1L) list(a = scalar(), b = list(scalar(), scalar())) else scalar()
+    }),
+    add = modify_at(x, path, function(old) {
+      if (!is.null(attr(old, "yaml_keys"))) return(old)
+      at <- sample(length(old) + 1L, 1L) - 1L
+      if (is.list(old) && !is.null(names(old))) {
+        added <- structure(list(scalar()), names = paste0("new_", sample(1000L, 1L)))
+        if (is.null(added[[1L]])) added <- structure(list(NULL), names = names(added))
+        tag <- attr(old, "yaml_tag")
+        old <- c(old[seq_len(at)], added, old[seq_len(length(old) - at) + at])
+        if (!is.null(tag)) attr(old, "yaml_tag") <- tag
+        old
+      } else {
+        tag <- attr(old, "yaml_tag")
+        old <- append(if (is.list(old)) old else as.list(old), list(scalar()), after = at)
+        if (!is.null(tag)) attr(old, "yaml_tag") <- tag
+        old
+      }
+    })
+  )
+  holder <- if (operation %in% c("add", "replace")) path else path[-length(path)]
+  if (operation == "change" || operation == "type") holder <- path[-length(path)]
+  list(value = edited, holder = holder, operation = operation)
+}
+
+# The lines [first, last] of the node at `path` in the first document of
+# `text`, with the comment lines directly above its entry; NULL when the path
+# leaves the text's nodes (an item of a vector written in flow style, say).
+node_lines_at <- function(text, path) {
+  map <- quorvel:::source_map(text)
+  edit <- quorvel:::new_edit(text, map, NULL)
+  node <- map$documents[1L, "root"]
+  for (k in path) {
+    children <- quorvel:::node_children(edit, node)
+    if (quorvel:::is_kind(edit, node, "mapping")) children <- children[c(FALSE, TRUE)]
+    if (k > length(children)) return(NULL)
+    node <- children[k]
+  }
+  start <- map$nodes[node, "start"]
+  if (quorvel:::is_kind(edit, node, "mapping") || quorvel:::is_kind(edit, node, "sequence")) {
+    start <- quorvel:::line_start(edit, start)
+  }
+  parent <- map$nodes[node, "parent"]
+  if (parent > 0L && quorvel:::is_kind(edit, parent, "mapping")) {
+    start <- map$nodes[node - 1L, "start"]
+  }
+  start <- quorvel:::with_comments_above(edit, quorvel:::line_start(edit, start))
+  end <- map$nodes[node, "end"]
+  breaks <- which(charToRaw(text) == as.raw(10L)) - 1L
+  c(sum(breaks < start) + 1L, sum(breaks < max(end - 1L, start)) + 1L)
+}
+
+# The lines of `before` that `after` changed: the range between their common
+# first and last lines (integer(0) when none).
+changed_lines <- function(before, after) {
+  a <- strsplit(before, "\n", fixed = TRUE)[[1L]]
+  b <- strsplit(after, "\n", fixed = TRUE)[[1L]]
+  head <- 0L
+  while (head < min(length(a), length(b)) && a[head + 1L] == b[head + 1L]) head <- head + 1L
+  tail <- 0L
+  while (tail < min(length(a), length(b)) - head &&
+         a[length(a) - tail] == b[length(b) - tail]) {
+    tail <- tail + 1L
+  }
+  c(head + 1L, length(a) - tail)
+}

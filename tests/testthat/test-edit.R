@@ -1,0 +1,396 @@
+# format_yaml(original =) and write_yaml(preserve = TRUE): lossless read,
+# change, write back.
+
+read_fixture_text <- function(name) {
+  path <- test_path("fixtures", name)
+  text <- rawToChar(readBin(path, "raw", file.size(path)))
+  Encoding(text) <- "UTF-8"
+  text
+}
+
+edit_fixtures <- c("editing/pkgdown.yml", "editing/workflow.yml", "editing/deployment.yaml")
+
+# The valid inputs of the YAML test suite, kept in the repository in
+# tests/yaml-test-suite outside the package tarball (QUORVEL_YAML_TEST_SUITE
+# names its folder when the tests run away from the source tree); none where
+# it cannot be found.
+suite_inputs <- function() {
+  candidates <- c(Sys.getenv("QUORVEL_YAML_TEST_SUITE"),
+                  file.path(test_path(), "..", "yaml-test-suite"),
+                  file.path(test_path(), "..", "..", "..", "shared", "yaml-test-suite"))
+  candidates <- candidates[nzchar(candidates) & dir.exists(candidates)]
+  if (length(candidates) == 0L) return(character(0))
+  dirs <- list.dirs(candidates[1L], recursive = TRUE)
+  dirs[file.exists(file.path(dirs, "in.yaml")) & !file.exists(file.path(dirs, "error"))]
+}
+
+test_that("edits keep every byte outside the changed nodes", {
+  original <- paste0(
+    "# Site config\n",
+    "url: https://example.org   # the site\n",
+    "template:\n",
+    "  bootstrap: 4   # version\n",
+    "  theme: \"flatly\"\n",
+    "# the nav\n",
+    "navbar:\n",
+    "  - home\n",
+    "  # second\n",
+    "  - reference\n",
+    "  - articles\n",
+    "tags: [a, b, c]\n",
+    "desc: |\n",
+    "  Some text\n",
+    "  here.\n",
+    "last: 'single'\n",
+    "fold: >\n  folded\n  text\n"
+  )
+  x <- parse_yaml(original)
+  replace_line <- function(old, new) sub(old, new, original, fixed = TRUE)
+  cases <- list(
+    "a plain scalar keeps its comment" = list(
+      edit = function(v) { v$template$bootstrap <- 5L; v },
+      expected = replace_line("bootstrap: 4   #", "bootstrap: 5   #")),
+    "a double-quoted scalar stays double-quoted" = list(
+      edit = function(v) { v$template$theme <- "co\"smo"; v },
+      expected = replace_line("\"flatly\"", "\"co\\\"smo\"")),
+    "a single-quoted scalar stays single-quoted" = list(
+      edit = function(v) { v$last <- "it's"; v },
+      expected = replace_line("'single'", "'it''s'")),
+    "a literal block stays literal" = list(
+      edit = function(v) { v$desc <- "Other\ntext\n"; v },
+      expected = replace_line("  Some text\n  here.\n", "  Other\n  text\n")),
+    "a folded block stays folded" = list(
+      edit = function(v) { v$fold <- "One line\nand another\n"; v },
+      expected = replace_line("fold: >\n  folded\n  text\n", "fold: >\n  One line\n\n  and another\n")),
+    "a removed item goes with its comment" = list(
+      edit = function(v) { v$navbar <- v$navbar[-2]; v },
+      expected = replace_line("  # second\n  - reference\n", "")),
+    "a new item goes before the item that follows it" = list(
+      edit = function(v) { v$navbar <- c("start", v$navbar); v },
+      expected = replace_line("  - home\n", "  - start\n  - home\n")),
+    "a removed key goes with its comment" = list(
+      edit = function(v) { v$navbar <- NULL; v },
+      expected = replace_line("# the nav\nnavbar:\n  - home\n  # second\n  - reference\n  - articles\n", "")),
+    "a new key goes after the last entry at its column" = list(
+      edit = function(v) { v$template$extra <- list(a = 1L); v },
+      expected = replace_line("  theme: \"flatly\"\n", "  theme: \"flatly\"\n  extra:\n    a: 1\n")),
+    "a flow sequence stays flow" = list(
+      edit = function(v) { v$tags <- c("a", "c", "d"); v },
+      expected = replace_line("[a, b, c]", "[a, c, d]")),
+    "a scalar turned collection keeps the line's comment" = list(
+      edit = function(v) { v$url <- c("x", "w"); v },
+      expected = replace_line("url: https://example.org   # the site\n",
+                              "url: # the site\n  - x\n  - w\n"))
+  )
+  for (label in names(cases)) {
+    edited <- cases[[label]]$edit(x)
+    result <- format_yaml(edited, original = original)
+    expect_identical(result, cases[[label]]$expected, label = label)
+    expect_identical(parse_yaml(result), parse_yaml(format_yaml(edited)), label = label)
+  }
+})
+
+test_that("sequences are aligned by their items, not by position", {
+  original <- paste0(paste0("- item", 1:10, "  # note ", 1:10, "\n"), collapse = "")
+  x <- parse_yaml(original)
+  cases <- list(
+    list(value = x[-2], gone = 2L),
+    list(value = x[-c(1, 10)], gone = c(1L, 10L)),
+    list(value = x[-(4:6)], gone = 4:6)
+  )
+  lines <- strsplit(original, "\n")[[1]]
+  for (case in cases) {
+    result <- format_yaml(case$value, original = original)
+    expect_identical(result, paste0(paste0(lines[-case$gone], "\n"), collapse = ""))
+  }
+  # A long sequence loses just the one item, wherever it is.
+  long <- paste0("- ", 1:2000, "\n", collapse = "")
+  for (gone in c(1L, 1234L, 2000L)) {
+    kept <- format_yaml(parse_yaml(long)[-gone], original = long)
+    expect_identical(kept, paste0("- ", (1:2000)[-gone], "\n", collapse = ""))
+  }
+  # An item changed in the middle of an insertion keeps the others' comments.
+  moved <- c(x[1:3], "new", x[4:10])
+  moved[8] <- "changed"
+  result <- strsplit(format_yaml(moved, original = original), "\n")[[1]]
+  expect_identical(result[c(1:3, 5:7, 9:11)], lines[c(1:3, 4:6, 8:10)])
+  expect_identical(result[c(4, 8)], c("- new", "- changed  # note 7"))
+})
+
+test_that("flow collections gain and lose entries in place", {
+  original <- "m: {os: macos,   r: 'release'}  # mac\ns: [ a,  b , c ]\n"
+  x <- parse_yaml(original)
+  cases <- list(
+    list(edit = function(v) { v$m$extra <- 1L; v },
+         expected = "m: {os: macos,   r: 'release', extra: 1}  # mac\ns: [ a,  b , c ]\n"),
+    list(edit = function(v) { v$m$os <- NULL; v },
+         expected = "m: {r: 'release'}  # mac\ns: [ a,  b , c ]\n"),
+    list(edit = function(v) { v$m <- c(list(first = "x"), v$m); v },
+         expected = "m: {first: x, os: macos,   r: 'release'}  # mac\ns: [ a,  b , c ]\n"),
+    list(edit = function(v) { v$s <- c("a", "c"); v },
+         expected = "m: {os: macos,   r: 'release'}  # mac\ns: [ a , c ]\n"),
+    list(edit = function(v) { v$s <- c("b", "c", "d: e"); v },
+         expected = "m: {os: macos,   r: 'release'}  # mac\ns: [ b , c, \"d: e\" ]\n"),
+    list(edit = function(v) { v$s <- c("z", "a", "c"); v$m$r <- "devel"; v },
+         expected = "m: {os: macos,   r: 'devel'}  # mac\ns: [ z, a , c ]\n")
+  )
+  for (case in cases) {
+    edited <- case$edit(x)
+    result <- format_yaml(edited, original = original)
+    expect_identical(result, case$expected)
+    expect_identical(parse_yaml(result), edited)
+  }
+})
+
+test_that("a one-item sequence stays a sequence while it reads the same", {
+  cases <- list(
+    list(original = "a: [x]\nb: 1\n", edit = function(v) { v$b <- 2L; v },
+         expected = "a: [x]\nb: 2\n"),
+    list(original = "a:\n  - x\nb: 1\n", edit = function(v) { v$a <- c("x", "w"); v },
+         expected = "a:\n  - x\n  - w\nb: 1\n"),
+    list(original = "a: [1, 2]\n", edit = function(v) { v$a <- 1L; v },
+         expected = "a: [1]\n")
+  )
+  for (case in cases) {
+    result <- format_yaml(case$edit(parse_yaml(case$original)), original = case$original)
+    expect_identical(result, case$expected)
+  }
+})
+
+test_that("only the first document is touched without multi", {
+  original <- read_fixture_text("doc.Rmd")
+  x <- parse_yaml(original)
+  x$params$n <- 20L
+  x$title <- "Yearly report"
+  result <- format_yaml(x, original = original)
+  expect_identical(result, sub("n: 10", "n: 20",
+                               sub("Quarterly report", "Yearly report", original, fixed = TRUE),
+                               fixed = TRUE))
+  # With multi, every document is edited in its place.
+  stream <- "a: 1 # one\n---\n# second\nb: [2]\n...\n"
+  docs <- parse_yaml(stream, multi = TRUE)
+  docs[[2]]$b <- c(2L, 3L)
+  expect_identical(format_yaml(docs, multi = TRUE, original = stream),
+                   "a: 1 # one\n---\n# second\nb: [2, 3]\n...\n")
+})
+
+test_that("documents are added and removed at the end of a stream", {
+  stream <- "# head\na: 1\n---\nb: 2 # two\n---\nc: 3\n"
+  docs <- parse_yaml(stream, multi = TRUE)
+  cases <- list(
+    list(value = c(docs, list(list(d = 4L))), expected = paste0(stream, "---\nd: 4\n")),
+    list(value = docs[1:2], expected = "# head\na: 1\n---\nb: 2 # two\n"),
+    list(value = {
+      changed <- docs[1:2]
+      changed[[1]]$a <- 10L
+      changed
+    }, expected = "# head\na: 10\n---\nb: 2 # two\n")
+  )
+  for (case in cases) {
+    expect_identical(format_yaml(case$value, multi = TRUE, original = stream), case$expected)
+  }
+})
+
+test_that("a text with CRLF line ends keeps them", {
+  original <- "# c\r\na: 1\r\nlist:\r\n  - x\r\n"
+  x <- parse_yaml(original)
+  x$a <- 2L
+  x$list <- c(x$list, "w")
+  x$new <- list(k = "v")
+  expect_identical(format_yaml(x, original = original),
+                   "# c\r\na: 2\r\nlist:\r\n  - x\r\n  - w\r\nnew:\r\n  k: v\r\n")
+})
+
+test_that("changes no splice can express rewrite the smallest enclosing node", {
+  cases <- list(
+    "keys reordered: the mapping is rewritten in its place" = list(
+      original = "# top\nouter: 1\nm:   # the map\n  b: 2\n  a: 1\n",
+      edit = function(v) { v$m <- v$m[c("a", "b")]; v },
+      expected = "# top\nouter: 1\nm:   # the map\n  a: 1\n  b: 2\n", how = "splices"),
+    "a key given twice: its mapping is rewritten" = list(
+      original = "# top\nm:\n  a: 1\n  a: 2\n  b: 3\nz: 0\n",
+      edit = function(v) { v$m$b <- 4L; v },
+      expected = "# top\nm:\n  a: 2\n  b: 4\nz: 0\n", how = "splices"),
+    "the first entry of an item's mapping shares the item's line" = list(
+      original = "- a: 1\n  b: 2\n- c\n",
+      edit = function(v) { v[[1]]$a <- NULL; v },
+      expected = "- b: 2\n- c\n", how = "splices"),
+    "an empty key inside a compact item: the document is rewritten" = list(
+      original = "# kept\n- ? : x\n",
+      edit = function(v) { v[[1]][[1]] <- "y"; v },
+      expected = NULL, how = "documents")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case$edit(parse_yaml(case$original))
+    result <- format_yaml(edited, original = case$original)
+    if (!is.null(case$expected)) expect_identical(result, case$expected, label = label)
+    expect_identical(quorvel:::last_edit$how, case$how, label = label)
+    back <- parse_yaml(result)
+    expect_true(identical(back, edited) || identical(back, parse_yaml(format_yaml(edited))),
+                label = label)
+  }
+})
+
+test_that("anchored values that change are written out where the aliases need them", {
+  original <- "base: &b\n  x: 1\nuse: *b\nother: *b\n"
+  x <- parse_yaml(original)
+  cases <- list(
+    function(v) { v$base$x <- 2L; v },
+    function(v) { v$use$x <- 3L; v },
+    function(v) { v$base <- NULL; v },
+    function(v) { v$base$y <- 5L; v }
+  )
+  for (edit in cases) {
+    edited <- edit(x)
+    result <- format_yaml(edited, original = original)
+    expect_identical(parse_yaml(result), edited)
+    expect_identical(quorvel:::last_edit$how, "splices")
+  }
+})
+
+test_that("an unchanged value gives the original byte for byte", {
+  inputs <- c(vapply(c(edit_fixtures, "doc.Rmd"), read_fixture_text, ""), "", "# only a comment\n",
+              "a: 1", "- x\n...\n--- y\n")
+  for (path in suite_inputs()) {
+    text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
+    Encoding(text) <- "UTF-8"
+    inputs <- c(inputs, text)
+  }
+  for (text in unname(inputs)) {
+    for (multi in c(FALSE, TRUE)) {
+      # The body after front matter is no YAML stream.
+      value <- tryCatch(parse_yaml(text, multi = multi), error = function(e) NULL)
+      if (multi && is.null(value)) next
+      expect_identical(format_yaml(value, multi = multi, original = text), text)
+    }
+  }
+})
+
+test_that("random edits of real-looking files touch only the edited lines", {
+  set.seed(20261217)
+  for (name in edit_fixtures) {
+    original <- read_fixture_text(name)
+    x <- parse_yaml(original)
+    for (round in 1:40) {
+      edit <- random_edit(x)
+      result <- format_yaml(edit$value, original = original)
+      back <- parse_yaml(result)
+      expect_true(identical(back, parse_yaml(format_yaml(edit$value))) ||
+                    identical(back, edit$value), label = paste(name, round))
+      expect_identical(quorvel:::last_edit$how, "splices", label = paste(name, round))
+      allowed <- node_lines_at(original, edit$holder)
+      changed <- changed_lines(original, result)
+      # Aliases of an anchored node in the edit are written out where they stand.
+      anchored <- !is.null(allowed) &&
+        any(grepl("&", strsplit(original, "\n")[[1]][allowed[1]:allowed[2]], fixed = TRUE))
+      if (!is.null(allowed) && !anchored && changed[1] <= changed[2]) {
+        expect_true(changed[1] >= allowed[1] && changed[2] <= allowed[2] + 1L,
+                    label = paste(name, round, edit$operation, "lines",
+                                  paste(changed, collapse = "-"), "within",
+                                  paste(allowed, collapse = "-")))
+      }
+    }
+  }
+})
+
+test_that("random edits of the test suite's inputs read back as the edited value", {
+  skip_if(length(suite_inputs()) == 0L, "the YAML test suite is not next to the package")
+  set.seed(42)
+  for (path in suite_inputs()) {
+    text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
+    Encoding(text) <- "UTF-8"
+    x <- parse_yaml(text)
+    for (round in 1:3) {
+      edit <- random_edit(x)
+      plain <- tryCatch(format_yaml(edit$value), error = function(e) NULL)
+      if (is.null(plain)) next
+      back <- parse_yaml(format_yaml(edit$value, original = text))
+      expect_true(identical(back, parse_yaml(plain)) || identical(back, edit$value),
+                  label = paste(basename(path), round, edit$operation))
+    }
+  }
+})
+
+test_that("bad originals and arguments fail with one clear error and write nothing", {
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  writeLines("a: 1 # kept", path)
+  before <- readBin(path, "raw", 100)
+  expect_messages(list(
+    "not YAML" = list(call = function() format_yaml(list(a = 2L), original = "a: [1"),
+                      message = error_message(parse_yaml("a: [1"))),
+    "not character" = list(call = function() format_yaml(1L, original = 1),
+                           message = "Argument `original` must be NULL or character, not double"),
+    "NA" = list(call = function() format_yaml(1L, original = NA_character_),
+                message = "`original` must not contain NA strings"),
+    "preserve not logical" = list(call = function() write_yaml(1L, path, preserve = "yes"),
+                                  message = "Argument `preserve` must be logical, not character"),
+    "preserve NA" = list(call = function() write_yaml(1L, path, preserve = NA),
+                         message = "Argument `preserve` must be length 1 of non-missing value"),
+    "preserve without path" = list(call = function() write_yaml(1L, preserve = TRUE),
+                                   message = "Argument `preserve` needs a `path`: it edits that file"),
+    "preserve with append" = list(
+      call = function() write_yaml(1L, path, append = TRUE, preserve = TRUE),
+      message = "Argument `preserve` cannot be TRUE with `append = TRUE`"),
+    "a value that cannot be written" = list(
+      call = function() write_yaml(list(a = sum), path, preserve = TRUE),
+      message = "Unsupported R type Function for YAML conversion")
+  ))
+  expect_identical(readBin(path, "raw", 100), before)
+  # Each error is classed and names the call the user made.
+  classes <- list(
+    list(call = quote(format_yaml(1L, original = 1)), class = "quorvel_argument_error"),
+    list(call = quote(format_yaml(1L, multi = NA, original = "a")),
+         class = "quorvel_argument_error"),
+    list(call = quote(format_yaml(list(a = 2L), original = "a: [1")),
+         class = "quorvel_parse_error"),
+    list(call = quote(format_yaml(list(a = sum), original = "a: 1")),
+         class = "quorvel_format_error"),
+    list(call = quote(write_yaml(1L, preserve = TRUE)), class = "quorvel_argument_error"),
+    list(call = quote(write_yaml(list(a = sum), path, preserve = TRUE)),
+         class = "quorvel_format_error")
+  )
+  for (case in classes) {
+    condition <- tryCatch(eval(case$call), error = function(e) e)
+    expect_s3_class(condition, c(case$class, "quorvel_error"))
+    expect_identical(conditionCall(condition), case$call)
+  }
+  # A file that is not YAML fails with read_yaml's error, file shown.
+  writeLines("a: [1", path)
+  failure <- tryCatch(write_yaml(list(a = 2L), path, preserve = TRUE), error = function(e) e)
+  expected <- tryCatch(read_yaml(path), error = function(e) e)
+  expect_identical(conditionMessage(failure), conditionMessage(expected))
+  expect_identical(failure$file, expected$file)
+  expect_identical(readLines(path), "a: [1")
+})
+
+test_that("write_yaml(preserve = TRUE) edits the file in place", {
+  path <- tempfile(fileext = ".yml")
+  on.exit(unlink(path))
+  writeLines(c("# settings", "size: 1  # small", "name: x"), path)
+  x <- read_yaml(path)
+  x$size <- 2L
+  expect_identical(write_yaml(x, path, preserve = TRUE), x)
+  expect_identical(readLines(path), c("# settings", "size: 2  # small", "name: x"))
+  # A missing file is written as without `preserve`.
+  unlink(path)
+  write_yaml(x, path, preserve = TRUE)
+  expect_identical(readLines(path), c("---", "size: 2", "name: x"))
+  # A file that holds no document gets the value after its comments.
+  writeLines("# empty for now", path)
+  write_yaml(list(b = 1L), path, preserve = TRUE)
+  expect_identical(readLines(path), c("# empty for now", "b: 1"))
+})
+
+test_that("the source map and an edit survive gctorture", {
+  skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
+  text <- "a: &x [1, {b: c}]\nd: *x\n"
+  gctorture(TRUE)
+  map <- quorvel:::source_map(text)
+  edited <- format_yaml(list(a = list(1L, list(b = "e")), d = list(1L, list(b = "c"))),
+                        original = text)
+  gctorture(FALSE)
+  expect_identical(edited, "a: &x [1, {b: e}]\nd: [1, {b: c}]\n")
+  expect_identical(unname(map$nodes[, "kind"]), c(2L, 0L, 1L, 0L, 2L, 0L, 0L, 0L, 3L))
+})
