@@ -51,7 +51,8 @@ YamlNode typed(const YamlNode& node, Arena& arena) {
       YamlNode inner = typed(*node.inner(), arena);
       return YamlNode::tagged(node.tag(), arena.copy_array(&inner, 1));
     }
-    default: return node;
+    default:
+      return node;
   }
 }
 
@@ -59,10 +60,15 @@ std::string quoted(std::string_view text) {
   std::ostringstream out;
   out << '"';
   for (unsigned char c : text) {
-    if (c == '\\' || c == '"') out << '\\' << c;
-    else if (c == '\n') out << "\\n";
-    else if (c < 0x20 || c == 0x7F) out << "\\x" << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
-    else out << c;
+    if (c == '\\' || c == '"')
+      out << '\\' << c;
+    else if (c == '\n')
+      out << "\\n";
+    else if (c < 0x20 || c == 0x7F)
+      out << "\\x"
+          << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+    else
+      out << c;
   }
   out << '"';
   return out.str();
@@ -72,7 +78,8 @@ std::string quoted(std::string_view text) {
 std::string compare_reading(const std::string& text, const std::vector<YamlNode>& expected,
                             const char* what) {
   Loaded again = load(text, true, true);
-  if (!again.ok) return std::string(what) + " does not load: " + again.error + "\ntext: " + quoted(text);
+  if (!again.ok)
+    return std::string(what) + " does not load: " + again.error + "\ntext: " + quoted(text);
   if (again.documents.roots.size() != expected.size())
     return std::string(what) + " loads " + std::to_string(again.documents.roots.size()) +
            " documents, not " + std::to_string(expected.size()) + "\ntext: " + quoted(text);
@@ -87,8 +94,8 @@ std::string compare_reading(const std::string& text, const std::vector<YamlNode>
 
 // Emits `written` as several documents and as the first one alone, and checks
 // that both read back as `expected`.
-std::string check_emitted(const std::vector<YamlNode>& written, const std::vector<YamlNode>& expected,
-                          EmitWidth width) {
+std::string check_emitted(const std::vector<YamlNode>& written,
+                          const std::vector<YamlNode>& expected, EmitWidth width) {
   std::string text = emit_documents(written.data(), written.size(), true, width);
   std::string failure = compare_reading(text, expected, "emitted documents");
   if (!failure.empty() || written.empty()) return failure;

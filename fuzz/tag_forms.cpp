@@ -36,11 +36,16 @@ bool is_core_type(std::string_view name) {
 // Whether a core tag named `type` reads the scalar `value` back unchanged.
 bool core_tag_keeps(std::string_view type, const YamlNode& value) {
   switch (value.scalar_kind()) {
-    case ScalarKind::String: return type == "str";
-    case ScalarKind::Integer: return type == "int";
-    case ScalarKind::FloatingPoint: return type == "float";
-    case ScalarKind::Boolean: return type == "bool";
-    case ScalarKind::Null: return type == "null";
+    case ScalarKind::String:
+      return type == "str";
+    case ScalarKind::Integer:
+      return type == "int";
+    case ScalarKind::FloatingPoint:
+      return type == "float";
+    case ScalarKind::Boolean:
+      return type == "bool";
+    case ScalarKind::Null:
+      return type == "null";
   }
   return false;
 }
@@ -52,7 +57,9 @@ Mapped worst(Mapped a, Mapped b) { return a > b ? a : b; }
 template <class TagRule>
 Mapped map_tree(const YamlNode& node, Arena& arena, YamlNode& out, TagRule& rule) {
   switch (node.kind()) {
-    case NodeKind::Value: out = node; return Mapped::Exact;
+    case NodeKind::Value:
+      out = node;
+      return Mapped::Exact;
     case NodeKind::Sequence: {
       YamlNode* items = arena.allocate_array<YamlNode>(node.size());
       Mapped state = Mapped::Exact;
@@ -80,7 +87,8 @@ Mapped map_tree(const YamlNode& node, Arena& arena, YamlNode& out, TagRule& rule
     }
     case NodeKind::Representation:
     case NodeKind::Alias:
-    case NodeKind::BadValue: break;
+    case NodeKind::BadValue:
+      break;
   }
   return Mapped::Refused;
 }

@@ -15,17 +15,67 @@ namespace quorvel::fuzzing {
 namespace {
 
 // Pieces that stress the emitter's quoting decisions.
-const char* const kStringPieces[] = {
-    "a", "word", " ", "  ", "\t", "\n", "\n\n", "\r\n", ":", ": ", "#", " #", "-", "- ", "?",
-    "? ", "'", "\"", "\\", ",", "[", "]", "{", "}", "!", "&", "*", "|", ">", "%", "@", "`", "~",
-    ".", "---", "...", "null", "Null", "true", "FALSE", "yes", "0", "007", "-0", "1e3", "+.5",
-    "0x1F", "0o17", ".inf", "-.Inf", ".nan", "1_000", "=", "<<", "\xEF\xBB\xBF",
-    "one two three four five six seven eight nine ten"};
+const char* const kStringPieces[] = {"a",
+                                     "word",
+                                     " ",
+                                     "  ",
+                                     "\t",
+                                     "\n",
+                                     "\n\n",
+                                     "\r\n",
+                                     ":",
+                                     ": ",
+                                     "#",
+                                     " #",
+                                     "-",
+                                     "- ",
+                                     "?",
+                                     "? ",
+                                     "'",
+                                     "\"",
+                                     "\\",
+                                     ",",
+                                     "[",
+                                     "]",
+                                     "{",
+                                     "}",
+                                     "!",
+                                     "&",
+                                     "*",
+                                     "|",
+                                     ">",
+                                     "%",
+                                     "@",
+                                     "`",
+                                     "~",
+                                     ".",
+                                     "---",
+                                     "...",
+                                     "null",
+                                     "Null",
+                                     "true",
+                                     "FALSE",
+                                     "yes",
+                                     "0",
+                                     "007",
+                                     "-0",
+                                     "1e3",
+                                     "+.5",
+                                     "0x1F",
+                                     "0o17",
+                                     ".inf",
+                                     "-.Inf",
+                                     ".nan",
+                                     "1_000",
+                                     "=",
+                                     "<<",
+                                     "\xEF\xBB\xBF",
+                                     "one two three four five six seven eight nine ten"};
 
 // Characters that are special to YAML or to the emitter's escapes.
-const std::uint32_t kSpecialCodes[] = {0x0,   0x7,    0x8,    0x9,    0xA,     0xB,    0xC,
-                                       0xD,   0x1B,   0x1F,   0x7F,   0x80,    0x85,   0x9F,
-                                       0xA0,  0xAD,   0x2028, 0x2029, 0x200B,  0xD7FF, 0xE000,
+const std::uint32_t kSpecialCodes[] = {0x0,    0x7,    0x8,    0x9,    0xA,     0xB,     0xC,
+                                       0xD,    0x1B,   0x1F,   0x7F,   0x80,    0x85,    0x9F,
+                                       0xA0,   0xAD,   0x2028, 0x2029, 0x200B,  0xD7FF,  0xE000,
                                        0xFEFF, 0xFFFD, 0xFFFE, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
 
 // Characters of local tag suffixes: mostly those YAML allows in a tag, and a
@@ -39,30 +89,45 @@ class TreeMaker {
 
   YamlNode node(int depth) {
     ++nodes_;
-    if (depth >= kMaxTreeDepth || nodes_ >= kMaxTreeNodes || choices_.exhausted())
-      return scalar();
+    if (depth >= kMaxTreeDepth || nodes_ >= kMaxTreeNodes || choices_.exhausted()) return scalar();
     switch (choices_.below(8)) {
-      case 0: return sequence(depth);
+      case 0:
+        return sequence(depth);
       case 1:
-      case 2: return mapping(depth);
-      case 3: return tagged(depth);
-      default: return scalar();
+      case 2:
+        return mapping(depth);
+      case 3:
+        return tagged(depth);
+      default:
+        return scalar();
     }
   }
 
  private:
   YamlNode scalar() {
     switch (choices_.below(6)) {
-      case 0: return YamlNode::null_value();
-      case 1: return YamlNode::bool_value(choices_.byte() & 1);
-      case 2: return YamlNode::integer_value(integer());
-      case 3: return YamlNode::double_value(real());
-      default: return YamlNode::string_value(text());
+      case 0:
+        return YamlNode::null_value();
+      case 1:
+        return YamlNode::bool_value(choices_.byte() & 1);
+      case 2:
+        return YamlNode::integer_value(integer());
+      case 3:
+        return YamlNode::double_value(real());
+      default:
+        return YamlNode::string_value(text());
     }
   }
 
   std::int64_t integer() {
-    static const std::int64_t kValues[] = {0, 1, -1, 7, 10, 255, 2147483647, -2147483647 - 1,
+    static const std::int64_t kValues[] = {0,
+                                           1,
+                                           -1,
+                                           7,
+                                           10,
+                                           255,
+                                           2147483647,
+                                           -2147483647 - 1,
                                            std::numeric_limits<std::int64_t>::min(),
                                            std::numeric_limits<std::int64_t>::max()};
     std::uint8_t pick = choices_.byte();
@@ -71,9 +136,10 @@ class TreeMaker {
   }
 
   double real() {
-    static const double kValues[] = {0.0,  -0.0, 1.0, -1.5, 0.1, 1.0 / 3, 1e300, 5e-324,
-                                     1e-7, 1e21, 2.5e16, std::numeric_limits<double>::max(),
-                                     NAN, -NAN, INFINITY, -INFINITY, 123456789.0, 1e15};
+    static const double kValues[] = {
+        0.0,   -0.0,   1.0,      -1.5,      0.1,         1.0 / 3,
+        1e300, 5e-324, 1e-7,     1e21,      2.5e16,      std::numeric_limits<double>::max(),
+        NAN,   -NAN,   INFINITY, -INFINITY, 123456789.0, 1e15};
     std::uint8_t pick = choices_.byte();
     if (pick < 128) return kValues[pick % 18];
     std::uint64_t bits = choices_.word();
@@ -128,10 +194,18 @@ class TreeMaker {
     if (inner.kind() == NodeKind::Tagged) return inner;  // the R side tags a value once
     std::string suffix;
     switch (choices_.below(6)) {
-      case 0: suffix = ""; break;                      // "!"
-      case 1: suffix = "<urn:" + tag_text() + ">"; break;  // "!<urn:...>"
-      case 2: suffix = "!" + core_type(inner); break;  // "!!int" and the like
-      default: suffix = tag_text(); break;        // "!x"
+      case 0:
+        suffix = "";
+        break;  // "!"
+      case 1:
+        suffix = "<urn:" + tag_text() + ">";
+        break;  // "!<urn:...>"
+      case 2:
+        suffix = "!" + core_type(inner);
+        break;  // "!!int" and the like
+      default:
+        suffix = tag_text();
+        break;  // "!x"
     }
     if (suffix.empty() && choices_.below(2) == 0) suffix = "x";
     YamlTag* tag = arena_.allocate_array<YamlTag>(1);
@@ -157,17 +231,26 @@ class TreeMaker {
   // The core type that reads `inner` back as it is.
   std::string core_type(const YamlNode& inner) {
     switch (inner.kind()) {
-      case NodeKind::Sequence: return "seq";
-      case NodeKind::Mapping: return choices_.below(2) ? "map" : "set";
-      case NodeKind::Value: break;
-      default: return "str";
+      case NodeKind::Sequence:
+        return "seq";
+      case NodeKind::Mapping:
+        return choices_.below(2) ? "map" : "set";
+      case NodeKind::Value:
+        break;
+      default:
+        return "str";
     }
     switch (inner.scalar_kind()) {
-      case ScalarKind::Null: return "null";
-      case ScalarKind::Boolean: return "bool";
-      case ScalarKind::Integer: return "int";
-      case ScalarKind::FloatingPoint: return "float";
-      case ScalarKind::String: return "str";
+      case ScalarKind::Null:
+        return "null";
+      case ScalarKind::Boolean:
+        return "bool";
+      case ScalarKind::Integer:
+        return "int";
+      case ScalarKind::FloatingPoint:
+        return "float";
+      case ScalarKind::String:
+        return "str";
     }
     return "str";
   }

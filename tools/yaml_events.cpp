@@ -106,8 +106,12 @@ void print_node(std::string& out, const quorvel::YamlNode& node, std::size_t dep
       out += '\n';
       print_node(out, *node.inner(), depth + 1, "");
       return;
-    case quorvel::NodeKind::Alias: out += "ALIAS\n"; return;
-    case quorvel::NodeKind::BadValue: out += "BAD\n"; return;
+    case quorvel::NodeKind::Alias:
+      out += "ALIAS\n";
+      return;
+    case quorvel::NodeKind::BadValue:
+      out += "BAD\n";
+      return;
   }
 }
 

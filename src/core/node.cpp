@@ -100,13 +100,19 @@ void hash_into(Hasher& hasher, const YamlNode& node) {
   if (node.kind() == NodeKind::Representation) return hash_representation(hasher, node);
   hasher.word(static_cast<std::uint64_t>(node.kind()));
   switch (node.kind()) {
-    case NodeKind::Representation: break;
+    case NodeKind::Representation:
+      break;
     case NodeKind::Value:
       hasher.word(static_cast<std::uint64_t>(node.scalar_kind()));
       switch (node.scalar_kind()) {
-        case ScalarKind::Null: break;
-        case ScalarKind::Boolean: hasher.word(node.boolean()); break;
-        case ScalarKind::Integer: hasher.word(static_cast<std::uint64_t>(node.integer())); break;
+        case ScalarKind::Null:
+          break;
+        case ScalarKind::Boolean:
+          hasher.word(node.boolean());
+          break;
+        case ScalarKind::Integer:
+          hasher.word(static_cast<std::uint64_t>(node.integer()));
+          break;
         case ScalarKind::FloatingPoint: {
           double value = node.real();
           if (std::isnan(value)) value = std::nan("");
@@ -116,7 +122,9 @@ void hash_into(Hasher& hasher, const YamlNode& node) {
           hasher.word(bits);
           break;
         }
-        case ScalarKind::String: hasher.text(node.text()); break;
+        case ScalarKind::String:
+          hasher.text(node.text());
+          break;
       }
       break;
     case NodeKind::Sequence:
@@ -134,8 +142,11 @@ void hash_into(Hasher& hasher, const YamlNode& node) {
       hash_tag(hasher, node.tag());
       hash_into(hasher, *node.inner());
       break;
-    case NodeKind::Alias: hasher.word(node.anchor_id()); break;
-    case NodeKind::BadValue: break;
+    case NodeKind::Alias:
+      hasher.word(node.anchor_id());
+      break;
+    case NodeKind::BadValue:
+      break;
   }
 }
 
@@ -149,11 +160,16 @@ bool nodes_equal(const YamlNode& a, const YamlNode& b) {
     case NodeKind::Value:
       if (a.scalar_kind() != b.scalar_kind()) return false;
       switch (a.scalar_kind()) {
-        case ScalarKind::Null: return true;
-        case ScalarKind::Boolean: return a.boolean() == b.boolean();
-        case ScalarKind::Integer: return a.integer() == b.integer();
-        case ScalarKind::FloatingPoint: return doubles_equal(a.real(), b.real());
-        case ScalarKind::String: return a.text() == b.text();
+        case ScalarKind::Null:
+          return true;
+        case ScalarKind::Boolean:
+          return a.boolean() == b.boolean();
+        case ScalarKind::Integer:
+          return a.integer() == b.integer();
+        case ScalarKind::FloatingPoint:
+          return doubles_equal(a.real(), b.real());
+        case ScalarKind::String:
+          return a.text() == b.text();
       }
       return false;
     case NodeKind::Sequence:
@@ -170,8 +186,10 @@ bool nodes_equal(const YamlNode& a, const YamlNode& b) {
       return true;
     case NodeKind::Tagged:
       return tags_equal(a.tag(), b.tag()) && nodes_equal(*a.inner(), *b.inner());
-    case NodeKind::Alias: return a.anchor_id() == b.anchor_id();
-    case NodeKind::BadValue: return true;
+    case NodeKind::Alias:
+      return a.anchor_id() == b.anchor_id();
+    case NodeKind::BadValue:
+      return true;
   }
   return false;
 }
@@ -304,7 +322,8 @@ bool MappingBuilder::insert(YamlNode key, YamlNode value) {
     if (index_.empty()) {
       // Switching to the index: the quick keys give way to full hashes.
       for (std::size_t position = 0; position < count; ++position)
-        if (hashes_[position] != kDeadEntry) hashes_[position] = node_hash(entries_[position].key) | kLiveBit;
+        if (hashes_[position] != kDeadEntry)
+          hashes_[position] = node_hash(entries_[position].key) | kLiveBit;
     }
     if (index_.empty() || count * 2 >= index_.size()) rebuild_index();
     std::size_t mask = index_.size() - 1;

@@ -31,9 +31,9 @@ enum class NodeKind : std::uint8_t {
   Value,           // a typed scalar
   Sequence,
   Mapping,
-  Tagged,          // a tag around exactly one inner node
-  Alias,           // never produced: loading replaces aliases by copies
-  BadValue,        // a value that was not made
+  Tagged,    // a tag around exactly one inner node
+  Alias,     // never produced: loading replaces aliases by copies
+  BadValue,  // a value that was not made
 };
 
 enum class ScalarStyle : std::uint8_t { Plain, SingleQuoted, DoubleQuoted, Literal, Folded };
@@ -153,10 +153,17 @@ class YamlNode {
     YamlNode node(NodeKind::Value);
     node.set_scalar_kind(scalar.kind);
     switch (scalar.kind) {
-      case ScalarKind::Null: break;
-      case ScalarKind::Boolean: node.set_boolean(scalar.boolean); break;
-      case ScalarKind::Integer: node.pointer_.integer = scalar.integer; break;
-      case ScalarKind::FloatingPoint: node.pointer_.real = scalar.real; break;
+      case ScalarKind::Null:
+        break;
+      case ScalarKind::Boolean:
+        node.set_boolean(scalar.boolean);
+        break;
+      case ScalarKind::Integer:
+        node.pointer_.integer = scalar.integer;
+        break;
+      case ScalarKind::FloatingPoint:
+        node.pointer_.real = scalar.real;
+        break;
       case ScalarKind::String:
         node.set_size(scalar.text.size());
         node.pointer_.text = scalar.text.data();
@@ -232,11 +239,20 @@ class YamlNode {
     ScalarValue scalar;
     scalar.kind = scalar_kind();
     switch (scalar.kind) {
-      case ScalarKind::Null: break;
-      case ScalarKind::Boolean: scalar.boolean = boolean(); break;
-      case ScalarKind::Integer: scalar.integer = pointer_.integer; break;
-      case ScalarKind::FloatingPoint: scalar.real = pointer_.real; break;
-      case ScalarKind::String: scalar.text = text(); break;
+      case ScalarKind::Null:
+        break;
+      case ScalarKind::Boolean:
+        scalar.boolean = boolean();
+        break;
+      case ScalarKind::Integer:
+        scalar.integer = pointer_.integer;
+        break;
+      case ScalarKind::FloatingPoint:
+        scalar.real = pointer_.real;
+        break;
+      case ScalarKind::String:
+        scalar.text = text();
+        break;
     }
     return scalar;
   }
@@ -278,9 +294,7 @@ class YamlNode {
 
   explicit YamlNode(NodeKind kind) : header_(static_cast<std::uint64_t>(kind)) {}
 
-  void set_style(ScalarStyle style) {
-    header_ |= static_cast<std::uint64_t>(style) << kStyleShift;
-  }
+  void set_style(ScalarStyle style) { header_ |= static_cast<std::uint64_t>(style) << kStyleShift; }
   void set_scalar_kind(ScalarKind kind) {
     header_ |= static_cast<std::uint64_t>(kind) << kScalarShift;
   }
@@ -348,7 +362,7 @@ class MappingBuilder {
 
  private:
   void rebuild_index();
-  std::vector<MapEntry> entries_;      // in order; dead entries are skipped by finish
+  std::vector<MapEntry> entries_;  // in order; dead entries are skipped by finish
   // Parallel to entries_: the key's quick key while the builder is small, its
   // hash once it has an index; 0 when dead.
   std::vector<std::uint64_t> hashes_;
@@ -370,7 +384,6 @@ YamlNode resolve_core_tagged_scalar(std::string_view text, ScalarStyle style,
                                     std::string_view suffix);
 // The resolved node of any scalar: a Value, a Tagged around a Value (allocated
 // in `arena`), or a BadValue. `tag` may be null.
-YamlNode resolve_scalar(std::string_view text, ScalarStyle style, const YamlTag* tag,
-                        Arena& arena);
+YamlNode resolve_scalar(std::string_view text, ScalarStyle style, const YamlTag* tag, Arena& arena);
 
 }  // namespace quorvel

@@ -29,7 +29,8 @@ inline std::uint32_t utf8_decode(std::string_view text, std::size_t& at) {
   }
   int length = utf8_sequence_length(lead);
   std::uint32_t code = lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  for (int i = 1; i < length; ++i)
+    code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
   at += length;
   return code;
 }

@@ -85,9 +85,7 @@ void YamlEmitter::finish(bool multi) {
   if (!multi && clipped_block_end_ == sink_.size()) write_newline();
 }
 
-std::size_t YamlEmitter::column() const {
-  return utf8_length(sink_.view().substr(line_start_));
-}
+std::size_t YamlEmitter::column() const { return utf8_length(sink_.view().substr(line_start_)); }
 
 void YamlEmitter::emit_node(const YamlNode& node) {
   switch (node.kind()) {

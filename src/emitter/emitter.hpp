@@ -3,8 +3,8 @@
 // emit_documents writes node trees; the R to YAML conversion instead drives a
 // YamlEmitter (yaml_emitter.hpp) piece by piece as it walks an R value, and
 // hands it the node trees of the few values it builds as trees. Either way
-// every document is written in one pass into one growing text: block collections with two spaces per level, plain or
-// double-quoted scalars, literal blocks for multi-line strings and folded
+// every document is written in one pass into one growing text: block collections with two spaces
+// per level, plain or double-quoted scalars, literal blocks for multi-line strings and folded
 // blocks for long strings when a width is given. It accepts the node kinds the
 // R to YAML conversion makes (Value, Sequence, Mapping, Tagged); any other
 // kind is an internal fault. The walk recurses once per nesting level, so the

@@ -13,7 +13,8 @@ void NodeStack::next_segment() {
   std::size_t segment = size_ >> kSegmentShift;
   if (segment == segments_.size()) {
     segments_.emplace_back(nullptr);
-    segments_.back().reset(static_cast<YamlNode*>(::operator new(kSegmentNodes * sizeof(YamlNode))));
+    segments_.back().reset(
+        static_cast<YamlNode*>(::operator new(kSegmentNodes * sizeof(YamlNode))));
   }
   top_ = segments_[segment].get();
   end_ = top_ + kSegmentNodes;

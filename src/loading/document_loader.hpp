@@ -6,8 +6,8 @@
 // stack grows in fixed segments that never move, so a long sequence costs no
 // reallocation and copying of the items gathered so far, and the memory it
 // touches is its deepest extent, once. Open mappings collect entries in a
-// MappingBuilder per mapping depth, reused from one mapping to the next. Anchored nodes are kept by value: a finished
-// subtree is never changed again, so the anchor table needs no copy of its own,
+// MappingBuilder per mapping depth, reused from one mapping to the next. Anchored nodes are kept by
+// value: a finished subtree is never changed again, so the anchor table needs no copy of its own,
 // and every alias makes a real deep copy in the arena.
 #pragma once
 

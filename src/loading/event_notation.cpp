@@ -8,12 +8,23 @@ namespace {
 void append_escaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -36,20 +47,32 @@ void append_properties(std::string& out, const ParseEvent& event) {
 std::string event_notation(const ParseEvent& event) {
   std::string out;
   switch (event.kind) {
-    case EventKind::StreamStart: out = "+STR"; break;
-    case EventKind::StreamEnd: out = "-STR"; break;
-    case EventKind::DocumentStart: out = event.explicit_marker ? "+DOC ---" : "+DOC"; break;
-    case EventKind::DocumentEnd: out = event.explicit_marker ? "-DOC ..." : "-DOC"; break;
+    case EventKind::StreamStart:
+      out = "+STR";
+      break;
+    case EventKind::StreamEnd:
+      out = "-STR";
+      break;
+    case EventKind::DocumentStart:
+      out = event.explicit_marker ? "+DOC ---" : "+DOC";
+      break;
+    case EventKind::DocumentEnd:
+      out = event.explicit_marker ? "-DOC ..." : "-DOC";
+      break;
     case EventKind::SequenceStart:
       out = event.flow ? "+SEQ []" : "+SEQ";
       append_properties(out, event);
       break;
-    case EventKind::SequenceEnd: out = "-SEQ"; break;
+    case EventKind::SequenceEnd:
+      out = "-SEQ";
+      break;
     case EventKind::MappingStart:
       out = event.flow ? "+MAP {}" : "+MAP";
       append_properties(out, event);
       break;
-    case EventKind::MappingEnd: out = "-MAP"; break;
+    case EventKind::MappingEnd:
+      out = "-MAP";
+      break;
     case EventKind::Alias:
       out = "=ALI *";
       out += event.anchor_name;

@@ -108,28 +108,48 @@ class Parser::Impl {
 
   void produce(ParseEvent& event) {
     switch (state_) {
-      case State::StreamStart: return parse_stream_start(event);
-      case State::ImplicitDocumentStart: return parse_document_start(event, true);
-      case State::DocumentStart: return parse_document_start(event, false);
-      case State::DocumentContent: return parse_document_content(event);
-      case State::DocumentEnd: return parse_document_end(event);
-      case State::BlockNode: return parse_node(event, true, false);
+      case State::StreamStart:
+        return parse_stream_start(event);
+      case State::ImplicitDocumentStart:
+        return parse_document_start(event, true);
+      case State::DocumentStart:
+        return parse_document_start(event, false);
+      case State::DocumentContent:
+        return parse_document_content(event);
+      case State::DocumentEnd:
+        return parse_document_end(event);
+      case State::BlockNode:
+        return parse_node(event, true, false);
       case State::BlockSequenceFirstEntry:
-      case State::BlockSequenceEntry: return parse_block_sequence_entry(event);
-      case State::IndentlessSequenceEntry: return parse_indentless_sequence_entry(event);
+      case State::BlockSequenceEntry:
+        return parse_block_sequence_entry(event);
+      case State::IndentlessSequenceEntry:
+        return parse_indentless_sequence_entry(event);
       case State::BlockMappingFirstKey:
-      case State::BlockMappingKey: return parse_block_mapping_key(event);
-      case State::BlockMappingValue: return parse_block_mapping_value(event);
-      case State::FlowSequenceFirstEntry: return parse_flow_sequence_entry(event, true);
-      case State::FlowSequenceEntry: return parse_flow_sequence_entry(event, false);
-      case State::FlowSequenceEntryMappingKey: return parse_flow_pair_key(event);
-      case State::FlowSequenceEntryMappingValue: return parse_flow_pair_value(event);
-      case State::FlowSequenceEntryMappingEnd: return parse_flow_pair_end(event);
-      case State::FlowMappingFirstKey: return parse_flow_mapping_key(event, true);
-      case State::FlowMappingKey: return parse_flow_mapping_key(event, false);
-      case State::FlowMappingValue: return parse_flow_mapping_value(event, false);
-      case State::FlowMappingEmptyValue: return parse_flow_mapping_value(event, true);
-      case State::End: break;
+      case State::BlockMappingKey:
+        return parse_block_mapping_key(event);
+      case State::BlockMappingValue:
+        return parse_block_mapping_value(event);
+      case State::FlowSequenceFirstEntry:
+        return parse_flow_sequence_entry(event, true);
+      case State::FlowSequenceEntry:
+        return parse_flow_sequence_entry(event, false);
+      case State::FlowSequenceEntryMappingKey:
+        return parse_flow_pair_key(event);
+      case State::FlowSequenceEntryMappingValue:
+        return parse_flow_pair_value(event);
+      case State::FlowSequenceEntryMappingEnd:
+        return parse_flow_pair_end(event);
+      case State::FlowMappingFirstKey:
+        return parse_flow_mapping_key(event, true);
+      case State::FlowMappingKey:
+        return parse_flow_mapping_key(event, false);
+      case State::FlowMappingValue:
+        return parse_flow_mapping_value(event, false);
+      case State::FlowMappingEmptyValue:
+        return parse_flow_mapping_value(event, true);
+      case State::End:
+        break;
     }
   }
 
@@ -212,7 +232,8 @@ class Parser::Impl {
       scanner_.begin_event();  // what the directive holds is copied: its tokens may go
       token = &scanner_.peek();
     }
-    if (token->kind != TokenKind::DocumentStart) fail("did not find expected <document start>", token->start);
+    if (token->kind != TokenKind::DocumentStart)
+      fail("did not find expected <document start>", token->start);
     event.kind = EventKind::DocumentStart;
     event.explicit_marker = true;
     event.span.start = start;
@@ -236,7 +257,8 @@ class Parser::Impl {
         pop_state();
         empty_scalar(event, token.start);
         return;
-      default: parse_node(event, token, true, false);
+      default:
+        parse_node(event, token, true, false);
     }
   }
 
@@ -280,7 +302,8 @@ class Parser::Impl {
     std::string_view suffix = scanner_.text(suffix_ref);
     event.has_tag = true;
     if (handle.empty()) {  // verbatim
-      if (suffix.size() > kCoreTagPrefix.size() && suffix.substr(0, kCoreTagPrefix.size()) == kCoreTagPrefix &&
+      if (suffix.size() > kCoreTagPrefix.size() &&
+          suffix.substr(0, kCoreTagPrefix.size()) == kCoreTagPrefix &&
           is_core_type_name(suffix.substr(kCoreTagPrefix.size()))) {
         event.tag.handle = kCoreTagPrefix;
         event.tag.suffix = suffix.substr(kCoreTagPrefix.size());
@@ -333,8 +356,7 @@ class Parser::Impl {
   }
 
   // Kept out of line so that the scalar case above inlines into every state.
-  QUORVEL_NOINLINE void parse_other_node(ParseEvent& event, bool block,
-                                                  bool indentless_sequence) {
+  QUORVEL_NOINLINE void parse_other_node(ParseEvent& event, bool block, bool indentless_sequence) {
     const Token* token = &scanner_.peek();
     if (token->kind == TokenKind::Alias) {
       std::string_view name = scanner_.text(token->value);
@@ -380,7 +402,8 @@ class Parser::Impl {
     }
     event.span.start = start;
     switch (token->kind) {
-      case TokenKind::Scalar: return scalar_event(event, *token, start);
+      case TokenKind::Scalar:
+        return scalar_event(event, *token, start);
       case TokenKind::FlowSequenceStart:
         open_collection(*token);
         flow_openings_.push_back(token->start);
@@ -422,7 +445,8 @@ class Parser::Impl {
         event.span.end = token->start;
         state_ = State::IndentlessSequenceEntry;
         return;
-      default: break;
+      default:
+        break;
     }
     if (has_anchor || has_tag) {
       event.kind = EventKind::Scalar;
@@ -498,7 +522,8 @@ class Parser::Impl {
       Mark mark = token.end;
       scanner_.skip();
       const Token& next = scanner_.peek();
-      if (next.kind != TokenKind::Key && next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
+      if (next.kind != TokenKind::Key && next.kind != TokenKind::Value &&
+          next.kind != TokenKind::BlockEnd) {
         push_state(State::BlockMappingValue);
         parse_node(event, next, true, true);
       } else {
@@ -527,7 +552,8 @@ class Parser::Impl {
       Mark mark = token.end;
       scanner_.skip();
       const Token& next = scanner_.peek();
-      if (next.kind != TokenKind::Key && next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
+      if (next.kind != TokenKind::Key && next.kind != TokenKind::Value &&
+          next.kind != TokenKind::BlockEnd) {
         push_state(State::BlockMappingKey);
         parse_node(event, next, true, true);
       } else {
@@ -622,7 +648,8 @@ class Parser::Impl {
     if (token->kind != TokenKind::FlowMappingEnd) {
       if (!first) {
         if (token->kind != TokenKind::FlowEntry)
-          fail_in_flow("while parsing a flow mapping, did not find expected ',' or '}'", token->start);
+          fail_in_flow("while parsing a flow mapping, did not find expected ',' or '}'",
+                       token->start);
         scanner_.skip();
         token = &scanner_.peek();
       }

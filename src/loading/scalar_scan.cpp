@@ -54,7 +54,8 @@ struct QuotedStops {
   bool double_quoted[256] = {};
   constexpr QuotedStops() {
     single_quoted[static_cast<unsigned char>('\'')] = true;
-    double_quoted[static_cast<unsigned char>('"')] = double_quoted[static_cast<unsigned char>('\\')] = true;
+    double_quoted[static_cast<unsigned char>('"')] =
+        double_quoted[static_cast<unsigned char>('\\')] = true;
     for (char c : {'\n', '\r'}) {
       single_quoted[static_cast<unsigned char>(c)] = true;
       double_quoted[static_cast<unsigned char>(c)] = true;
@@ -77,7 +78,8 @@ inline const char* plain_run_end(const char* p, const char* end) {
   while (!kFlow && end - p >= 8) {
     std::uint64_t block;
     std::memcpy(&block, p, 8);
-    std::uint64_t hits = ((block - kOnes * 0x21) | ((block ^ (kOnes * ':')) - kOnes)) & ~block & kHighs;
+    std::uint64_t hits =
+        ((block - kOnes * 0x21) | ((block ^ (kOnes * ':')) - kOnes)) & ~block & kHighs;
     if (hits != 0) return p + (count_trailing_zeros(hits) >> 3);
     p += 8;
   }
@@ -227,28 +229,69 @@ void Scanner::decode_escape() {
   const char e = cur_ + 1 < end_ ? cur_[1] : '\0';
   int digits = 0;
   switch (e) {
-    case '0': scratch_.push_back('\0'); break;
-    case 'a': scratch_.push_back('\a'); break;
-    case 'b': scratch_.push_back('\b'); break;
+    case '0':
+      scratch_.push_back('\0');
+      break;
+    case 'a':
+      scratch_.push_back('\a');
+      break;
+    case 'b':
+      scratch_.push_back('\b');
+      break;
     case 't':
-    case '\t': scratch_.push_back('\t'); break;
-    case 'n': scratch_.push_back('\n'); break;
-    case 'v': scratch_.push_back('\v'); break;
-    case 'f': scratch_.push_back('\f'); break;
-    case 'r': scratch_.push_back('\r'); break;
-    case 'e': scratch_.push_back('\x1B'); break;
-    case ' ': scratch_.push_back(' '); break;
-    case '"': scratch_.push_back('"'); break;
-    case '/': scratch_.push_back('/'); break;
-    case '\\': scratch_.push_back('\\'); break;
-    case 'N': utf8_append(scratch_, 0x85); break;
-    case '_': utf8_append(scratch_, 0xA0); break;
-    case 'L': utf8_append(scratch_, 0x2028); break;
-    case 'P': utf8_append(scratch_, 0x2029); break;
-    case 'x': digits = 2; break;
-    case 'u': digits = 4; break;
-    case 'U': digits = 8; break;
-    default: fail_here("while parsing a quoted scalar, found unknown escape character");
+    case '\t':
+      scratch_.push_back('\t');
+      break;
+    case 'n':
+      scratch_.push_back('\n');
+      break;
+    case 'v':
+      scratch_.push_back('\v');
+      break;
+    case 'f':
+      scratch_.push_back('\f');
+      break;
+    case 'r':
+      scratch_.push_back('\r');
+      break;
+    case 'e':
+      scratch_.push_back('\x1B');
+      break;
+    case ' ':
+      scratch_.push_back(' ');
+      break;
+    case '"':
+      scratch_.push_back('"');
+      break;
+    case '/':
+      scratch_.push_back('/');
+      break;
+    case '\\':
+      scratch_.push_back('\\');
+      break;
+    case 'N':
+      utf8_append(scratch_, 0x85);
+      break;
+    case '_':
+      utf8_append(scratch_, 0xA0);
+      break;
+    case 'L':
+      utf8_append(scratch_, 0x2028);
+      break;
+    case 'P':
+      utf8_append(scratch_, 0x2029);
+      break;
+    case 'x':
+      digits = 2;
+      break;
+    case 'u':
+      digits = 4;
+      break;
+    case 'U':
+      digits = 8;
+      break;
+    default:
+      fail_here("while parsing a quoted scalar, found unknown escape character");
   }
   if (digits == 0) {
     cur_ += 2;
@@ -256,8 +299,7 @@ void Scanner::decode_escape() {
   }
   std::uint32_t code = 0;
   if (!hex_number(cur_ + 2, digits, code))
-    fail("while parsing a quoted scalar, did not find expected hexadecimal number",
-         mark_at(cur_));
+    fail("while parsing a quoted scalar, did not find expected hexadecimal number", mark_at(cur_));
   int length = 2 + digits;
   // A high surrogate escaped with \u and directly followed by an escaped low
   // surrogate, as JSON writes characters beyond U+FFFF, is one character.
@@ -411,8 +453,7 @@ std::ptrdiff_t Scanner::detect_block_indent(const Token& token) {
       }
       break;
     }
-    if (*s == '\t' && !marker)
-      fail("a block scalar content cannot start with a tab", token.start);
+    if (*s == '\t' && !marker) fail("a block scalar content cannot start with a tab", token.start);
     // No line of content: the longest line of spaces gives the indentation,
     // so that every line before this one is an empty line of the scalar.
     if (max_blank > content_indent) content_indent = max_blank;
@@ -433,7 +474,8 @@ void Scanner::scan_block(Token& token, bool literal) {
       chomping = c == '+' ? 1 : -1;
       ++cur_;
     } else if (c >= '0' && c <= '9' && increment == 0) {
-      if (c == '0') fail_here("while scanning a block scalar, found an indentation indicator equal to 0");
+      if (c == '0')
+        fail_here("while scanning a block scalar, found an indentation indicator equal to 0");
       increment = c - '0';
       ++cur_;
     }

@@ -61,7 +61,8 @@ struct PlainAlways {
   bool byte[256] = {};
   constexpr PlainAlways() {
     for (int c = 0x21; c < 0x100; ++c) byte[c] = c != 0x7F;
-    for (char c : {'-', '?', ':', ',', '[', ']', '{', '}', '#', '&', '*', '!', '|', '>', '\'', '"', '%', '@', '`'})
+    for (char c : {'-', '?', ':', ',', '[', ']', '{', '}', '#', '&', '*', '!', '|', '>', '\'', '"',
+                   '%', '@', '`'})
       byte[static_cast<unsigned char>(c)] = false;
   }
 };
@@ -101,7 +102,8 @@ void Scanner::compact() {
   const Token* last = first + tail_;
   std::size_t low = scratch_.size();
   for (const Token* token = first; token < last; ++token) {
-    if (!token->value.pointer && token->value.size > 0 && token->value.offset < low) low = token->value.offset;
+    if (!token->value.pointer && token->value.size > 0 && token->value.offset < low)
+      low = token->value.offset;
     if (has_handle(*token) && !token->handle.pointer && token->handle.size > 0 &&
         token->handle.offset < low)
       low = token->handle.offset;
@@ -109,7 +111,8 @@ void Scanner::compact() {
   if (low == 0) return;
   scratch_.erase(0, low);
   for (Token* token = tokens_.data(); token < tokens_.data() + tail_; ++token) {
-    if (!token->value.pointer) token->value.offset = token->value.offset >= low ? token->value.offset - low : 0;
+    if (!token->value.pointer)
+      token->value.offset = token->value.offset >= low ? token->value.offset - low : 0;
     if (has_handle(*token) && !token->handle.pointer)
       token->handle.offset = token->handle.offset >= low ? token->handle.offset - low : 0;
   }
@@ -214,7 +217,10 @@ void Scanner::fetch_more_tokens() {
   }
 }
 
-void Scanner::grow_queue() { tokens_.resize(tokens_.size() * 2); capacity_ = tokens_.size(); }
+void Scanner::grow_queue() {
+  tokens_.resize(tokens_.size() * 2);
+  capacity_ = tokens_.size();
+}
 
 Token& Scanner::append(TokenKind kind, const Mark& start, const Mark& end) {
   Token& token = push_token(kind);
@@ -297,10 +303,18 @@ void Scanner::fetch_next_token() {
   }
   char next = at(1);
   switch (c) {
-    case '[': fetch_flow_collection_start(false); return;
-    case '{': fetch_flow_collection_start(true); return;
-    case ']': fetch_flow_collection_end(false); return;
-    case '}': fetch_flow_collection_end(true); return;
+    case '[':
+      fetch_flow_collection_start(false);
+      return;
+    case '{':
+      fetch_flow_collection_start(true);
+      return;
+    case ']':
+      fetch_flow_collection_end(false);
+      return;
+    case '}':
+      fetch_flow_collection_end(true);
+      return;
     case ',':
       if (!flows_.empty()) {
         fetch_flow_entry();
@@ -327,9 +341,15 @@ void Scanner::fetch_next_token() {
         return;
       }
       break;
-    case '*': fetch_anchor(true); return;
-    case '&': fetch_anchor(false); return;
-    case '!': fetch_tag(); return;
+    case '*':
+      fetch_anchor(true);
+      return;
+    case '&':
+      fetch_anchor(false);
+      return;
+    case '!':
+      fetch_tag();
+      return;
     case '|':
     case '>':
       if (flows_.empty()) {
@@ -337,9 +357,14 @@ void Scanner::fetch_next_token() {
         return;
       }
       break;
-    case '\'': fetch_quoted_scalar(true); return;
-    case '"': fetch_quoted_scalar(false); return;
-    default: break;
+    case '\'':
+      fetch_quoted_scalar(true);
+      return;
+    case '"':
+      fetch_quoted_scalar(false);
+      return;
+    default:
+      break;
   }
   // ns-plain-first: any non-space character but the indicators; "-", "?" and
   // ":" when a safe character follows.
@@ -347,9 +372,26 @@ void Scanner::fetch_next_token() {
   switch (c) {
     case '-':
     case '?':
-    case ':': plain = !is_blankz(next) && !(!flows_.empty() && is_flow_indicator(next)); break;
-    case ',': case '[': case ']': case '{': case '}': case '#': case '&': case '*': case '!':
-    case '|': case '>': case '\'': case '"': case '%': case '@': case '`': case '\0':
+    case ':':
+      plain = !is_blankz(next) && !(!flows_.empty() && is_flow_indicator(next));
+      break;
+    case ',':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '#':
+    case '&':
+    case '*':
+    case '!':
+    case '|':
+    case '>':
+    case '\'':
+    case '"':
+    case '%':
+    case '@':
+    case '`':
+    case '\0':
       plain = false;
       break;
     default:
@@ -471,8 +513,8 @@ void Scanner::stale_simple_keys() {
   if (!keys_pending_) return;
   if (flows_.empty()) {  // block context: the one key of level 0
     SimpleKey& key = simple_keys_[0];
-    if (key.possible && (key.mark.line < line_ ||
-                         key.mark.offset + kMaxSimpleKeyLength < static_cast<std::size_t>(cur_ - begin_))) {
+    if (key.possible && (key.mark.line < line_ || key.mark.offset + kMaxSimpleKeyLength <
+                                                      static_cast<std::size_t>(cur_ - begin_))) {
       if (key.required) fail("simple key expect ':'", key.mark);
       drop_simple_key(key);
     }
@@ -512,13 +554,15 @@ void Scanner::save_simple_key() {
   SimpleKey& key = simple_keys_.back();
   key.possible = true;
   keys_pending_ = true;
-  if (mark.offset + kMaxSimpleKeyLength < stale_deadline_) stale_deadline_ = mark.offset + kMaxSimpleKeyLength;
+  if (mark.offset + kMaxSimpleKeyLength < stale_deadline_)
+    stale_deadline_ = mark.offset + kMaxSimpleKeyLength;
   key.required = required;
   key.tab_before = tab_before_;
   key.compact_ok = compact_ok_here();
   key.token_number = tokens_taken_ + (tail_ - head_);
   key.mark = mark;
-  if (!look_ahead_stale_ && key.token_number < look_ahead_number_) look_ahead_number_ = key.token_number;
+  if (!look_ahead_stale_ && key.token_number < look_ahead_number_)
+    look_ahead_number_ = key.token_number;
 }
 
 void Scanner::remove_simple_key() {
@@ -549,8 +593,9 @@ void Scanner::roll_indent(std::ptrdiff_t column, std::size_t number, TokenKind k
                           const Mark& mark, bool compact_ok) {
   if (!flows_.empty() || indent_ >= column) return;
   if (!compact_ok)
-    fail(kind == TokenKind::BlockMappingStart ? "mapping values are not allowed in this context"
-                                              : "block sequence entries are not allowed in this context",
+    fail(kind == TokenKind::BlockMappingStart
+             ? "mapping values are not allowed in this context"
+             : "block sequence entries are not allowed in this context",
          mark);
   indents_.push_back(indent_);
   indent_ = column;
@@ -606,7 +651,8 @@ void Scanner::fetch_flow_collection_start(bool mapping) {
   simple_key_allowed_ = true;
   Mark start = here_;
   ++cur_;
-  append(mapping ? TokenKind::FlowMappingStart : TokenKind::FlowSequenceStart, start, one_past(start));
+  append(mapping ? TokenKind::FlowMappingStart : TokenKind::FlowSequenceStart, start,
+         one_past(start));
 }
 
 void Scanner::fetch_flow_collection_end(bool mapping) {
@@ -671,7 +717,8 @@ void Scanner::fetch_value() {
     Mark key_mark = key.mark;
     std::size_t number = key.token_number;
     bool opens = block && indent_ < static_cast<std::ptrdiff_t>(key_mark.column);
-    if (opens && key.tab_before) fail("tabs disallowed within this context (block indentation)", key_mark);
+    if (opens && key.tab_before)
+      fail("tabs disallowed within this context (block indentation)", key_mark);
     bool compact_ok = key.compact_ok;
     drop_simple_key(key);
     insert(number, TokenKind::Key);
@@ -769,7 +816,8 @@ void Scanner::fetch_tag() {
   if (at(1) == '<') {
     cur_ += 2;
     suffix = scan_uri(true, false);
-    if (cur_ >= end_ || *cur_ != '>') fail_here("while scanning a verbatim tag, did not find the expected '>'");
+    if (cur_ >= end_ || *cur_ != '>')
+      fail_here("while scanning a verbatim tag, did not find the expected '>'");
     if (suffix.size == 0) fail("while parsing a tag, did not find expected tag URI", start);
     ++cur_;
     handle = TextRef{cur_, 0, 0};
@@ -808,25 +856,34 @@ void Scanner::fetch_directive() {
   if (cur_ == name) fail_here("while scanning a directive, could not find expected directive name");
   std::string_view directive(name, static_cast<std::size_t>(cur_ - name));
   if (directive == "YAML") {
-    if (!is_blank(at(0))) fail_here("while scanning a YAML directive, did not find expected version number");
+    if (!is_blank(at(0)))
+      fail_here("while scanning a YAML directive, did not find expected version number");
     while (cur_ < end_ && is_blank(*cur_)) ++cur_;
     const char* version = cur_;
     for (int part = 0; part < 2; ++part) {
       const char* digits = cur_;
       while (cur_ < end_ && *cur_ >= '0' && *cur_ <= '9') ++cur_;
-      if (cur_ == digits) fail_here("while scanning a YAML directive, did not find expected version number");
-      if (cur_ - digits > 9) fail("while scanning a YAML directive, found extremely long version number", mark_at(digits));
+      if (cur_ == digits)
+        fail_here("while scanning a YAML directive, did not find expected version number");
+      if (cur_ - digits > 9)
+        fail("while scanning a YAML directive, found extremely long version number",
+             mark_at(digits));
       if (part == 0) {
-        if (at(0) != '.') fail_here("while scanning a YAML directive, did not find expected digit or '.' character");
+        if (at(0) != '.')
+          fail_here(
+              "while scanning a YAML directive, did not find expected digit or '.' character");
         ++cur_;
       }
     }
-    if (!is_blankz(at(0))) fail_here("while scanning a YAML directive, did not find expected digit or '.' character");
+    if (!is_blankz(at(0)))
+      fail_here("while scanning a YAML directive, did not find expected digit or '.' character");
     // This is a YAML 1.2 reader: a 1.x document is read (a later minor version
     // is mostly a superset), a document of a later major version is refused.
     std::size_t major = 0;
-    for (const char* d = version; *d != '.'; ++d) major = major * 10 + static_cast<std::size_t>(*d - '0');
-    if (major > 1) fail("while scanning a YAML directive, found an unsupported major version", mark_at(version));
+    for (const char* d = version; *d != '.'; ++d)
+      major = major * 10 + static_cast<std::size_t>(*d - '0');
+    if (major > 1)
+      fail("while scanning a YAML directive, found an unsupported major version", mark_at(version));
     Token& token = append(TokenKind::VersionDirective, start, mark_at(cur_));
     token.value = input_ref(version, cur_);
   } else if (directive == "TAG") {
@@ -841,12 +898,14 @@ void Scanner::fetch_directive() {
     } else if (cur_ - handle > 1) {
       fail_here("while scanning a tag, did not find expected '!'");
     }
-    if (!is_blank(at(0))) fail_here("while scanning TAG, did not find expected whitespace or line break");
+    if (!is_blank(at(0)))
+      fail_here("while scanning TAG, did not find expected whitespace or line break");
     TextRef handle_ref = input_ref(handle, cur_);
     while (cur_ < end_ && is_blank(*cur_)) ++cur_;
     const char* prefix_start = cur_;  // a local ("!...") or global prefix
     TextRef prefix = scan_uri(false, true);
-    if (prefix.size == 0) fail("while parsing a tag, did not find expected tag URI", mark_at(prefix_start));
+    if (prefix.size == 0)
+      fail("while parsing a tag, did not find expected tag URI", mark_at(prefix_start));
     if (!is_blankz(at(0))) fail_here("invalid global tag character");
     Token& token = append(TokenKind::TagDirective, start, mark_at(cur_));
     token.handle = handle_ref;

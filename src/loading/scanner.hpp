@@ -209,7 +209,8 @@ class Scanner {
   void find_look_ahead() {
     look_ahead_number_ = kNoKey;
     for (const SimpleKey& key : simple_keys_)
-      if (key.possible && key.token_number < look_ahead_number_) look_ahead_number_ = key.token_number;
+      if (key.possible && key.token_number < look_ahead_number_)
+        look_ahead_number_ = key.token_number;
     look_ahead_stale_ = false;
   }
   // A key that was possible is no longer.
@@ -360,13 +361,13 @@ class Scanner {
   std::size_t stale_deadline_ = 0;
 
   // Facts about the token being fetched and the one before it.
-  bool first_on_line_ = true;   // nothing but white space precedes it on its line
-  bool tab_before_ = false;     // the white space right before it holds a tab
+  bool first_on_line_ = true;     // nothing but white space precedes it on its line
+  bool tab_before_ = false;       // the white space right before it holds a tab
   bool compact_allowed_ = false;  // last token lets a block collection open on its line
-  bool json_like_ = false;      // last token ends a quoted scalar or a flow collection
+  bool json_like_ = false;        // last token ends a quoted scalar or a flow collection
   TokenKind last_kind_ = TokenKind::StreamStart;
-  std::size_t last_line_ = 0;   // line on which the last token ended
-  bool in_document_ = false;    // content or "---" seen since the last "..."
+  std::size_t last_line_ = 0;  // line on which the last token ended
+  bool in_document_ = false;   // content or "---" seen since the last "..."
 };
 
 }  // namespace quorvel

@@ -85,8 +85,9 @@ CallError with_argument_name(CallError error, const char* name) {
                                                           "` must be " + error.expected() +
                                                           ", not " + error.actual());
     case CallError::Kind::NotSingleValue:
-      return CallError::message(ErrorClass::Argument, std::string("Argument `") + name +
-                                                          "` must be length 1 of non-missing value");
+      return CallError::message(
+          ErrorClass::Argument,
+          std::string("Argument `") + name + "` must be length 1 of non-missing value");
     default:
       return error;
   }
@@ -112,8 +113,8 @@ Result<std::optional<std::string_view>> decode_optional_string(SEXP object) {
 }
 
 Result<WidthLimit> decode_width(SEXP width) {
-  const CallError invalid =
-      CallError::message(ErrorClass::Argument, "`width` must be NULL, Inf, or a single number >= 1");
+  const CallError invalid = CallError::message(
+      ErrorClass::Argument, "`width` must be NULL, Inf, or a single number >= 1");
   if (width == R_NilValue) return WidthLimit{};
   if (!Rf_isNumeric(width) || Rf_isLogical(width)) return invalid;
   if (XLENGTH(width) != 1) return invalid;

@@ -42,8 +42,8 @@ namespace {
 // Every file error is made here, so that each one is a quorvel_file_error
 // naming its file.
 CallError file_failure(const char* verb, const std::string& path, const std::string& reason) {
-  CallError error = CallError::message(ErrorClass::File,
-                                       std::string("Failed to ") + verb + " `" + path + "`: " + reason);
+  CallError error = CallError::message(
+      ErrorClass::File, std::string("Failed to ") + verb + " `" + path + "`: " + reason);
   error.set_file(path);
   return error;
 }

@@ -1,10 +1,11 @@
 // The native layer's R value constructors: each calls one protected operation
 // of the C layer, turns an R jump into CallError::RUnwind and puts the new
 // object on the protection list before anything else can allocate.
+#include "r_interface/r_values.hpp"
+
 #include <cstdint>
 
 #include "r_interface/console_pieces.hpp"
-#include "r_interface/r_values.hpp"
 
 namespace quorvel {
 

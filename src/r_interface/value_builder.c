@@ -159,7 +159,8 @@ static SEXP build_callback(void* data) {
         break;
       }
       case BUILD_STEP_CLOSE_LIST:
-        if (depth == 0) Rf_error("%s", "Internal error: YAML value closed more lists than it opened");
+        if (depth == 0)
+          Rf_error("%s", "Internal error: YAML value closed more lists than it opened");
         close_list(source, list, &step);
         --depth;
         break;

@@ -50,7 +50,7 @@ typedef enum {
 } BuildStepKind;
 
 typedef struct {
-  uint32_t kind; /* BuildStepKind */
+  uint32_t kind;        /* BuildStepKind */
   uint32_t vector_type; /* SEXPTYPE of BUILD_STEP_VECTOR */
   R_xlen_t slot;
   R_xlen_t count;

@@ -32,7 +32,9 @@ YamlNode* node_slots(Arena& arena, std::size_t count) {
 
 }  // namespace
 
-Result<YamlNode> RValueConverter::convert_r_value(SEXP value) { return convert_r_value_at(value, 0); }
+Result<YamlNode> RValueConverter::convert_r_value(SEXP value) {
+  return convert_r_value_at(value, 0);
+}
 
 Result<YamlNode> RValueConverter::convert_r_value_at(SEXP value, std::size_t depth) {
   YamlNode root;

@@ -51,8 +51,8 @@ class RValueWriter {
   enum class TagUse { None, Tag, Invalid, Translate };
   struct TagReading {
     TagUse use = TagUse::None;
-    const YamlTag* tag = nullptr;           // for TagUse::Tag
-    std::optional<CallError> error;         // for TagUse::Invalid
+    const YamlTag* tag = nullptr;    // for TagUse::Tag
+    std::optional<CallError> error;  // for TagUse::Invalid
   };
 
   // The three attributes the walk reads, found in one pass over the

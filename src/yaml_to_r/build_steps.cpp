@@ -63,13 +63,13 @@ std::size_t string_cache_entries(std::size_t tree_bytes) {
 struct WalkFrame {
   enum class Kind : std::uint8_t { List, Mapping, Keys, Tag, Handler };
   Kind kind;
-  bool keys_open = false;     // Keys: the keys list has been opened
-  bool handled_keys = false;  // Mapping, Keys: some key has a handler
-  bool key_taken = false;     // Mapping with handled keys: entry `next`'s key is done
-  bool for_key = false;       // Handler: the result is a key's, kept by the walk
-  std::size_t count = 0;      // items or entries
-  std::size_t next = 0;       // the next item or entry to look at
-  std::size_t slot = 0;       // the node's position in the list that holds it
+  bool keys_open = false;        // Keys: the keys list has been opened
+  bool handled_keys = false;     // Mapping, Keys: some key has a handler
+  bool key_taken = false;        // Mapping with handled keys: entry `next`'s key is done
+  bool for_key = false;          // Handler: the result is a key's, kept by the walk
+  std::size_t count = 0;         // items or entries
+  std::size_t next = 0;          // the next item or entry to look at
+  std::size_t slot = 0;          // the node's position in the list that holds it
   std::size_t handled_base = 0;  // Mapping, Keys: its first record in `handled_`
   YamlNode* items = nullptr;
   MapEntry* entries = nullptr;
@@ -130,9 +130,7 @@ class StepWalk {
   }
 
  private:
-  static StepWalk& of(BuildSource* source) {
-    return *reinterpret_cast<WalkSource*>(source)->walk;
-  }
+  static StepWalk& of(BuildSource* source) { return *reinterpret_cast<WalkSource*>(source)->walk; }
 
   // The callbacks run under the builder's C frames: nothing may escape them.
   static int next_callback(BuildSource* source, BuildStep* step) {

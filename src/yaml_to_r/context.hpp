@@ -20,8 +20,8 @@
 
 #include "core/arena.hpp"
 #include "core/node.hpp"
-#include "loading/load.hpp"
 #include "loading/document_loader.hpp"
+#include "loading/load.hpp"
 #include "r_interface/call_error.hpp"
 #include "r_interface/r_values.hpp"
 #include "yaml_to_r/handlers.hpp"

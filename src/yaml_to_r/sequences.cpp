@@ -44,8 +44,7 @@ ItemClass sequence_class(ConversionContext& context, YamlNode* items, std::size_
   return sequence == ItemClass::Unset ? ItemClass::NotScalar : sequence;
 }
 
-void write_atomic_data(ItemClass sequence, const YamlNode* items, std::size_t count,
-                       SEXP vector) {
+void write_atomic_data(ItemClass sequence, const YamlNode* items, std::size_t count, SEXP vector) {
   switch (sequence) {
     case ItemClass::Logical: {
       int* data = LOGICAL(vector);

@@ -2,12 +2,12 @@
 // anchors and aliases, tags on collections, duplicate keys, text ownership,
 // tag interning and the alias node budget. Whole texts through the real
 // parser are tested in loader_test.cpp.
+#include "loading/document_loader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "loading/document_loader.hpp"
 
 namespace quorvel {
 namespace {

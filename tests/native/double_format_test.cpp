@@ -112,7 +112,8 @@ TEST(DoubleFormat, RandomValuesAreShortestAndReadBack) {
     double few = static_cast<double>(random() % 1000000) / std::pow(10.0, random() % 12);
     values.push_back(random() % 2 ? few : -few);
     // Whole numbers on both sides of 2^53.
-    values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 20)));
+    values.push_back(
+        std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 20)));
   }
   for (double value : values) {
     const std::string text = double_text(value);

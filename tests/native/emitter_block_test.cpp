@@ -153,23 +153,22 @@ TEST(EmitterBlock, FinalClippedBlockKeepsItsLineFeed) {
 // the literal style wherever it stands in the line; tabs may stand anywhere.
 TEST(EmitterBlock, EveryPlaceOfAnUnsafeCharacterIsFound) {
   Trees t;
-  const std::vector<std::string> unsafe = {"\x01", "\x08", "\x0b", "\x0d", "\x1f", "\x7f",
-                                           "\xc2\x80", "\xc2\x9f", "\xef\xbb\xbf"};
+  const std::vector<std::string> unsafe = {"\x01", "\x08",     "\x0b",     "\x0d",        "\x1f",
+                                           "\x7f", "\xc2\x80", "\xc2\x9f", "\xef\xbb\xbf"};
   const std::string line = "abcdefghijklmnopqrstuvwx";  // three blocks of eight bytes
-  const std::string long_line = line + line;             // three steps of sixteen
+  const std::string long_line = line + line;            // three steps of sixteen
   for (const std::string& character : unsafe) {
     for (std::size_t at = 0; at <= long_line.size(); ++at) {
       std::string text = "first\n" + long_line.substr(0, at) + character + long_line.substr(at);
       std::string written = format_single(t.str(text));
-      EXPECT_EQ(written.front(), '"') << "unsafe byte " << static_cast<int>(character[0] & 0xFF)
-                                      << " at " << at;
+      EXPECT_EQ(written.front(), '"')
+          << "unsafe byte " << static_cast<int>(character[0] & 0xFF) << " at " << at;
     }
   }
   // Safe characters that are not printable ASCII (a tab, two-, three- and
   // four-byte characters, U+0085) stay in the block at every place, also
   // across the sixteen-byte steps of a long line.
-  for (const char* character :
-       {"\t", "\xc3\xa9", "\xc2\x85", "\xe6\xbc\xa2", "\xf0\x9f\x98\x80"}) {
+  for (const char* character : {"\t", "\xc3\xa9", "\xc2\x85", "\xe6\xbc\xa2", "\xf0\x9f\x98\x80"}) {
     for (std::size_t at = 0; at <= long_line.size(); ++at) {
       std::string line_with = long_line.substr(0, at) + character + long_line.substr(at);
       std::string text = "first\n" + line_with + "\n" + line_with;

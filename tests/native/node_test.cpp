@@ -155,10 +155,11 @@ TEST(NodeFields, EachFieldReadsBackBesideTheOthers) {
        NodeKind::Representation, ScalarStyle::Plain, ScalarKind::Null, 9},
       {"folded empty text", YamlNode::representation("", ScalarStyle::Folded, &kLocal, arena),
        NodeKind::Representation, ScalarStyle::Folded, ScalarKind::Null, 0},
-      {"double-quoted text", YamlNode::representation(kText, ScalarStyle::DoubleQuoted, &kOther, arena),
+      {"double-quoted text",
+       YamlNode::representation(kText, ScalarStyle::DoubleQuoted, &kOther, arena),
        NodeKind::Representation, ScalarStyle::DoubleQuoted, ScalarKind::Null, 9},
-      {"true", YamlNode::bool_value(true), NodeKind::Value, ScalarStyle::Plain,
-       ScalarKind::Boolean, 0},
+      {"true", YamlNode::bool_value(true), NodeKind::Value, ScalarStyle::Plain, ScalarKind::Boolean,
+       0},
       {"false", YamlNode::bool_value(false), NodeKind::Value, ScalarStyle::Plain,
        ScalarKind::Boolean, 0},
       {"string", YamlNode::string_value(kText), NodeKind::Value, ScalarStyle::Plain,
@@ -167,8 +168,8 @@ TEST(NodeFields, EachFieldReadsBackBesideTheOthers) {
        ScalarStyle::Plain, ScalarKind::Null, largest},
       {"largest mapping", YamlNode::mapping(nullptr, largest), NodeKind::Mapping,
        ScalarStyle::Plain, ScalarKind::Null, largest},
-      {"bad value", YamlNode::bad_value(), NodeKind::BadValue, ScalarStyle::Plain,
-       ScalarKind::Null, 0},
+      {"bad value", YamlNode::bad_value(), NodeKind::BadValue, ScalarStyle::Plain, ScalarKind::Null,
+       0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.node.kind(), c.kind) << c.name;
@@ -330,10 +331,12 @@ TEST(MappingInsertion, RepresentationKeysFollowTheRuleAtEverySize) {
   }
   {
     Case c{"duplicates before and after the switch", {}};
-    for (int i = 0; i < 10; ++i) c.inserts.push_back({"k" + std::to_string(i), ScalarStyle::Plain, false});
+    for (int i = 0; i < 10; ++i)
+      c.inserts.push_back({"k" + std::to_string(i), ScalarStyle::Plain, false});
     c.inserts.push_back({"k2", ScalarStyle::Plain, false});
     c.inserts.push_back({"k5", ScalarStyle::Plain, false});
-    for (int i = 10; i < 30; ++i) c.inserts.push_back({"k" + std::to_string(i), ScalarStyle::Plain, false});
+    for (int i = 10; i < 30; ++i)
+      c.inserts.push_back({"k" + std::to_string(i), ScalarStyle::Plain, false});
     c.inserts.push_back({"k5", ScalarStyle::Plain, false});
     c.inserts.push_back({"k0", ScalarStyle::Plain, false});
     cases.push_back(c);

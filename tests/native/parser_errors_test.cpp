@@ -56,11 +56,13 @@ const ErrorCase kErrorCases[] = {
     //      ^
     {"[ , ]", "while parsing a node, did not find expected node content", 2, 1, 3},
     //   ^
-    {"- a\n- b\nc: d", "while parsing a block collection, did not find expected '-' indicator", 8, 3, 1},
+    {"- a\n- b\nc: d", "while parsing a block collection, did not find expected '-' indicator", 8,
+     3, 1},
     //          ^ (line 3)
     {"\"abc", "while scanning a quoted scalar, found unexpected end of stream", 4, 1, 5},
     //     ^
-    {"\"a\n---\nb\"", "while scanning a quoted scalar, found unexpected document indicator", 3, 2, 1},
+    {"\"a\n---\nb\"", "while scanning a quoted scalar, found unexpected document indicator", 3, 2,
+     1},
     //    ^ (line 2)
     {"foo: \"bar\n\tbaz\"", "invalid indentation in quoted scalar", 11, 2, 2},
     {"foo: [\"bar\nbaz\"]", "invalid indentation in quoted scalar", 11, 2, 1},
@@ -85,35 +87,47 @@ const ErrorCase kErrorCases[] = {
     {"foo:\n\tbar", "tab cannot be used as indentation", 5, 2, 1},
     {"- \t- a", "tabs disallowed within this context (block indentation)", 3, 1, 4},
     //     ^
-    {"a: |0\n", "while scanning a block scalar, found an indentation indicator equal to 0", 4, 1, 5},
+    {"a: |0\n", "while scanning a block scalar, found an indentation indicator equal to 0", 4, 1,
+     5},
     //     ^
-    {"a: |x\n", "while scanning a block scalar, did not find expected comment or line break", 4, 1, 5},
+    {"a: |x\n", "while scanning a block scalar, did not find expected comment or line break", 4, 1,
+     5},
     {"a: |\n   \n  b\n", "wrongly indented line in block scalar", 3, 1, 4},
     {"\"\\q\"", "while parsing a quoted scalar, found unknown escape character", 1, 1, 2},
     //  ^
-    {"\"\\xZZ\"", "while parsing a quoted scalar, did not find expected hexadecimal number", 1, 1, 2},
-    {"\"\\uD800\"", "while parsing a quoted scalar, found invalid Unicode character escape code", 1, 1, 2},
+    {"\"\\xZZ\"", "while parsing a quoted scalar, did not find expected hexadecimal number", 1, 1,
+     2},
+    {"\"\\uD800\"", "while parsing a quoted scalar, found invalid Unicode character escape code", 1,
+     1, 2},
     {"@x", "unexpected character: `@'", 0, 1, 1},
     {"[\xC3\xA9, \x01]", "unexpected character: `\\x01'", 5, 1, 5},
     //      ^ (columns count characters: the é is one)
-    {"a: b\x01" "c", "unexpected character: `\\x01'", 4, 1, 5},
-    {"&", "while scanning an anchor or alias, did not find expected alphabetic or numeric character", 0, 1, 1},
+    {"a: b\x01"
+     "c",
+     "unexpected character: `\\x01'", 4, 1, 5},
+    {"&",
+     "while scanning an anchor or alias, did not find expected alphabetic or numeric character", 0,
+     1, 1},
     {"!<x", "while scanning a verbatim tag, did not find the expected '>'", 3, 1, 4},
     {"!a%ZZ x", "while parsing a tag, found an invalid escape sequence", 2, 1, 3},
     {"!a%FF x", "while parsing a tag, found an incorrect leading UTF-8 byte", 1, 1, 2},
     //  ^ (the tag's suffix)
     {"!<tag:\xC3\xA9> x", "while scanning a verbatim tag, did not find the expected '>'", 6, 1, 7},
     //        ^ (tag characters are ASCII; others come %-escaped)
-    {"!a\xC3\xA9 x", "while scanning a tag, did not find expected whitespace or line break", 2, 1, 3},
+    {"!a\xC3\xA9 x", "while scanning a tag, did not find expected whitespace or line break", 2, 1,
+     3},
     {"%TAG !e! tag:\xC3\xA9\n--- !e!x a\n", "invalid global tag character", 13, 1, 14},
     {"!a%C3%28 x", "while parsing a tag, found an incorrect trailing UTF-8 byte", 1, 1, 2},
     {"!a%ED%A0%80 x", "while parsing a tag, found an invalid UTF-8 codepoint", 1, 1, 2},
     {"- !!str, x", "while scanning a tag, did not find expected whitespace or line break", 7, 1, 8},
     {"%", "while scanning a directive, could not find expected directive name", 1, 1, 2},
     {"%YAML x", "while scanning a YAML directive, did not find expected version number", 6, 1, 7},
-    {"%YAML 2.0\n---\na\n", "while scanning a YAML directive, found an unsupported major version", 6, 1, 7},
-    {"%YAML  010.2\n---\n", "while scanning a YAML directive, found an unsupported major version", 7, 1, 8},
-    {"%YAML 1.2 x\n---", "while scanning a directive, did not find expected comment or line break", 10, 1, 11},
+    {"%YAML 2.0\n---\na\n", "while scanning a YAML directive, found an unsupported major version",
+     6, 1, 7},
+    {"%YAML  010.2\n---\n", "while scanning a YAML directive, found an unsupported major version",
+     7, 1, 8},
+    {"%YAML 1.2 x\n---", "while scanning a directive, did not find expected comment or line break",
+     10, 1, 11},
     {"%TAG x y", "while parsing a tag directive, did not find expected '!'", 5, 1, 6},
     {"- [a, - b]", "\"-\" is only valid inside a block", 6, 1, 7},
     {"- [-, -]", "plain scalar cannot start with '-' followed by ,[]{}", 3, 1, 4},
@@ -166,9 +180,11 @@ TEST(ParserErrors, FormattedText) {
   ParseRun run = parse_all("[a");
   ASSERT_FALSE(run.ok);
   EXPECT_EQ(format_parse_error(run.error),
-            "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 2 line 1 column 3");
+            "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 2 line 1 "
+            "column 3");
   ParseRun first = parse_all("@");
-  EXPECT_EQ(format_parse_error(first.error), "YAML parse error: unexpected character: `@' at byte 0 line 1 column 1");
+  EXPECT_EQ(format_parse_error(first.error),
+            "YAML parse error: unexpected character: `@' at byte 0 line 1 column 1");
 }
 
 TEST(ParserErrors, NoEventAfterAnError) {
@@ -255,7 +271,8 @@ TEST(ParserInput, NeverCrashesOnArbitraryBytes) {
   // Truncations of texts that use every construct, invalid UTF-8 and NUL bytes:
   // each must end in StreamEnd or an error, within a bounded number of events.
   const std::string samples[] = {
-      "%YAML 1.2\n%TAG !e! tag:e.com,2000:\n--- !e!x &a\n? [a, {b: c}]\n: - 'q''s'\n  - \"e\\x41\\u00e9\"\n"
+      "%YAML 1.2\n%TAG !e! tag:e.com,2000:\n--- !e!x &a\n? [a, {b: c}]\n: - 'q''s'\n  - "
+      "\"e\\x41\\u00e9\"\n"
       "  - |+2\n    lit\n\n  - >-\n   fold\n   ed\n  - *a\n...\n",
       with_nul("a: \xFF\xFE\n- \xC3\n\"\xE2\x82\"\n"),
       with_nul("a\0b: [\0]\n'\0'\n\"\\\0\""),

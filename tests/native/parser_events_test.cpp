@@ -36,8 +36,9 @@ std::vector<SeenEvent> events_of(std::string_view input, bool* ok = nullptr) {
       break;
     }
     seen.push_back(SeenEvent{event.kind, event_notation(event), event.anchor_id, event.empty,
-                             event.text_borrowed, std::string(event.text), std::string(event.tag.handle),
-                             std::string(event.tag.suffix), event.span});
+                             event.text_borrowed, std::string(event.text),
+                             std::string(event.tag.handle), std::string(event.tag.suffix),
+                             event.span});
     if (event.kind == EventKind::StreamEnd) break;
   }
   if (ok) *ok = success;
@@ -54,10 +55,12 @@ const SeenEvent* find_scalar(const std::vector<SeenEvent>& events, std::size_t n
 TEST(ParserEvents, AnchorIdsCountOverTheWholeStream) {
   // Ids count definitions in text order across documents; a name defined again
   // refers to the newer definition from then on.
-  std::vector<SeenEvent> events = events_of("- &a x\n- &b y\n- *a\n- &a z\n- *a\n---\n- &a w\n- *a\n");
+  std::vector<SeenEvent> events =
+      events_of("- &a x\n- &b y\n- *a\n- &a z\n- *a\n---\n- &a w\n- *a\n");
   std::vector<std::uint64_t> ids;
   for (const SeenEvent& event : events)
-    if (event.kind == EventKind::Scalar || event.kind == EventKind::Alias) ids.push_back(event.anchor_id);
+    if (event.kind == EventKind::Scalar || event.kind == EventKind::Alias)
+      ids.push_back(event.anchor_id);
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2, 1, 3, 3, 4, 4}));
 }
 
@@ -106,14 +109,10 @@ TEST(ParserEvents, EmptyNodes) {
     const char* notation;
   };
   const Case cases[] = {
-      {"key:", 1, "~", "=VAL :"},
-      {"key: !!str", 1, "", "=VAL <tag:yaml.org,2002:str> :"},
-      {"key: &k", 1, "", "=VAL &k :"},
-      {": v", 0, "~", "=VAL :"},
-      {"- ", 0, "~", "=VAL :"},
-      {"", 0, nullptr, nullptr},
-      {"---\n...", 0, "~", "=VAL :"},
-      {"[a, ]", 1, nullptr, nullptr},
+      {"key:", 1, "~", "=VAL :"},      {"key: !!str", 1, "", "=VAL <tag:yaml.org,2002:str> :"},
+      {"key: &k", 1, "", "=VAL &k :"}, {": v", 0, "~", "=VAL :"},
+      {"- ", 0, "~", "=VAL :"},        {"", 0, nullptr, nullptr},
+      {"---\n...", 0, "~", "=VAL :"},  {"[a, ]", 1, nullptr, nullptr},
       {"{a, b: }", 1, "~", "=VAL :"},
   };
   for (const Case& c : cases) {
@@ -199,7 +198,8 @@ TEST(ParserEvents, ColumnsCountCharactersOnEveryLine) {
       line_start = line_start == std::string::npos || start.offset == 0 ? 0 : line_start + 1;
       auto characters = [&](std::size_t to) {
         std::size_t count = 0;
-        for (std::size_t i = line_start; i < to; ++i) count += (static_cast<unsigned char>(input[i]) & 0xC0) != 0x80;
+        for (std::size_t i = line_start; i < to; ++i)
+          count += (static_cast<unsigned char>(input[i]) & 0xC0) != 0x80;
         return count;
       };
       std::size_t line = 1;
@@ -221,7 +221,10 @@ TEST(ParserEvents, LineBreaksAndByteOrderMarks) {
   const Case cases[] = {
       {"a: 1\r\nb: |\r\n  x\r\n  y\r\n", "+MAP|=VAL :a|=VAL :1|=VAL :b|=VAL |x\\ny\\n|-MAP"},
       {"a: 1\rb: 2\r", "+MAP|=VAL :a|=VAL :1|=VAL :b|=VAL :2|-MAP"},
-      {"\xEF\xBB\xBF" "a\n...\n\xEF\xBB\xBF" "b\n", "=VAL :a|-DOC ...|+DOC|=VAL :b"},
+      {"\xEF\xBB\xBF"
+       "a\n...\n\xEF\xBB\xBF"
+       "b\n",
+       "=VAL :a|-DOC ...|+DOC|=VAL :b"},
   };
   for (const Case& c : cases) {
     std::string joined;

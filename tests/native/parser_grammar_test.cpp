@@ -303,7 +303,7 @@ TEST(ParserScaling, TagDirectivesTakeLinearTime) {
   double large = best_parse_seconds(tag_directives(128000));
   std::printf("[ scaling  ] %%TAG directives: 32,000 in %.3f s, 128,000 in %.3f s\n", small, large);
   EXPECT_LT(large / small, 10.0) << "32,000 directives: " << small << " s, 128,000: " << large
-                                << " s";
+                                 << " s";
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST(RegressionInputs, EverySavedFindingNowPasses) {
 
 // Ordinary inputs pass every check, so a failure above is the input's own.
 TEST(RegressionInputs, ChecksAcceptOrdinaryInputs) {
-  const std::string inputs[] = {"", "a: 1", "- [x, {y: z}]\n- !t &a b\n- *a", "--- |\n  text\n...\n"};
+  const std::string inputs[] = {"", "a: 1", "- [x, {y: z}]\n- !t &a b\n- *a",
+                                "--- |\n  text\n...\n"};
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);
     EXPECT_EQ(fuzzing::check_load_dump(input), "");

@@ -21,7 +21,8 @@ struct Scalar {
 };
 
 // The scalars of the whole text, or none when it fails.
-std::vector<Scalar> scalars_of(const std::string& input, std::vector<std::string>* notation = nullptr) {
+std::vector<Scalar> scalars_of(const std::string& input,
+                               std::vector<std::string>* notation = nullptr) {
   std::vector<Scalar> scalars;
   Parser parser(input);
   ParseEvent event;
@@ -49,8 +50,8 @@ TEST(ScannerRuns, PlainRunsEndAtTheirFirstStoppingByte) {
   // that the byte ending it falls at every offset of an eight-byte block, in
   // block context (eight bytes at a time) and in flow context.
   struct Case {
-    std::string unit;       // repeated to make the key
-    std::size_t characters; // characters per unit
+    std::string unit;        // repeated to make the key
+    std::size_t characters;  // characters per unit
   };
   const std::vector<Case> cases = {{"a", 1}, {"é", 1}, {"a:b", 3}, {"a-", 2}, {"\xE2\x82\xAC", 1}};
   for (const Case& c : cases) {
@@ -69,7 +70,8 @@ TEST(ScannerRuns, PlainRunsEndAtTheirFirstStoppingByte) {
         expect_mark(scalars[0].span.start, start, 1, start, what);
         expect_mark(scalars[0].span.end, start + key.size(), 1, start + key_columns, what);
         EXPECT_EQ(scalars[1].text, "v") << what;
-        expect_mark(scalars[1].span.start, start + key.size() + 2, 1, start + key_columns + 2, what);
+        expect_mark(scalars[1].span.start, start + key.size() + 2, 1, start + key_columns + 2,
+                    what);
       }
     }
   }
@@ -89,7 +91,10 @@ TEST(ScannerRuns, PlainRunsStopAtEveryBlankAndControlCharacter) {
       {"k: abcdefghijklmnop", "abcdefghijklmnop"},
       {"k: abcdefgh\n  ijklmnop\n", "abcdefgh ijklmnop"},
       {"k: abcdefgh\n\n  ijklmnop\n", "abcdefgh\nijklmnop"},
-      {"k: a\x7F" "bcdefghij\n", "a\x7F" "bcdefghij"},
+      {"k: a\x7F"
+       "bcdefghij\n",
+       "a\x7F"
+       "bcdefghij"},
   };
   for (const Case& c : cases) {
     std::vector<Scalar> scalars = scalars_of(c.input);
@@ -105,7 +110,8 @@ TEST(ScannerRuns, KeysSettleInPlaceAcrossManyQueuedTokens) {
   // open the mapping once.
   std::string input;
   const std::size_t lines = 700;
-  for (std::size_t i = 0; i < lines; ++i) input += "key" + std::to_string(i) + ": value" + std::to_string(i) + "\n";
+  for (std::size_t i = 0; i < lines; ++i)
+    input += "key" + std::to_string(i) + ": value" + std::to_string(i) + "\n";
   std::vector<Scalar> scalars = scalars_of(input);
   ASSERT_EQ(scalars.size(), 2 * lines);
   for (std::size_t i = 0; i < lines; ++i) {
@@ -124,8 +130,10 @@ TEST(ScannerRuns, KeysSettleInPlaceAcrossManyQueuedTokens) {
       {"'a': 1\n\"b\": 2\n", "+STR|+DOC|+MAP|=VAL 'a|=VAL :1|=VAL \"b|=VAL :2|-MAP|-DOC|-STR"},
       {"&x a: *x\n", "+STR|+DOC|+MAP|=VAL &x :a|=ALI *x|-MAP|-DOC|-STR"},
       {"[a, b]: c\n", "+STR|+DOC|+MAP|+SEQ []|=VAL :a|=VAL :b|-SEQ|=VAL :c|-MAP|-DOC|-STR"},
-      {"- a: 1\n  b: 2\n", "+STR|+DOC|+SEQ|+MAP|=VAL :a|=VAL :1|=VAL :b|=VAL :2|-MAP|-SEQ|-DOC|-STR"},
-      {"{a: 1, [b]: 2}\n", "+STR|+DOC|+MAP {}|=VAL :a|=VAL :1|+SEQ []|=VAL :b|-SEQ|=VAL :2|-MAP|-DOC|-STR"},
+      {"- a: 1\n  b: 2\n",
+       "+STR|+DOC|+SEQ|+MAP|=VAL :a|=VAL :1|=VAL :b|=VAL :2|-MAP|-SEQ|-DOC|-STR"},
+      {"{a: 1, [b]: 2}\n",
+       "+STR|+DOC|+MAP {}|=VAL :a|=VAL :1|+SEQ []|=VAL :b|-SEQ|=VAL :2|-MAP|-DOC|-STR"},
       {"[a: 1, b]\n", "+STR|+DOC|+SEQ []|+MAP {}|=VAL :a|=VAL :1|-MAP|=VAL :b|-SEQ|-DOC|-STR"},
   };
   for (const Case& c : cases) {
@@ -161,7 +169,8 @@ TEST(ScannerRuns, QuotedScalarsAreViewsOnlyWithoutDecoding) {
     EXPECT_EQ(scalars[0].text, c.text) << c.input;
     EXPECT_EQ(scalars[0].borrowed, c.borrowed) << c.input;
     // It ends after the closing quote, on the last line.
-    std::size_t lines = 1 + static_cast<std::size_t>(std::count(c.input.begin(), c.input.end(), '\n'));
+    std::size_t lines =
+        1 + static_cast<std::size_t>(std::count(c.input.begin(), c.input.end(), '\n'));
     std::size_t last_line = c.input.rfind('\n') == std::string::npos ? 0 : c.input.rfind('\n') + 1;
     expect_mark(scalars[0].span.end, c.input.size(), lines, c.input.size() - last_line, c.input);
   }

@@ -3,7 +3,6 @@
 // A valid test must give exactly its test.event; a test with an `error` file
 // must be rejected. Failing ids are listed with the first line that differs.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -137,7 +136,8 @@ TEST(YamlSuite, DriverPrintsEventsAndStatus) {
     int status;
   };
   const Case cases[] = {
-      {"a: [1, 'x']\n", "+STR\n+DOC\n+MAP\n=VAL :a\n+SEQ []\n=VAL :1\n=VAL 'x\n-SEQ\n-MAP\n-DOC\n-STR\n", 0},
+      {"a: [1, 'x']\n",
+       "+STR\n+DOC\n+MAP\n=VAL :a\n+SEQ []\n=VAL :1\n=VAL 'x\n-SEQ\n-MAP\n-DOC\n-STR\n", 0},
       {"--- \"a\\tb\\\\\"\n...\n", "+STR\n+DOC ---\n=VAL \"a\\tb\\\\\n-DOC ...\n-STR\n", 0},
       {"- [\n", "+STR\n+DOC\n+SEQ\n+SEQ []\n", 1},
   };
