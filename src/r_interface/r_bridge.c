@@ -77,6 +77,57 @@ NativeResult make_scalar_string(NativeString value) {
   return run_unwind_protected(scalar_string_callback, &value);
 }
 
+typedef struct {
+  const NativeString* values;
+  R_xlen_t count;
+} StringVectorRequest;
+
+static SEXP string_vector_callback(void* data) {
+  StringVectorRequest* request = (StringVectorRequest*)data;
+  SEXP vector = Rf_protect(Rf_allocVector(STRSXP, request->count));
+  for (R_xlen_t i = 0; i < request->count; ++i)
+    SET_STRING_ELT(vector, i, make_char(request->values[i]));
+  Rf_unprotect(1);
+  return vector;
+}
+
+NativeResult make_string_vector(const NativeString* values, R_xlen_t count) {
+  StringVectorRequest request = {values, count};
+  return run_unwind_protected(string_vector_callback, &request);
+}
+
+typedef struct {
+  SEXPTYPE type;
+  R_xlen_t length;
+} Allocation;
+
+static SEXP alloc_callback(void* data) {
+  Allocation* request = (Allocation*)data;
+  return Rf_allocVector(request->type, request->length);
+}
+
+NativeResult alloc_vector(SEXPTYPE type, R_xlen_t length) {
+  Allocation request = {type, length};
+  return run_unwind_protected(alloc_callback, &request);
+}
+
+typedef struct {
+  SEXP object;
+  SEXP symbol;
+  SEXP value;
+} AttributeRequest;
+
+static SEXP attribute_callback(void* data) {
+  AttributeRequest* request = (AttributeRequest*)data;
+  Rf_setAttrib(request->object, request->symbol, request->value);
+  return R_NilValue;
+}
+
+NativeResult set_attribute_unprotected(SEXP object, SEXP symbol, SEXP value) {
+  AttributeRequest request = {object, symbol, value};
+  return run_unwind_protected(attribute_callback, &request);
+}
+
 /* ---- the protection list's cells ----------------------------------------- */
 
 typedef struct {

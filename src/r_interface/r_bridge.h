@@ -64,6 +64,11 @@ void prepare_unwind_token(void);
 NativeResult run_unwind_protected(SEXP (*callback)(void*), void* data);
 
 NativeResult make_scalar_string(NativeString value);
+NativeResult make_string_vector(const NativeString* values, R_xlen_t count);
+NativeResult alloc_vector(SEXPTYPE type, R_xlen_t length);
+/* Rf_setAttrib(object, symbol, value); gives R_NilValue on success. The caller
+ * keeps object and value protected. */
+NativeResult set_attribute_unprotected(SEXP object, SEXP symbol, SEXP value);
 /* Rf_translateCharUTF8 of a CHARSXP; the text is written to *text (R-owned,
  * lives until the routine returns). Gives R_NilValue on success. */
 NativeResult translate_to_utf8(SEXP charsxp, const char** text);

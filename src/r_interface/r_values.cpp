@@ -53,4 +53,31 @@ Status print_to_console(std::string_view text) {
 
 Status check_interrupt() { return status_of(check_user_interrupt()); }
 
+// The longest R vector (R_XLEN_T_MAX, 2^52): a count beyond it cannot become
+// an R vector at all.
+constexpr std::size_t kMaxRVectorLength = static_cast<std::size_t>(R_XLEN_T_MAX);
+
+Result<ProtectedObject> make_strings(const NativeString* values, std::size_t count) {
+  if (count > kMaxRVectorLength)
+    return CallError::message("Vector length exceeds R's largest vector length");
+  return hold_word(make_string_vector(values, static_cast<R_xlen_t>(count)));
+}
+
+Result<ProtectedObject> allocate_vector(SEXPTYPE type, std::size_t length) {
+  if (length > kMaxRVectorLength)
+    return CallError::message("Vector length exceeds R's largest vector length");
+  return hold_word(alloc_vector(type, static_cast<R_xlen_t>(length)));
+}
+
+Status set_attribute(SEXP object, SEXP symbol, SEXP value) {
+  Result<ProtectedObject> held_object = ProtectedObject::hold(object);
+  if (!held_object) return held_object.take_error();
+  Result<ProtectedObject> held_value = ProtectedObject::hold(value);
+  if (!held_value) return held_value.take_error();
+  Status status = status_of(set_attribute_unprotected(object, symbol, value));
+  held_value.value().reset();
+  held_object.value().reset();
+  return status;
+}
+
 }  // namespace quorvel

@@ -58,5 +58,10 @@ Result<ProtectedObject> make_string(std::string_view text);
 Status print_to_console(std::string_view text);
 // RUnwind when the user has asked to interrupt.
 Status check_interrupt();
+// A character vector; fails with the vector length message past R_XLEN_T_MAX.
+Result<ProtectedObject> make_strings(const NativeString* values, std::size_t count);
+Result<ProtectedObject> allocate_vector(SEXPTYPE type, std::size_t length);
+// Rf_setAttrib(object, symbol, value) with both kept safe during the call.
+Status set_attribute(SEXP object, SEXP symbol, SEXP value);
 
 }  // namespace quorvel
