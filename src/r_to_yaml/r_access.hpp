@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "core/compiler.hpp"
+#include "core/internal_fault.hpp"
 #include "r_interface/r_bridge.h"
 #include "r_to_yaml/value_tree.hpp"
 
@@ -56,9 +58,126 @@ inline bool is_r_na(double value) {
 // unless it was fetched while earlier elements were written.
 inline constexpr R_xlen_t kPrefetchDistance = 8;
 
-inline std::string nesting_message() {
-  return "R value nests deeper than " + std::to_string(kMaxNestingDepth) +
-         " levels; YAML conversion stops there";
+// What a walk makes of an R value, by its type (and length).
+enum class ValueKind {
+  Null,         // NULL: a null
+  Scalar,       // an atomic vector of length 1: its element
+  Vector,       // an atomic vector of any other length: a sequence
+  List,         // a list: a sequence or a mapping
+  Unsupported,  // anything else: refused
+};
+
+inline ValueKind kind_of(SEXP value) {
+  switch (TYPEOF(value)) {
+    case NILSXP:
+      return ValueKind::Null;
+    case LGLSXP:
+    case INTSXP:
+    case REALSXP:
+    case STRSXP:
+      return XLENGTH(value) == 1 ? ValueKind::Scalar : ValueKind::Vector;
+    case VECSXP:
+      return ValueKind::List;
+    default:
+      return ValueKind::Unsupported;
+  }
+}
+
+// The failure for a value of ValueKind::Unsupported.
+inline CallError unsupported_type(SEXP value) {
+  switch (TYPEOF(value)) {
+    case CLOSXP:
+    case BUILTINSXP:
+    case SPECIALSXP:
+      return CallError::message("Unsupported R type Function for YAML conversion");
+    default:
+      return CallError::message("Unsupported R type Other for YAML conversion");
+  }
+}
+
+// ---- the atomic vector types ---------------------------------------------------
+//
+// One type per atomic R vector type the walks accept: the element type, the
+// data pointer (null for an ALTREP vector that has none in memory), a read of
+// one element, and its NA.
+
+struct LogicalVector {
+  using Element = int;
+  static const int* data(SEXP vector) { return LOGICAL_OR_NULL(vector); }
+  static int at(SEXP vector, R_xlen_t index) { return LOGICAL_ELT(vector, index); }
+  static bool is_na(int element) { return element == NA_LOGICAL; }
+};
+
+struct IntegerVector {
+  using Element = int;
+  static const int* data(SEXP vector) { return INTEGER_OR_NULL(vector); }
+  static int at(SEXP vector, R_xlen_t index) { return INTEGER_ELT(vector, index); }
+  static bool is_na(int element) { return element == NA_INTEGER; }
+};
+
+struct DoubleVector {
+  using Element = double;
+  static const double* data(SEXP vector) { return REAL_OR_NULL(vector); }
+  static double at(SEXP vector, R_xlen_t index) { return REAL_ELT(vector, index); }
+  static bool is_na(double element) { return is_r_na(element); }
+};
+
+// Elements are the CHARSXPs; their text is read by each walk in its own way.
+struct CharacterVector {
+  using Element = SEXP;
+  static const SEXP* data(SEXP vector) { return static_cast<const SEXP*>(DATAPTR_OR_NULL(vector)); }
+  static SEXP at(SEXP vector, R_xlen_t index) { return STRING_ELT(vector, index); }
+  static bool is_na(SEXP element) { return element == NA_STRING; }
+};
+
+// `act(Vector{})` for the vector type of `value`, which must be atomic.
+template <class Act>
+decltype(auto) with_vector_type(SEXP value, Act&& act) {
+  switch (TYPEOF(value)) {
+    case LGLSXP:
+      return act(LogicalVector{});
+    case INTSXP:
+      return act(IntegerVector{});
+    case REALSXP:
+      return act(DoubleVector{});
+    case STRSXP:
+      return act(CharacterVector{});
+    default:
+      raise_internal_fault("not an atomic vector");
+  }
+}
+
+// Calls `visit(index, element)` for each element of `vector` in order, and
+// `pace(n)` after each slice of n elements, so that the interrupt check runs
+// inside long vectors; stops with false as soon as either returns false. A
+// vector with a data pointer is read through it, an ALTREP vector without one
+// (such as a compact sequence) element by element, which never materialises
+// it. The strings of a character vector lie wherever R allocated them, so
+// each is fetched kPrefetchDistance elements ahead.
+template <class Vector, class Visit, class Pace>
+bool walk_elements(SEXP vector, Visit&& visit, Pace&& pace) {
+  const R_xlen_t count = XLENGTH(vector);
+  const typename Vector::Element* data = Vector::data(vector);
+  R_xlen_t done = 0;
+  while (done < count) {
+    const R_xlen_t end = count - done > static_cast<R_xlen_t>(kInterruptInterval)
+                             ? done + static_cast<R_xlen_t>(kInterruptInterval)
+                             : count;
+    if (data != nullptr) {
+      for (R_xlen_t i = done; i < end; ++i) {
+        if constexpr (std::is_same_v<Vector, CharacterVector>) {
+          if (i + kPrefetchDistance < count) prefetch(data[i + kPrefetchDistance]);
+        }
+        if (!visit(i, data[i])) return false;
+      }
+    } else {
+      for (R_xlen_t i = done; i < end; ++i)
+        if (!visit(i, Vector::at(vector, i))) return false;
+    }
+    if (!pace(static_cast<std::size_t>(end - done))) return false;
+    done = end;
+  }
+  return true;
 }
 
 }  // namespace quorvel

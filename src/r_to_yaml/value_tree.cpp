@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "core/internal_fault.hpp"
 #include "core/utf8.hpp"
@@ -43,17 +44,6 @@ Result<YamlNode> RValueConverter::convert_r_value_at(SEXP value, std::size_t dep
   return root;
 }
 
-bool RValueConverter::fail(CallError error) {
-  error_.emplace(std::move(error));
-  return false;
-}
-
-bool RValueConverter::enter_collection(std::size_t depth) {
-  if (depth >= kMaxNestingDepth) return fail(CallError::message(nesting_message()));
-  if (builders_.size() <= depth) builders_.resize(depth + 1);
-  return true;
-}
-
 bool RValueConverter::count_elements(std::size_t count) {
   node_count_ += count;
   return pacer_.count(count, error_);
@@ -68,115 +58,69 @@ bool RValueConverter::convert(SEXP value, std::size_t depth, YamlNode& out) {
 }
 
 bool RValueConverter::convert_untagged(SEXP value, std::size_t depth, YamlNode& out) {
-  switch (TYPEOF(value)) {
-    case NILSXP:
+  switch (kind_of(value)) {
+    case ValueKind::Null:
       out = YamlNode::null_value();
       return true;
-    case LGLSXP:
-    case INTSXP:
-    case REALSXP:
-    case STRSXP:
-      if (XLENGTH(value) == 1) return convert_atomic_element(value, 0, out);
+    case ValueKind::Scalar:
+      return with_vector_type(value, [&](auto vector) {
+        using Vector = decltype(vector);
+        return convert_element<Vector>(value, 0, Vector::at(value, 0), out);
+      });
+    case ValueKind::Vector:
       return convert_atomic(value, depth, out);
-    case VECSXP:
+    case ValueKind::List:
       return convert_list(value, depth, out);
-    case CLOSXP:
-    case BUILTINSXP:
-    case SPECIALSXP:
-      return fail(CallError::message("Unsupported R type Function for YAML conversion"));
-    default:
-      return fail(CallError::message("Unsupported R type Other for YAML conversion"));
+    case ValueKind::Unsupported:
+      break;
   }
+  return fail(unsupported_type(value));
 }
 
-bool RValueConverter::convert_atomic_element(SEXP value, R_xlen_t index, YamlNode& out) {
-  switch (TYPEOF(value)) {
-    case LGLSXP: {
-      int element = LOGICAL_ELT(value, index);
-      out = element == NA_LOGICAL ? YamlNode::null_value() : YamlNode::bool_value(element != 0);
-      return true;
-    }
-    case INTSXP: {
-      int element = INTEGER_ELT(value, index);
-      out = element == NA_INTEGER ? YamlNode::null_value() : YamlNode::integer_value(element);
-      return true;
-    }
-    case REALSXP: {
-      double element = REAL_ELT(value, index);
-      out = is_r_na(element) ? YamlNode::null_value() : YamlNode::double_value(element);
-      return true;
-    }
-    case STRSXP: {
-      Result<DecodedString> element = decode_string_element(value, index);
-      if (!element) return fail(element.take_error());
-      out = element.value().is_na ? YamlNode::null_value()
-                                  : YamlNode::string_value(element.value().text);
-      text_bytes_ += element.value().text.size();
-      return true;
-    }
-    default:
-      raise_internal_fault("not an atomic vector");
+// The node of one element of an atomic vector: null for NA, else its scalar.
+template <class Vector>
+bool RValueConverter::convert_element(SEXP vector, R_xlen_t index, typename Vector::Element element,
+                                      YamlNode& out) {
+  if (Vector::is_na(element)) {
+    out = YamlNode::null_value();
+    return true;
   }
+  if constexpr (std::is_same_v<Vector, LogicalVector>) {
+    out = YamlNode::bool_value(element != 0);
+  } else if constexpr (std::is_same_v<Vector, IntegerVector>) {
+    out = YamlNode::integer_value(element);
+  } else if constexpr (std::is_same_v<Vector, DoubleVector>) {
+    out = YamlNode::double_value(element);
+  } else {
+    Result<DecodedString> text = decode_string_element(vector, index);
+    if (!text) return fail(text.take_error());
+    out = text.value().is_na ? YamlNode::null_value() : YamlNode::string_value(text.value().text);
+    text_bytes_ += text.value().text.size();
+  }
+  return true;
 }
 
-// An atomic vector of any length but 1: a sequence of its elements. Vectors
-// with a data pointer are read through it; ALTREP vectors without one (such
-// as compact sequences) element by element, which never materialises them.
+// An atomic vector of any length but 1: a sequence of its elements.
 bool RValueConverter::convert_atomic(SEXP value, std::size_t depth, YamlNode& out) {
-  if (!enter_collection(depth)) return false;
+  if (!enter_level(depth, builders_)) return false;
   const R_xlen_t count = XLENGTH(value);
   YamlNode* items = node_slots(arena_, static_cast<std::size_t>(count));
-  R_xlen_t done = 0;
-  while (done < count) {
-    // Work in slices so that the interrupt check runs inside long vectors.
-    R_xlen_t end = count - done > static_cast<R_xlen_t>(kInterruptInterval)
-                       ? done + static_cast<R_xlen_t>(kInterruptInterval)
-                       : count;
-    switch (TYPEOF(value)) {
-      case LGLSXP:
-        if (const int* data = LOGICAL_OR_NULL(value)) {
-          for (R_xlen_t i = done; i < end; ++i)
-            new (items + i) YamlNode(data[i] == NA_LOGICAL ? YamlNode::null_value()
-                                                           : YamlNode::bool_value(data[i] != 0));
-          break;
-        }
-        for (R_xlen_t i = done; i < end; ++i)
-          convert_atomic_element(value, i, *new (items + i) YamlNode());
-        break;
-      case INTSXP:
-        if (const int* data = INTEGER_OR_NULL(value)) {
-          for (R_xlen_t i = done; i < end; ++i)
-            new (items + i) YamlNode(data[i] == NA_INTEGER ? YamlNode::null_value()
-                                                           : YamlNode::integer_value(data[i]));
-          break;
-        }
-        for (R_xlen_t i = done; i < end; ++i)
-          convert_atomic_element(value, i, *new (items + i) YamlNode());
-        break;
-      case REALSXP:
-        if (const double* data = REAL_OR_NULL(value)) {
-          for (R_xlen_t i = done; i < end; ++i)
-            new (items + i) YamlNode(is_r_na(data[i]) ? YamlNode::null_value()
-                                                      : YamlNode::double_value(data[i]));
-          break;
-        }
-        for (R_xlen_t i = done; i < end; ++i)
-          convert_atomic_element(value, i, *new (items + i) YamlNode());
-        break;
-      default:  // STRSXP
-        for (R_xlen_t i = done; i < end; ++i)
-          if (!convert_atomic_element(value, i, *new (items + i) YamlNode())) return false;
-        break;
-    }
-    if (!count_elements(static_cast<std::size_t>(end - done))) return false;
-    done = end;
-  }
+  const bool done = with_vector_type(value, [&](auto vector) {
+    using Vector = decltype(vector);
+    return walk_elements<Vector>(
+        value,
+        [&](R_xlen_t i, typename Vector::Element element) {
+          return convert_element<Vector>(value, i, element, *new (items + i) YamlNode());
+        },
+        [&](std::size_t elements) { return count_elements(elements); });
+  });
+  if (!done) return false;
   out = YamlNode::sequence(items, static_cast<std::size_t>(count));
   return true;
 }
 
 bool RValueConverter::convert_list(SEXP value, std::size_t depth, YamlNode& out) {
-  if (!enter_collection(depth)) return false;
+  if (!enter_level(depth, builders_)) return false;
   if (has_attributes(value)) {
     SEXP keys = find_attribute(value, quorvel_sym_yaml_keys);
     if (keys != R_NilValue) return convert_with_keys(value, keys, depth, out);

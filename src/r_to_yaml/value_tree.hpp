@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/arena.hpp"
@@ -55,7 +56,34 @@ class InterruptPacer {
   std::size_t since_check_ = 0;
 };
 
-class RValueConverter {
+inline std::string nesting_message() {
+  return "R value nests deeper than " + std::to_string(kMaxNestingDepth) +
+         " levels; YAML conversion stops there";
+}
+
+// What both walks over R values keep: the first failure met, the interrupt
+// pacing, and the one nesting check.
+class WalkErrors {
+ protected:
+  bool fail(CallError error) {
+    error_.emplace(std::move(error));
+    return false;
+  }
+
+  // Entering a collection `depth` levels deep: refused at kMaxNestingDepth,
+  // else `levels` (the walk's scratch, one per depth) has room for it.
+  template <class Level>
+  bool enter_level(std::size_t depth, std::vector<Level>& levels) {
+    if (depth >= kMaxNestingDepth) return fail(CallError::message(nesting_message()));
+    if (levels.size() <= depth) levels.resize(depth + 1);
+    return true;
+  }
+
+  std::optional<CallError> error_;
+  InterruptPacer pacer_;
+};
+
+class RValueConverter : private WalkErrors {
  public:
   explicit RValueConverter(Arena& arena) : arena_(arena) {}
 
@@ -76,20 +104,18 @@ class RValueConverter {
  private:
   bool convert(SEXP value, std::size_t depth, YamlNode& out);
   bool convert_untagged(SEXP value, std::size_t depth, YamlNode& out);
-  bool convert_atomic_element(SEXP value, R_xlen_t index, YamlNode& out);
   bool convert_atomic(SEXP value, std::size_t depth, YamlNode& out);
   bool convert_list(SEXP value, std::size_t depth, YamlNode& out);
   bool convert_with_keys(SEXP value, SEXP keys, std::size_t depth, YamlNode& out);
   bool convert_with_names(SEXP value, SEXP names, std::size_t depth, YamlNode& out);
   bool apply_tag(SEXP tag_attribute, YamlNode& node);
-  bool enter_collection(std::size_t depth);
+  template <class Vector>
+  bool convert_element(SEXP vector, R_xlen_t index, typename Vector::Element element,
+                       YamlNode& out);
   bool count_elements(std::size_t count);
-  bool fail(CallError error);
 
   Arena& arena_;
-  std::optional<CallError> error_;
   std::vector<MappingBuilder> builders_;  // one per nesting depth, reused
-  InterruptPacer pacer_;
   std::size_t text_bytes_ = 0;
   std::size_t node_count_ = 0;
 };

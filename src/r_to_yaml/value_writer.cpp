@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "core/internal_fault.hpp"
 #include "r_interface/decode.hpp"
@@ -59,17 +60,6 @@ inline std::string_view element_bytes(SEXP element) {
 bool RValueWriter::write_document(SEXP value) {
   error_.reset();
   return write_node(value, 0);
-}
-
-bool RValueWriter::fail(CallError error) {
-  error_.emplace(std::move(error));
-  return false;
-}
-
-bool RValueWriter::enter_collection(std::size_t depth) {
-  if (depth >= kMaxNestingDepth) return fail(CallError::message(nesting_message()));
-  if (name_sets_.size() <= depth) name_sets_.resize(depth + 1);
-  return true;
 }
 
 // Also where a text past its limit (format_documents) is given up.
@@ -125,17 +115,8 @@ RValueWriter::TagReading RValueWriter::read_tag(SEXP attribute) {
 // Whether the untagged node of `value` is a sequence or mapping with at least
 // one entry (lists with `yaml_keys` go through the tree and are not asked).
 bool RValueWriter::is_nonempty_collection(SEXP value) const {
-  switch (TYPEOF(value)) {
-    case LGLSXP:
-    case INTSXP:
-    case REALSXP:
-    case STRSXP:
-      return XLENGTH(value) > 1;
-    case VECSXP:
-      return XLENGTH(value) > 0;
-    default:
-      return false;
-  }
+  const ValueKind kind = kind_of(value);
+  return (kind == ValueKind::Vector || kind == ValueKind::List) && XLENGTH(value) > 0;
 }
 
 bool RValueWriter::write_through_tree(SEXP value, std::size_t depth, bool as_value,
@@ -150,42 +131,32 @@ bool RValueWriter::write_through_tree(SEXP value, std::size_t depth, bool as_val
 }
 
 bool RValueWriter::write_node(SEXP value, std::size_t depth) {
-  const Attributes attributes = read_attributes(value);
-  if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
-    return write_through_tree(value, depth, false, false);
-  if (attributes.tag == R_NilValue) return write_untagged(value, depth, attributes.names);
-  TagReading reading = read_tag(attributes.tag);
-  switch (reading.use) {
-    case TagUse::None:
-      return write_untagged(value, depth, attributes.names);
-    case TagUse::Translate:
-      return write_through_tree(value, depth, false, false);
-    case TagUse::Tag:
-      emitter_.write_tag(*reading.tag, is_nonempty_collection(value));
-      return write_untagged(value, depth, attributes.names);
-    case TagUse::Invalid:
-      break;
-  }
-  if (!write_untagged(value, depth, attributes.names)) return false;
-  return fail(std::move(*reading.error));
+  return write_with_attributes(value, depth, false, false);
 }
 
 bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth) {
   // Most values have no attributes, and most of those are single scalars.
   if (!has_attributes(value)) return write_bare_value(inline_value, value, depth);
+  return write_with_attributes(value, depth, true, inline_value);
+}
+
+// A value as a document's node, or (`as_value`) after its key or "-", read
+// with its attributes: the tag before the node, and an invalid tag reported
+// after the node's own failures.
+bool RValueWriter::write_with_attributes(SEXP value, std::size_t depth, bool as_value,
+                                         bool inline_value) {
   const Attributes attributes = read_attributes(value);
   if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
-    return write_through_tree(value, depth, true, inline_value);
-  if (attributes.tag == R_NilValue)
-    return write_untagged_value(inline_value, value, depth, attributes.names);
+    return write_through_tree(value, depth, as_value, inline_value);
   TagReading reading = read_tag(attributes.tag);
   switch (reading.use) {
     case TagUse::None:
-      return write_untagged_value(inline_value, value, depth, attributes.names);
+      if (as_value) return write_untagged_value(inline_value, value, depth, attributes.names);
+      return write_untagged(value, depth, attributes.names);
     case TagUse::Translate:
-      return write_through_tree(value, depth, true, inline_value);
+      return write_through_tree(value, depth, as_value, inline_value);
     case TagUse::Tag:
-      emitter_.write_char(' ');
+      if (as_value) emitter_.write_char(' ');
       emitter_.write_tag(*reading.tag, is_nonempty_collection(value));
       return write_untagged(value, depth, attributes.names);
     case TagUse::Invalid:
@@ -236,65 +207,48 @@ bool RValueWriter::write_bare_value(bool inline_value, SEXP value, std::size_t d
 }
 
 bool RValueWriter::write_untagged(SEXP value, std::size_t depth, SEXP names) {
-  switch (TYPEOF(value)) {
-    case NILSXP:
+  switch (kind_of(value)) {
+    case ValueKind::Null:
       emitter_.write_null();
       return true;
-    case LGLSXP:
-    case INTSXP:
-    case REALSXP:
-    case STRSXP:
-      if (XLENGTH(value) == 1) return write_scalar_element(value, 0);
+    case ValueKind::Scalar:
+      return write_scalar_element(value, 0);
+    case ValueKind::Vector:
       return write_atomic_sequence(value, depth);
-    case VECSXP:
+    case ValueKind::List:
       return write_list(value, depth, names);
-    case CLOSXP:
-    case BUILTINSXP:
-    case SPECIALSXP:
-      return fail(CallError::message("Unsupported R type Function for YAML conversion"));
-    default:
-      return fail(CallError::message("Unsupported R type Other for YAML conversion"));
+    case ValueKind::Unsupported:
+      break;
   }
+  return fail(unsupported_type(value));
 }
 
 bool RValueWriter::write_scalar_element(SEXP value, R_xlen_t index) {
-  switch (TYPEOF(value)) {
-    case LGLSXP: {
-      int element = LOGICAL_ELT(value, index);
-      if (element == NA_LOGICAL)
-        emitter_.write_null();
-      else
-        emitter_.write_boolean(element != 0);
-      return true;
-    }
-    case INTSXP: {
-      int element = INTEGER_ELT(value, index);
-      if (element == NA_INTEGER)
-        emitter_.write_null();
-      else
-        emitter_.write_integer(element);
-      return true;
-    }
-    case REALSXP: {
-      double element = REAL_ELT(value, index);
-      if (is_r_na(element))
-        emitter_.write_null();
-      else
-        emitter_.write_double(element);
-      return true;
-    }
-    case STRSXP: {
-      DecodedString element;
-      if (!read_string(value, index, element)) return false;
-      if (element.is_na)
-        emitter_.write_null();
-      else
-        emitter_.write_string(element.text);
-      return true;
-    }
-    default:
-      raise_internal_fault("not an atomic vector");
+  return with_vector_type(value, [&](auto vector) {
+    using Vector = decltype(vector);
+    return write_element<Vector>(value, index, Vector::at(value, index));
+  });
+}
+
+// One element of an atomic vector: null for NA, else its scalar.
+template <class Vector>
+bool RValueWriter::write_element(SEXP vector, R_xlen_t index, typename Vector::Element element) {
+  if (Vector::is_na(element)) {
+    emitter_.write_null();
+    return true;
   }
+  if constexpr (std::is_same_v<Vector, LogicalVector>) {
+    emitter_.write_boolean(element != 0);
+  } else if constexpr (std::is_same_v<Vector, IntegerVector>) {
+    emitter_.write_integer(element);
+  } else if constexpr (std::is_same_v<Vector, DoubleVector>) {
+    emitter_.write_double(element);
+  } else {
+    DecodedString text;
+    if (!read_string(vector, index, text)) return false;
+    emitter_.write_string(text.text);
+  }
+  return true;
 }
 
 // Element `index` of a character vector, as decode_string_element gives it;
@@ -321,116 +275,46 @@ bool RValueWriter::read_string(SEXP strings, R_xlen_t index, DecodedString& out)
 }
 
 // An atomic vector of any length but 1: a block sequence of its elements.
-// Vectors with a data pointer are read through it; ALTREP vectors without one
-// (such as compact sequences) element by element, which never materialises
-// them.
 bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth) {
-  if (!enter_collection(depth)) return false;
-  const R_xlen_t count = XLENGTH(value);
-  if (count == 0) {
+  if (!enter_level(depth, name_sets_)) return false;
+  if (XLENGTH(value) == 0) {
     emitter_.write_inline("[]");
     return true;
   }
   emitter_.enter_collection();
-  R_xlen_t done = 0;
-  while (done < count) {
-    // Work in slices so that the interrupt check runs inside long vectors.
-    const R_xlen_t end = count - done > static_cast<R_xlen_t>(kInterruptInterval)
-                             ? done + static_cast<R_xlen_t>(kInterruptInterval)
-                             : count;
-    switch (TYPEOF(value)) {
-      case LGLSXP:
-        if (const int* data = LOGICAL_OR_NULL(value)) {
-          for (R_xlen_t i = done; i < end; ++i) {
-            emitter_.begin_scalar_item(i == 0);
-            if (data[i] == NA_LOGICAL)
-              emitter_.write_null();
-            else
-              emitter_.write_boolean(data[i] != 0);
-          }
-          break;
-        }
-        for (R_xlen_t i = done; i < end; ++i) {
-          emitter_.begin_scalar_item(i == 0);
-          write_scalar_element(value, i);
-        }
-        break;
-      case INTSXP:
-        if (const int* data = INTEGER_OR_NULL(value)) {
-          for (R_xlen_t i = done; i < end; ++i) {
-            emitter_.begin_scalar_item(i == 0);
-            if (data[i] == NA_INTEGER)
-              emitter_.write_null();
-            else
-              emitter_.write_integer(data[i]);
-          }
-          break;
-        }
-        for (R_xlen_t i = done; i < end; ++i) {
-          emitter_.begin_scalar_item(i == 0);
-          write_scalar_element(value, i);
-        }
-        break;
-      case REALSXP:
-        if (const double* data = REAL_OR_NULL(value)) {
-          for (R_xlen_t i = done; i < end; ++i) {
-            emitter_.begin_scalar_item(i == 0);
-            if (is_r_na(data[i]))
-              emitter_.write_null();
-            else
-              emitter_.write_double(data[i]);
-          }
-          break;
-        }
-        for (R_xlen_t i = done; i < end; ++i) {
-          emitter_.begin_scalar_item(i == 0);
-          write_scalar_element(value, i);
-        }
-        break;
-      default: {  // STRSXP
-        // The element pointers, when R has them in memory, to fetch strings
-        // ahead.
-        const SEXP* strings = static_cast<const SEXP*>(DATAPTR_OR_NULL(value));
-        if (strings != nullptr) {
-          const bool plain_possible = !emitter_.folds_strings();
-          for (R_xlen_t i = done; i < end; ++i) {
-            if (i + kPrefetchDistance < count) prefetch(strings[i + kPrefetchDistance]);
+  const bool done = with_vector_type(value, [&](auto vector) {
+    using Vector = decltype(vector);
+    const bool plain_possible = !emitter_.folds_strings();
+    return walk_elements<Vector>(
+        value,
+        [&](R_xlen_t i, typename Vector::Element element) {
+          if constexpr (std::is_same_v<Vector, CharacterVector>) {
             // Plain ASCII text, the common case, in one write; other ASCII
             // text straight from the element; anything else as read_string
             // reads it.
-            SEXP element = strings[i];
-            if (element == NA_STRING) {
+            if (element != NA_STRING) {
+              const std::string_view text = element_bytes(element);
+              if (plain_possible && emitter_.write_plain_item(i == 0, text)) return true;
               emitter_.begin_scalar_item(i == 0);
-              emitter_.write_null();
-              continue;
+              if (is_all_ascii(text.data(), text.size())) {
+                emitter_.write_string(text);
+                return true;
+              }
+              return write_element<Vector>(value, i, element);
             }
-            const std::string_view text = element_bytes(element);
-            if (plain_possible && emitter_.write_plain_item(i == 0, text)) continue;
-            emitter_.begin_scalar_item(i == 0);
-            if (is_all_ascii(text.data(), text.size())) {
-              emitter_.write_string(text);
-              continue;
-            }
-            if (!write_scalar_element(value, i)) return false;
           }
-          break;
-        }
-        for (R_xlen_t i = done; i < end; ++i) {
           emitter_.begin_scalar_item(i == 0);
-          if (!write_scalar_element(value, i)) return false;
-        }
-        break;
-      }
-    }
-    if (!count_elements(static_cast<std::size_t>(end - done))) return false;
-    done = end;
-  }
+          return write_element<Vector>(value, i, element);
+        },
+        [&](std::size_t elements) { return count_elements(elements); });
+  });
+  if (!done) return false;
   emitter_.leave_collection();
   return true;
 }
 
 bool RValueWriter::write_list(SEXP value, std::size_t depth, SEXP names) {
-  if (!enter_collection(depth)) return false;
+  if (!enter_level(depth, name_sets_)) return false;
   if (names != R_NilValue) return write_named_mapping(value, names, depth);
   const R_xlen_t count = XLENGTH(value);
   if (count == 0) {

@@ -36,7 +36,7 @@
 
 namespace quorvel {
 
-class RValueWriter {
+class RValueWriter : private WalkErrors {
  public:
   RValueWriter(YamlEmitter& emitter, RValueConverter& converter)
       : emitter_(emitter), converter_(converter) {}
@@ -67,25 +67,24 @@ class RValueWriter {
   TagReading read_tag(SEXP attribute);
   bool write_node(SEXP value, std::size_t depth);
   bool write_value(bool inline_value, SEXP value, std::size_t depth);
+  bool write_with_attributes(SEXP value, std::size_t depth, bool as_value, bool inline_value);
   bool write_untagged_value(bool inline_value, SEXP value, std::size_t depth, SEXP names);
   bool write_bare_value(bool inline_value, SEXP value, std::size_t depth);
   bool write_untagged(SEXP value, std::size_t depth, SEXP names);
   bool write_scalar_element(SEXP value, R_xlen_t index);
+  template <class Vector>
+  bool write_element(SEXP vector, R_xlen_t index, typename Vector::Element element);
   bool read_string(SEXP strings, R_xlen_t index, DecodedString& out);
   bool write_atomic_sequence(SEXP value, std::size_t depth);
   bool write_list(SEXP value, std::size_t depth, SEXP names);
   bool write_named_mapping(SEXP value, SEXP names, std::size_t depth);
   bool write_through_tree(SEXP value, std::size_t depth, bool as_value, bool inline_value);
   bool is_nonempty_collection(SEXP value) const;
-  bool enter_collection(std::size_t depth);
   bool count_elements(std::size_t count);
-  bool fail(CallError error);
 
   YamlEmitter& emitter_;
   RValueConverter& converter_;
-  std::optional<CallError> error_;
   std::vector<NameSet> name_sets_;  // one per nesting depth, reused
-  InterruptPacer pacer_;
 };
 
 }  // namespace quorvel
