@@ -24,13 +24,30 @@ node_style <- c(
   block = 5L, flow = 6L
 )
 
-# The source map of `text` (one string) as two integer matrices: `nodes`, one
-# row per node in document order, and `documents`. Offsets count bytes from 0.
+# The original read once for both its value, as parse_yaml(text, multi)
+# reads it, and its source map: list(value, pointer, documents), where
+# `pointer` holds the native map that node_field and node_children read, and
+# `documents` is an integer matrix, one row per document. Offsets count bytes
+# from 0. A text that is not YAML fails with parse_yaml's error.
+read_original <- function(text, multi) {
+  read <- .Call(C_read_with_source_map_native, text, multi)
+  list(value = read[[1L]], pointer = read[[2L]], documents = read[[3L]])
+}
+
+# The whole source map of `text` for the tests: read_original's `pointer` and
+# `documents`, and `nodes`, an integer matrix of every node's fields, one row
+# per node in document order (the last node is the last of the last root).
 source_map <- function(text, multi = FALSE) {
-  # The routine returns the two matrices with their column names set, so
-  # that nothing here copies them.
-  map <- .Call(C_source_map_native, text, multi)
-  list(nodes = map[[1L]], documents = map[[2L]])
+  read <- read_original(text, multi)
+  edit <- list(map = read$pointer)
+  roots <- read$documents[, "root"]
+  count <- if (length(roots) == 0L) 0L else node_field(edit, roots[length(roots)], "last")
+  fields <- c("kind", "style", "tagged", "document", "parent", "last", "anchor", "alias",
+              "start", "end", "column")
+  nodes <- vapply(fields, function(field) node_field(edit, seq_len(count), field),
+                  integer(count))
+  if (count == 1L) nodes <- matrix(nodes, 1L, dimnames = list(NULL, fields))
+  list(nodes = nodes, documents = read$documents, pointer = read$pointer)
 }
 
 # The text of `original` as format_yaml and write_yaml take it: one UTF-8
@@ -68,7 +85,8 @@ edit_yaml_text <- function(value, text, multi, width) {
   # Argument errors come first, as without `original`.
   .Call(C_format_yaml_native, list(), multi, width)
   # Text that is not YAML fails here with parse_yaml's own error.
-  old <- parse_yaml(text, multi = multi)
+  map <- read_original(text, multi)
+  old <- map$value
   # The original already reads as the value: it stays as it is.
   if (identical(old, value)) return(edit_outcome(text, "splices"))
   plain <- new.env(parent = emptyenv())
@@ -80,13 +98,15 @@ edit_yaml_text <- function(value, text, multi, width) {
     if (is.null(plain$target)) plain$target <- list(parse_yaml(fresh(), multi = multi))
     plain$target[[1L]]
   }
-  map <- source_map(text, multi)
   # A result must read as `value` itself, or as the plain formatting does
   # where that differs (a value the plain formatting cannot write as it is,
   # such as a factor, an NA, or a tagged list of strings).
   reads_right <- function(candidate) {
     if (is.null(candidate)) return(FALSE)
-    back <- tryCatch(parse_yaml(candidate, multi = multi), error = function(e) NULL)
+    # Read as parse_yaml reads it; what the edit left alike is not converted
+    # again but taken from `old`.
+    back <- tryCatch(.Call(C_read_edited_native, candidate, map$pointer, old),
+                     error = function(e) NULL)
     identical(back, value) || identical(back, target())
   }
   attempt <- function(goal, minimal) {

@@ -6,7 +6,6 @@
 # Makes node `i`, which reads as `old`, read as `new`; FALSE when it cannot.
 edit_node <- function(edit, i, old, new) {
   if (identical(old, new)) return(TRUE)
-  nodes <- edit$nodes
   same_tag <- identical(attr(old, "yaml_tag"), attr(new, "yaml_tag"))
   # An anchored collection is edited in place too: the aliases that must keep
   # its old value are written out afterwards (rewrite_stale_aliases).
@@ -44,10 +43,9 @@ edit_mapping <- function(edit, i, old, new) {
   kept <- matched[!is.na(matched)]
   if (is.unsorted(kept, strictly = TRUE)) return(FALSE)
   if (is_flow(edit, i)) {
-    nodes <- edit$nodes
-    firsts <- nodes[keys, "start"]
-    lasts <- pmax(nodes[keys, "end"], nodes[values, "end"])
-    if (any(nodes[keys, "end"] <= firsts)) return(FALSE)
+    firsts <- node_field(edit, keys, "start")
+    lasts <- pmax(node_field(edit, keys, "end"), node_field(edit, values, "end"))
+    if (any(node_field(edit, keys, "end") <= firsts)) return(FALSE)
     added <- which(is.na(matched))
     texts <- vapply(added, function(q) {
       key <- flow_text(edit, new_keys[[q]])
@@ -63,7 +61,7 @@ edit_mapping <- function(edit, i, old, new) {
     removed <- !seq_along(old) %in% kept
     # A single pair inside a flow sequence ("[a: b]") has no braces and holds
     # one entry only: entries added or removed rewrite it.
-    braced <- grepl("{", text_range(edit, nodes[i, "start"], firsts[1L]), fixed = TRUE)
+    braced <- grepl("{", text_range(edit, node_field(edit, i, "start"), firsts[1L]), fixed = TRUE)
     if (!braced && (any(removed) || length(added) > 0L)) return(FALSE)
     if (!flow_entry_splices(edit, firsts, lasts, removed, before, texts)) return(FALSE)
     for (q in which(!is.na(matched))) {
@@ -109,7 +107,6 @@ edit_sequence <- function(edit, i, old, new) {
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
   pairs <- align_items(n_old, n_new, same, old, new)
   if (is_flow(edit, i)) {
-    nodes <- edit$nodes
     removed <- rep(FALSE, n_old)
     before <- integer()
     texts <- character()
@@ -134,7 +131,7 @@ edit_sequence <- function(edit, i, old, new) {
       a <- anchors[r, 1L]
       b <- anchors[r, 2L]
     }
-    return(flow_entry_splices(edit, nodes[items, "start"], nodes[items, "end"], removed,
+    return(flow_entry_splices(edit, node_field(edit, items, "start"), node_field(edit, items, "end"), removed,
                               before, texts))
   }
   range_of <- function(k) item_range(edit, items[k])
@@ -289,37 +286,36 @@ lcs_pairs <- function(rows, cols, same) {
 # (or find no anchor): each such alias outside every splice is written out as
 # the value it read before. FALSE when one cannot be.
 rewrite_stale_aliases <- function(edit, old) {
-  nodes <- edit$nodes
-  aliases <- which(nodes[, "kind"] == node_kind[["alias"]])
+  aliases <- .Call(C_source_map_which_native, edit$map, "alias")
   if (length(aliases) == 0L || length(edit$starts) == 0L) return(TRUE)
-  anchored <- which(nodes[, "anchor"] > 0L)
+  anchored <- .Call(C_source_map_which_native, edit$map, "anchor")
   touched <- anchored[vapply(anchored, function(a) {
     # A new entry of a block collection goes after its last line.
-    end <- nodes[a, "end"]
-    insert_end <- if (nodes[a, "style"] == node_style[["block"]]) line_end(edit, end) else end
-    any((edit$starts < end & edit$ends > nodes[a, "start"]) |
-          (edit$starts == edit$ends & edit$starts > nodes[a, "start"] &
+    end <- node_field(edit, a, "end")
+    insert_end <- if (node_field(edit, a, "style") == node_style[["block"]]) line_end(edit, end) else end
+    any((edit$starts < end & edit$ends > node_field(edit, a, "start")) |
+          (edit$starts == edit$ends & edit$starts > node_field(edit, a, "start") &
              edit$starts <= insert_end))
   }, logical(1))]
   if (length(touched) == 0L) return(TRUE)
-  stale <- aliases[nodes[aliases, "alias"] %in% nodes[touched, "anchor"]]
+  stale <- aliases[node_field(edit, aliases, "alias") %in% node_field(edit, touched, "anchor")]
   splice_count <- length(edit$starts)
   for (a in stale) {
-    inside <- any(edit$starts[seq_len(splice_count)] <= nodes[a, "start"] &
-                    edit$ends[seq_len(splice_count)] >= nodes[a, "end"] &
+    inside <- any(edit$starts[seq_len(splice_count)] <= node_field(edit, a, "start") &
+                    edit$ends[seq_len(splice_count)] >= node_field(edit, a, "end") &
                     edit$ends[seq_len(splice_count)] > edit$starts[seq_len(splice_count)])
     if (inside) next
     value <- value_at_node(edit, a, old)
-    anchored_node <- touched[nodes[touched, "anchor"] == nodes[a, "alias"]][1L]
+    anchored_node <- touched[node_field(edit, touched, "anchor") == node_field(edit, a, "alias")][1L]
     flow <- if (is_flow(edit, anchored_node)) flow_text(edit, value$value)
     if (!is.null(flow) && !value$key) {
       # An alias of a flow collection becomes that collection in flow style.
-      add_splice(edit, nodes[a, "start"], nodes[a, "end"], flow)
+      add_splice(edit, node_field(edit, a, "start"), node_field(edit, a, "end"), flow)
     } else if (value$key) {
       # An alias standing as a key: the key's text on one line.
       text <- flow_text(edit, value$value)
       if (is.null(text)) return(FALSE)
-      add_splice(edit, nodes[a, "start"], nodes[a, "end"], text)
+      add_splice(edit, node_field(edit, a, "start"), node_field(edit, a, "end"), text)
     } else if (!replace_node(edit, a, value$value)) {
       return(FALSE)
     }
@@ -329,12 +325,11 @@ rewrite_stale_aliases <- function(edit, old) {
 
 # The value node `i` reads as, found by walking from its document's root.
 value_at_node <- function(edit, i, old) {
-  nodes <- edit$nodes
   path <- integer()
   key <- FALSE
   node <- i
-  while (nodes[node, "parent"] != 0L) {
-    parent <- nodes[node, "parent"]
+  while (node_field(edit, node, "parent") != 0L) {
+    parent <- node_field(edit, node, "parent")
     position <- match(node, node_children(edit, parent))
     if (is_kind(edit, parent, "mapping")) {
       if (position %% 2L == 1L) {
@@ -348,7 +343,7 @@ value_at_node <- function(edit, i, old) {
     path <- c(position, path)
     node <- parent
   }
-  value <- old[[nodes[i, "document"]]]
+  value <- old[[node_field(edit, i, "document")]]
   for (step in seq_along(path)) {
     if (key && step == length(path)) {
       value <- mapping_keys(value)[[path[step]]]

@@ -9,8 +9,7 @@ new_edit <- function(text, map, width) {
   edit$raw <- charToRaw(text)
   first_feed <- regexpr("\n", text, fixed = TRUE)
   edit$crlf <- first_feed > 1L && substr(text, first_feed - 1L, first_feed - 1L) == "\r"
-  edit$nodes <- map$nodes
-  edit$last <- map$nodes[, "last"]
+  edit$map <- map$pointer
   edit$width <- width
   edit$starts <- integer()
   edit$ends <- integer()
@@ -112,44 +111,39 @@ indicator_before <- function(edit, offset, byte) {
 
 # ---- the tree -----------------------------------------------------------------
 
-node_children <- function(edit, i) {
-  last_of <- edit$last
-  last <- last_of[i]
-  children <- integer(last - i)
-  count <- 0L
-  child <- i + 1L
-  while (child <= last) {
-    count <- count + 1L
-    children[count] <- child
-    child <- last_of[child] + 1L
-  }
-  children[seq_len(count)]
+# Field `field` ("start", "end", "kind", ...; see source_map) of the nodes at
+# `i`: the map stays native and is read only where the diff goes.
+node_field <- function(edit, i, field) {
+  .Call(C_source_map_field_native, edit$map, as.integer(i), field)
 }
 
-is_kind <- function(edit, i, kind) edit$nodes[i, "kind"] == node_kind[[kind]]
-is_flow <- function(edit, i) edit$nodes[i, "style"] == node_style[["flow"]]
+# The children of node `i` in order (a mapping's keys and values alternating).
+node_children <- function(edit, i) .Call(C_source_map_children_native, edit$map, as.integer(i))
+
+is_kind <- function(edit, i, kind) node_field(edit, i, "kind") == node_kind[[kind]]
+is_flow <- function(edit, i) node_field(edit, i, "style") == node_style[["flow"]]
 
 # Where a node stands: its parent's kind and style decide how a new text for it
 # must look.
 node_context <- function(edit, i) {
-  parent <- edit$nodes[i, "parent"]
-  if (parent == 0L) return(list(kind = "root", indent = edit$nodes[i, "column"]))
+  parent <- node_field(edit, i, "parent")
+  if (parent == 0L) return(list(kind = "root", indent = node_field(edit, i, "column")))
   if (is_flow(edit, parent)) return(list(kind = "flow"))
   if (is_kind(edit, parent, "mapping")) {
     return(list(kind = "value", indent = mapping_indent(edit, parent)))
   }
-  dash <- indicator_before(edit, edit$nodes[i, "start"], 45L)
-  if (is.na(dash)) return(list(kind = "other", indent = edit$nodes[i, "column"]))
+  dash <- indicator_before(edit, node_field(edit, i, "start"), 45L)
+  if (is.na(dash)) return(list(kind = "other", indent = node_field(edit, i, "column")))
   list(kind = "item", indent = dash - line_start(edit, dash), dash = dash)
 }
 
 # The column of a block mapping's keys: its first key's, or that of the "?"
 # before it for an explicit key.
 mapping_indent <- function(edit, i) {
-  key_start <- edit$nodes[i + 1L, "start"]
+  key_start <- node_field(edit, i + 1L, "start")
   before <- text_range(edit, line_start(edit, key_start), key_start)
   if (grepl("^ *\\?[ \t]+$", before)) return(regexpr("?", before, fixed = TRUE)[[1L]] - 1L)
-  edit$nodes[i + 1L, "column"]
+  node_field(edit, i + 1L, "column")
 }
 
 is_mapping_value <- function(x) {

@@ -30,18 +30,17 @@ lines_of_entry <- function(edit, first, end) {
 }
 
 entry_range <- function(edit, key, value) {
-  nodes <- edit$nodes
-  first <- nodes[key, "start"]
+  first <- node_field(edit, key, "start")
   question <- indicator_before(edit, first, 63L)
   if (!is.na(question)) first <- question
-  if (nodes[key, "end"] <= first) return(NULL)
-  lines_of_entry(edit, first, max(nodes[value, "end"], nodes[key, "end"]))
+  if (node_field(edit, key, "end") <= first) return(NULL)
+  lines_of_entry(edit, first, max(node_field(edit, value, "end"), node_field(edit, key, "end")))
 }
 
 item_range <- function(edit, item) {
-  dash <- indicator_before(edit, edit$nodes[item, "start"], 45L)
+  dash <- indicator_before(edit, node_field(edit, item, "start"), 45L)
   if (is.na(dash)) return(NULL)
-  lines_of_entry(edit, dash, max(edit$nodes[item, "end"], dash + 1L))
+  lines_of_entry(edit, dash, max(node_field(edit, item, "end"), dash + 1L))
 }
 
 # The lines of a new mapping entry or sequence item (`entry`, a one-element
@@ -71,17 +70,16 @@ format_plain <- function(edit, value) {
 # no text can stand there (a value flow style cannot hold inside a flow
 # collection).
 replace_node <- function(edit, i, new) {
-  nodes <- edit$nodes
-  start <- nodes[i, "start"]
-  end <- nodes[i, "end"]
+  start <- node_field(edit, i, "start")
+  end <- node_field(edit, i, "end")
   context <- node_context(edit, i)
   # The empty value of an explicit key ("? key" alone) has no ":" yet: the
   # new value goes right after the key, with one.
   colon <- ""
-  parent <- nodes[i, "parent"]
+  parent <- node_field(edit, i, "parent")
   if (start == end && parent > 0L && is_kind(edit, parent, "mapping") &&
       (i - parent) %% 2L == 0L) {
-    key_end <- nodes[i - 1L, "end"]
+    key_end <- node_field(edit, i - 1L, "end")
     if (is.na(indicator_before(edit, start, 58L)) ||
         indicator_before(edit, start, 58L) < key_end) {
       start <- key_end
@@ -90,7 +88,7 @@ replace_node <- function(edit, i, new) {
     }
   }
   if (context$kind == "flow") {
-    text <- if (is_kind(edit, i, "scalar")) quoted_like(new, nodes[i, "style"])
+    text <- if (is_kind(edit, i, "scalar")) quoted_like(new, node_field(edit, i, "style"))
     if (is.null(text)) text <- flow_text(edit, new)
     if (is.null(text)) return(FALSE)
     if (nzchar(colon)) text <- paste0(" : ", text)
@@ -102,7 +100,7 @@ replace_node <- function(edit, i, new) {
       if (!is.null(text)) return(add_splice(edit, start, end, text))
     }
   }
-  hint <- if (is_kind(edit, i, "scalar")) nodes[i, "style"] else NA_integer_
+  hint <- if (is_kind(edit, i, "scalar")) node_field(edit, i, "style") else NA_integer_
   text <- block_text(edit, new, hint)
   block_collection <- (is_mapping_value(new) || is_sequence_value(new)) &&
     !grepl("^[[{!]", text)
@@ -127,13 +125,13 @@ replace_node <- function(edit, i, new) {
       # An explicit key's ":" starts a line of its own at the mapping's column.
       start <- end
       newline <- if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) "" else "\n"
-      key_line <- line_start(edit, nodes[i - 1L, "start"])
-      indent <- regexpr("[^ ]", text_range(edit, key_line, nodes[i - 1L, "start"] + 1L)) - 1L
+      key_line <- line_start(edit, node_field(edit, i - 1L, "start"))
+      indent <- regexpr("[^ ]", text_range(edit, key_line, node_field(edit, i - 1L, "start") + 1L)) - 1L
       text <- paste0(newline, strrep(" ", indent), colon, text)
       if (newline == "") text <- paste0(text, "\n")
     }
   } else if (at_line_start) {
-    text <- indent_lines(text, strrep(" ", nodes[i, "column"]), FALSE)
+    text <- indent_lines(text, strrep(" ", node_field(edit, i, "column")), FALSE)
   } else if (context$kind == "root") {
     text <- if (block_collection) paste0("\n", text) else indent_lines(text, " ", FALSE)
   } else {
@@ -142,7 +140,7 @@ replace_node <- function(edit, i, new) {
   # A text of several lines cannot be followed by the comment that ended the
   # node's line: the comment moves to the end of the text's first line.
   original_end <- end
-  one_line_node <- !has_line_feed(edit, nodes[i, "start"], original_end)
+  one_line_node <- !has_line_feed(edit, node_field(edit, i, "start"), original_end)
   if (grepl("\n", text, fixed = TRUE) && one_line_node) {
     rest <- sub("[\r\n]*$", "", text_range(edit, end, line_end(edit, end)))
     if (grepl("^[ \t]+#", rest)) {

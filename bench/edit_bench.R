@@ -3,7 +3,7 @@
 # configuration file of about 10 MB (block mappings and sequences, comments,
 # flow sequences, quoted and block scalars; seeded, so every run edits the
 # same bytes). The edit's steps are timed on their own too, to show where its
-# time goes: reading the original, its source map, the diff and splices, and
+# time goes: reading the original together with its source map, the diff and splices, and
 # reading the result back for the check. Times are CPU times (see time_of).
 #
 # Usage (from the package source, with quorvel installed):
@@ -73,7 +73,7 @@ changed <- sum(strsplit(result, "\n")[[1]] != strsplit(text, "\n")[[1]])
 
 parse_time <- time_of(parse_yaml(text))
 edit_time <- time_of(format_yaml(edited, original = text))
-map_time <- time_of(quorvel:::source_map(text))
+map_time <- time_of(quorvel:::read_original(text, FALSE))
 read_back_time <- time_of(parse_yaml(result))
 identical_time <- time_of(identical(value, edited))
 
@@ -83,9 +83,8 @@ cat(sprintf("%-34s %8.3f s\n", "parse_yaml(text)", parse_time))
 cat(sprintf("%-34s %8.3f s  (%.2f x parse_yaml)\n", "format_yaml(edited, original = text)",
             edit_time, edit_time / parse_time))
 cat("where the edit's time goes:\n")
-cat(sprintf("  %-32s %8.3f s\n", "reading the original", parse_time))
-cat(sprintf("  %-32s %8.3f s\n", "its source map", map_time))
+cat(sprintf("  %-32s %8.3f s\n", "reading the original and its map", map_time))
 cat(sprintf("  %-32s %8.3f s\n", "comparing values (identical)", identical_time))
 cat(sprintf("  %-32s %8.3f s\n", "reading the result back", read_back_time))
 cat(sprintf("  %-32s %8.3f s\n", "the rest (diff, splices)",
-            edit_time - 2 * parse_time - map_time - 2 * identical_time))
+            edit_time - map_time - read_back_time - 2 * identical_time))

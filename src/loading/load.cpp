@@ -65,6 +65,7 @@ class LoadDriver {
     return false;
   }
   bool take() {
+    if (options_.observer != nullptr) options_.observer->observe(event_);
     switch (loader_.take(event_)) {
       case LoadFault::None:
         return true;

@@ -24,6 +24,17 @@ struct LoadedDocuments {
 // then fails with the message "interrupted" (the caller knows why).
 using StopCheck = bool (*)(void* context);
 
+// Sees every event the loader takes, in order, before the loader does: a
+// second view of the same pass (the source map of lossless editing), so that
+// the text is parsed once for both.
+class EventObserver {
+ public:
+  virtual void observe(const ParseEvent& event) = 0;
+
+ protected:
+  ~EventObserver() = default;
+};
+
 struct LoadOptions {
   // Read every document; otherwise stop after the first one.
   bool multi = false;
@@ -32,6 +43,7 @@ struct LoadOptions {
   bool early_resolution = false;
   StopCheck stop_check = nullptr;
   void* stop_context = nullptr;
+  EventObserver* observer = nullptr;
 };
 
 // Loads `text`. On success fills `documents` and returns true; on failure

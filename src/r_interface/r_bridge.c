@@ -112,6 +112,46 @@ NativeResult alloc_vector(SEXPTYPE type, R_xlen_t length) {
 }
 
 typedef struct {
+  void* address;
+  NativeRelease release;
+  SEXP keep;
+} ExternalRequest;
+
+/* The release function travels in the pointer's protected slot, itself an
+ * external pointer to a function, so that one finaliser serves every kind. */
+static void release_external(SEXP pointer) {
+  void* address = R_ExternalPtrAddr(pointer);
+  SEXP holder = R_ExternalPtrProtected(pointer);
+  if (address == NULL || TYPEOF(holder) != EXTPTRSXP) return;
+  NativeRelease release = (NativeRelease)R_ExternalPtrAddrFn(holder);
+  R_ClearExternalPtr(pointer);
+  release(address);
+}
+
+static SEXP external_callback(void* data) {
+  ExternalRequest* request = (ExternalRequest*)data;
+  SEXP holder = PROTECT(R_MakeExternalPtrFn((DL_FUNC)request->release, R_NilValue, R_NilValue));
+  SEXP pointer = PROTECT(R_MakeExternalPtr(NULL, request->keep, holder));
+  R_RegisterCFinalizerEx(pointer, release_external, TRUE);
+  /* Set last: until here a failure leaves the address with the caller. */
+  R_SetExternalPtrAddr(pointer, request->address);
+  UNPROTECT(2);
+  return pointer;
+}
+
+NativeResult make_external_pointer(void* address, NativeRelease release, SEXP keep) {
+  ExternalRequest request = {address, release, keep};
+  return run_unwind_protected(external_callback, &request);
+}
+
+void* external_pointer_address(SEXP pointer, NativeRelease release) {
+  if (TYPEOF(pointer) != EXTPTRSXP) return NULL;
+  SEXP holder = R_ExternalPtrProtected(pointer);
+  if (TYPEOF(holder) != EXTPTRSXP || R_ExternalPtrAddrFn(holder) != (DL_FUNC)release) return NULL;
+  return R_ExternalPtrAddr(pointer);
+}
+
+typedef struct {
   SEXP object;
   SEXP symbol;
   SEXP value;

@@ -77,6 +77,15 @@ NativeResult translate_to_utf8(SEXP charsxp, const char** text);
 NativeResult print_to_console_c(const char* text);
 /* R_CheckUserInterrupt(); gives R_NilValue, or the token of the interrupt. */
 NativeResult check_user_interrupt(void);
+/* An external pointer that owns `address`: R's garbage collector (or the end
+ * of the session) calls release(address) once. It keeps `keep` (an R object
+ * the native object points into, or R_NilValue) alive as long as itself. On
+ * failure nothing is made and the caller still owns `address`. */
+typedef void (*NativeRelease)(void* address);
+NativeResult make_external_pointer(void* address, NativeRelease release, SEXP keep);
+/* The address an external pointer made by make_external_pointer with the same
+ * `release` owns; NULL for any other object, or once released. Never jumps. */
+void* external_pointer_address(SEXP pointer, NativeRelease release);
 
 /* Links a new cell holding `object` in its TAG right after the protection
  * list's anchor (CAR: the previous cell, CDR: the next one) and gives the cell.

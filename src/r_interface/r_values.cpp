@@ -9,12 +9,12 @@
 
 namespace quorvel {
 
-namespace {
-
 Result<ProtectedObject> hold_word(NativeResult word) {
   if (native_result_failed(word)) return CallError::r_unwind(native_result_object(word));
   return ProtectedObject::hold(native_result_object(word));
 }
+
+namespace {
 
 Status status_of(NativeResult word) {
   if (native_result_failed(word)) return CallError::r_unwind(native_result_object(word));

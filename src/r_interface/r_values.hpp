@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -63,5 +64,32 @@ Result<ProtectedObject> make_strings(const NativeString* values, std::size_t cou
 Result<ProtectedObject> allocate_vector(SEXPTYPE type, std::size_t length);
 // Rf_setAttrib(object, symbol, value) with both kept safe during the call.
 Status set_attribute(SEXP object, SEXP symbol, SEXP value);
+
+// The object of a C-layer result word, protected, or the R failure it carries.
+Result<ProtectedObject> hold_word(NativeResult word);
+
+// ---- native objects held by R -------------------------------------------------
+
+template <typename T>
+void release_native_object(void* address) {
+  delete static_cast<T*>(address);
+}
+
+// An external pointer that owns `object` from here on: R deletes it when the
+// pointer is collected. It keeps `keep` alive as long as itself (the R string
+// whose bytes `object` points into, say). On failure `object` is deleted here.
+template <typename T>
+Result<ProtectedObject> make_native_object(std::unique_ptr<T> object, SEXP keep = R_NilValue) {
+  NativeResult word = make_external_pointer(object.get(), &release_native_object<T>, keep);
+  if (!native_result_failed(word)) object.release();
+  return hold_word(word);
+}
+
+// The T that `pointer` owns, or null when it is not a pointer made by
+// make_native_object<T> (or has been released).
+template <typename T>
+T* native_object_of(SEXP pointer) {
+  return static_cast<T*>(external_pointer_address(pointer, &release_native_object<T>));
+}
 
 }  // namespace quorvel

@@ -3,112 +3,274 @@
 // integer vectors for the R-side diff, the splices applied to the text in one
 // pass, and the write of the edited text through the file path write_yaml
 // uses.
+#include <algorithm>
 #include <climits>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editing/source_map.hpp"
+#include "loading/load.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
 #include "r_interface/r_values.hpp"
+#include "routines/load_steps.hpp"
 #include "routines/routine_framing.hpp"
 #include "routines/routines.h"
+#include "yaml_to_r/documents.hpp"
+#include "yaml_to_r/reuse.hpp"
 
 namespace quorvel {
 
 namespace {
 
-// Integers per node and per document, in the order of the R side's columns.
-constexpr std::size_t kNodeFields = 12;
+// The original of an edit as read: its source map, and its trees as its
+// value was converted from them (for reading the edited text back). The trees
+// point into the text, which the pointer holding this keeps alive, or into
+// `copy`.
+struct ReadOriginal {
+  SourceMap map;
+  LoadedDocuments documents;
+  bool multi = false;
+  std::string copy;
+};
+
+Result<ReadOriginal*> original_of(SEXP pointer) {
+  ReadOriginal* original = native_object_of<ReadOriginal>(pointer);
+  if (original == nullptr)
+    return CallError::message("not a read original (they do not outlive the session)");
+  return original;
+}
+
+// The fields of a node as the R side names them, and of a document, in the
+// order of the documents matrix's columns. Indices count from 1 there.
+constexpr const char* kNodeFieldNames[] = {"kind",   "style", "tagged", "document",
+                                           "parent", "last",  "anchor", "alias",
+                                           "start",  "end",   "column"};
 constexpr std::size_t kDocumentFields = 5;
-constexpr const char* kNodeFieldNames[kNodeFields] = {"kind",   "style", "tagged", "document",
-                                                      "parent", "last",  "anchor", "alias",
-                                                      "start",  "end",   "line",   "column"};
 constexpr const char* kDocumentFieldNames[kDocumentFields] = {"start", "end", "root",
                                                               "explicit_start", "explicit_end"};
 
-// Makes `vector` a matrix of `rows` rows with the given column names, in
-// place (the R side then uses it as it is, with no copy).
-template <std::size_t Columns>
-Status make_matrix(SEXP vector, std::size_t rows, const char* const (&names)[Columns]) {
-  Result<ProtectedObject> dims = allocate_vector(INTSXP, 2);
-  if (!dims) return dims.take_error();
-  INTEGER(dims.value().get())[0] = static_cast<int>(rows);
-  INTEGER(dims.value().get())[1] = static_cast<int>(Columns);
-  Status dimmed = set_attribute(vector, R_DimSymbol, dims.value().get());
-  if (!dimmed) return dimmed;
-  NativeString native[Columns];
-  for (std::size_t i = 0; i < Columns; ++i) {
-    Result<NativeString> name = to_native_string(names[i]);
-    if (!name) return name.take_error();
-    native[i] = name.value();
-  }
-  Result<ProtectedObject> column_names = make_strings(native, Columns);
-  if (!column_names) return column_names.take_error();
-  Result<ProtectedObject> dimnames = allocate_vector(VECSXP, 2);
-  if (!dimnames) return dimnames.take_error();
-  SET_VECTOR_ELT(dimnames.value().get(), 1, column_names.value().get());
-  return set_attribute(vector, R_DimNamesSymbol, dimnames.value().get());
-}
-
 int as_int(std::int64_t value) { return static_cast<int>(value); }
 
-Result<SEXP> source_map(SEXP text, SEXP multi_argument) {
-  Result<bool> multi = decode_flag(multi_argument);
-  if (!multi) return with_argument_name(multi.take_error(), "multi");
-  Result<std::string> source = decode_single_string(text, "original");
-  if (!source) return source.take_error();
-  // R strings stay below 2^31 bytes, so every offset fits an R integer.
-  if (source.value().size() > static_cast<std::size_t>(INT_MAX))
-    return CallError::message("`original` is longer than 2^31-1 bytes");
-  SourceMap map;
-  std::string error;
-  if (!build_source_map(source.value(), multi.value(), map, error))
-    return CallError::message(std::move(error));
-  // R's matrix order: field f of node i at f * count + i.
-  std::size_t count = map.nodes.size();
-  Result<ProtectedObject> nodes = allocate_vector(INTSXP, count * kNodeFields);
-  if (!nodes) return nodes.take_error();
-  int* cells = INTEGER(nodes.value().get());
-  // One column at a time, so that the writes run straight through memory.
-  auto fill = [&](std::size_t field, auto value_of) {
-    int* column = cells + field * count;
-    for (std::size_t i = 0; i < count; ++i) column[i] = value_of(map.nodes[i]);
-  };
-  fill(0, [](const MappedNode& node) { return static_cast<int>(node.kind); });
-  fill(1, [](const MappedNode& node) { return static_cast<int>(node.style); });
-  fill(2, [](const MappedNode& node) { return node.has_tag ? 1 : 0; });
-  fill(3, [](const MappedNode& node) { return as_int(node.document) + 1; });
-  fill(4, [](const MappedNode& node) { return as_int(node.parent) + 1; });
-  fill(5, [](const MappedNode& node) { return as_int(node.last) + 1; });
-  fill(6, [](const MappedNode& node) { return as_int(node.anchor); });
-  fill(7, [](const MappedNode& node) { return as_int(node.alias_of); });
-  fill(8, [](const MappedNode& node) { return as_int(node.start); });
-  fill(9, [](const MappedNode& node) { return as_int(node.end); });
-  fill(10, [](const MappedNode& node) { return as_int(node.line); });
-  fill(11, [](const MappedNode& node) { return as_int(node.column); });
-  std::size_t documents_count = map.documents.size();
-  Result<ProtectedObject> documents = allocate_vector(INTSXP, documents_count * kDocumentFields);
+// Field `field` (an index into kNodeFieldNames) of node `i`, as the R side
+// sees it.
+int node_field(const SourceMap& map, std::size_t i, std::size_t field) {
+  const MappedNode& node = map.nodes[i];
+  bool alias = node.kind == MappedKind::Alias;
+  switch (field) {
+    case 0:
+      return static_cast<int>(node.kind);
+    case 1:
+      return static_cast<int>(node.style);
+    case 2:
+      return node.has_tag ? 1 : 0;
+    case 3:
+      return as_int(map.document_of(i)) + 1;
+    case 4:
+      return as_int(node.parent) + 1;
+    case 5:
+      return as_int(node.last) + 1;
+    case 6:
+      return alias ? 0 : as_int(map.anchor_of(i));
+    case 7:
+      return alias ? as_int(map.anchor_of(i)) : 0;
+    case 8:
+      return as_int(node.start);
+    case 9:
+      return as_int(node.end);
+    default:
+      return as_int(node.column);
+  }
+}
+
+Result<std::size_t> node_field_index(SEXP name) {
+  if (TYPEOF(name) == STRSXP && XLENGTH(name) == 1) {
+    std::string_view wanted = CHAR(STRING_ELT(name, 0));
+    for (std::size_t field = 0; field < std::size(kNodeFieldNames); ++field)
+      if (wanted == kNodeFieldNames[field]) return field;
+  }
+  return CallError::message("unknown source map field");
+}
+
+Result<const SourceMap*> source_map_of(SEXP pointer) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  return &original.value()->map;
+}
+
+// The documents of a map as an integer matrix with its column names.
+Result<ProtectedObject> documents_matrix(const SourceMap& map) {
+  std::size_t count = map.documents.size();
+  Result<ProtectedObject> documents = allocate_vector(INTSXP, count * kDocumentFields);
   if (!documents) return documents.take_error();
-  cells = INTEGER(documents.value().get());
-  for (std::size_t i = 0; i < documents_count; ++i) {
+  int* cells = INTEGER(documents.value().get());
+  // R's matrix order: field f of document i at f * count + i.
+  for (std::size_t i = 0; i < count; ++i) {
     const MappedDocument& document = map.documents[i];
     int fields[kDocumentFields] = {as_int(document.start), as_int(document.end),
                                    as_int(document.root) + 1, document.explicit_start ? 1 : 0,
                                    document.explicit_end ? 1 : 0};
-    for (std::size_t f = 0; f < kDocumentFields; ++f) cells[f * documents_count + i] = fields[f];
+    for (std::size_t f = 0; f < kDocumentFields; ++f) cells[f * count + i] = fields[f];
   }
-  Status nodes_shaped = make_matrix(nodes.value().get(), count, kNodeFieldNames);
-  if (!nodes_shaped) return nodes_shaped.take_error();
-  Status documents_shaped =
-      make_matrix(documents.value().get(), documents_count, kDocumentFieldNames);
-  if (!documents_shaped) return documents_shaped.take_error();
-  Result<ProtectedObject> both = allocate_vector(VECSXP, 2);
-  if (!both) return both.take_error();
-  SET_VECTOR_ELT(both.value().get(), 0, nodes.value().get());
-  SET_VECTOR_ELT(both.value().get(), 1, documents.value().get());
-  return both.value().release();
+  Result<ProtectedObject> dims = allocate_vector(INTSXP, 2);
+  if (!dims) return dims.take_error();
+  INTEGER(dims.value().get())[0] = static_cast<int>(count);
+  INTEGER(dims.value().get())[1] = static_cast<int>(kDocumentFields);
+  Status dimmed = set_attribute(documents.value().get(), R_DimSymbol, dims.value().get());
+  if (!dimmed) return dimmed.take_error();
+  NativeString native[kDocumentFields];
+  for (std::size_t i = 0; i < kDocumentFields; ++i) {
+    Result<NativeString> name = to_native_string(kDocumentFieldNames[i]);
+    if (!name) return name.take_error();
+    native[i] = name.value();
+  }
+  Result<ProtectedObject> column_names = make_strings(native, kDocumentFields);
+  if (!column_names) return column_names.take_error();
+  Result<ProtectedObject> dimnames = allocate_vector(VECSXP, 2);
+  if (!dimnames) return dimnames.take_error();
+  SET_VECTOR_ELT(dimnames.value().get(), 1, column_names.value().get());
+  Status named = set_attribute(documents.value().get(), R_DimNamesSymbol, dimnames.value().get());
+  if (!named) return named.take_error();
+  return documents;
+}
+
+// The original of an edit read once for both its R value (as parse_yaml reads
+// it) and its source map: list(value, original, documents), `original` an
+// external pointer to what was read (the field, children and which routines
+// read its map; read_edited reads an edited text back against it).
+Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
+  Result<bool> multi = decode_flag(multi_argument);
+  if (!multi) return with_argument_name(multi.take_error(), "multi");
+  if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1)
+    return CallError::message("`original` must be one string");
+  std::string joined;
+  Result<std::string_view> source = decode_text(text, joined);
+  if (!source) return source.take_error();
+  // R strings stay below 2^31 bytes, so every offset fits an R integer.
+  if (source.value().size() > static_cast<std::size_t>(INT_MAX))
+    return CallError::message("`original` is longer than 2^31-1 bytes");
+  auto original = std::make_unique<ReadOriginal>();
+  original->multi = multi.value();
+  // The trees point into the text: R's own string where it is read in place
+  // (the pointer then keeps it), otherwise a copy.
+  SEXP element = STRING_ELT(text, 0);
+  std::string_view view = source.value();
+  SEXP keep = R_NilValue;
+  if (view.data() == CHAR(element)) {
+    keep = element;
+  } else {
+    original->copy.assign(view);
+    view = original->copy;
+  }
+  SourceMapBuilder builder(view, original->map);
+  LoadOptions options;
+  options.multi = multi.value();
+  options.observer = &builder;
+  Status loaded = load_text(view, options, original->documents);
+  if (!loaded) return loaded.take_error();
+  Result<ProtectedObject> value =
+      convert_documents(original->documents, multi.value(), true, nullptr);
+  if (!value) return value.take_error();
+  Result<ProtectedObject> documents = documents_matrix(original->map);
+  if (!documents) return documents.take_error();
+  Result<ProtectedObject> pointer = make_native_object(std::move(original), keep);
+  if (!pointer) return pointer.take_error();
+  Result<ProtectedObject> all = allocate_vector(VECSXP, 3);
+  if (!all) return all.take_error();
+  SET_VECTOR_ELT(all.value().get(), 0, value.value().get());
+  SET_VECTOR_ELT(all.value().get(), 1, pointer.value().get());
+  SET_VECTOR_ELT(all.value().get(), 2, documents.value().get());
+  return all.value().release();
+}
+
+// An edited text read as parse_yaml reads it (with the `multi` of the
+// original), converting only what differs from the original: the subtrees
+// alike in both take their values from `original_value`, the original's
+// value as read_with_source_map returned it.
+Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1)
+    return CallError::message("an edited text must be one string");
+  std::string joined;
+  Result<std::string_view> source = decode_text(text, joined);
+  if (!source) return source.take_error();
+  bool multi = original.value()->multi;
+  LoadOptions options;
+  options.multi = multi;
+  LoadedDocuments fresh;
+  Status loaded = load_text(source.value(), options, fresh);
+  if (!loaded) return loaded.take_error();
+  ReuseTable reuse;
+  pair_reusable_values(fresh, original.value()->documents, original_value, multi, reuse);
+  return release_result(convert_documents(fresh, multi, true, nullptr, &reuse));
+}
+
+// Field `field` of the nodes at `indices` (from 1).
+Result<SEXP> source_map_field(SEXP pointer, SEXP indices, SEXP field) {
+  Result<const SourceMap*> map = source_map_of(pointer);
+  if (!map) return map.take_error();
+  Result<std::size_t> column = node_field_index(field);
+  if (!column) return column.take_error();
+  if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
+  const MappedNodes& nodes = map.value()->nodes;
+  R_xlen_t count = XLENGTH(indices);
+  Result<ProtectedObject> values = allocate_vector(INTSXP, static_cast<std::size_t>(count));
+  if (!values) return values.take_error();
+  const int* wanted = INTEGER(indices);
+  int* out = INTEGER(values.value().get());
+  for (R_xlen_t k = 0; k < count; ++k) {
+    if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > nodes.size())
+      return CallError::message("node index out of range");
+    out[k] = node_field(*map.value(), static_cast<std::size_t>(wanted[k] - 1), column.value());
+  }
+  return values.value().release();
+}
+
+// The children of node `index` (from 1), in order: for a mapping its keys and
+// values alternating.
+Result<SEXP> source_map_children(SEXP pointer, SEXP index) {
+  Result<const SourceMap*> map = source_map_of(pointer);
+  if (!map) return map.take_error();
+  const MappedNodes& nodes = map.value()->nodes;
+  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
+      static_cast<std::size_t>(INTEGER(index)[0]) > nodes.size())
+    return CallError::message("node index out of range");
+  auto parent = static_cast<std::size_t>(INTEGER(index)[0] - 1);
+  std::vector<int> children;
+  auto last = static_cast<std::size_t>(nodes[parent].last);
+  for (std::size_t child = parent + 1; child <= last;
+       child = static_cast<std::size_t>(nodes[child].last) + 1)
+    children.push_back(static_cast<int>(child) + 1);
+  Result<ProtectedObject> values = allocate_vector(INTSXP, children.size());
+  if (!values) return values.take_error();
+  std::copy(children.begin(), children.end(), INTEGER(values.value().get()));
+  return values.value().release();
+}
+
+// The aliases (`which` "alias") or the anchored nodes ("anchor") of the whole
+// map, from 1, in document order.
+Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
+  Result<const SourceMap*> map = source_map_of(pointer);
+  if (!map) return map.take_error();
+  Result<std::size_t> field = node_field_index(which);
+  if (!field) return field.take_error();
+  if (field.value() != 6 && field.value() != 7)
+    return CallError::message("a source map lists only its aliases and anchors");
+  bool aliases = field.value() == 7;
+  std::vector<int> found;
+  for (const MappedAnchor& anchor : map.value()->anchors) {
+    auto node = static_cast<std::size_t>(anchor.node);
+    if ((map.value()->nodes[node].kind == MappedKind::Alias) == aliases)
+      found.push_back(anchor.node + 1);
+  }
+  Result<ProtectedObject> values = allocate_vector(INTSXP, found.size());
+  if (!values) return values.take_error();
+  std::copy(found.begin(), found.end(), INTEGER(values.value().get()));
+  return values.value().release();
 }
 
 // `text` with bytes [starts[k], ends[k]) replaced by replacements[k], the
@@ -166,8 +328,24 @@ Result<SEXP> write_text(SEXP path, SEXP text) {
 
 extern "C" {
 
-NativeResult source_map_body(SEXP text, SEXP multi) {
-  return quorvel::run_routine([&] { return quorvel::source_map(text, multi); });
+NativeResult read_with_source_map_body(SEXP text, SEXP multi) {
+  return quorvel::run_routine([&] { return quorvel::read_with_source_map(text, multi); });
+}
+
+NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value) {
+  return quorvel::run_routine([&] { return quorvel::read_edited(text, original, original_value); });
+}
+
+NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field) {
+  return quorvel::run_routine([&] { return quorvel::source_map_field(map, indices, field); });
+}
+
+NativeResult source_map_children_body(SEXP map, SEXP index) {
+  return quorvel::run_routine([&] { return quorvel::source_map_children(map, index); });
+}
+
+NativeResult source_map_which_body(SEXP map, SEXP which) {
+  return quorvel::run_routine([&] { return quorvel::source_map_which(map, which); });
 }
 
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {

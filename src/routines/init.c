@@ -97,8 +97,24 @@ static SEXP write_yaml_native(SEXP value, SEXP path, SEXP multi, SEXP width, SEX
 
 static SEXP dbg_yaml_native(SEXP text) { return finish_call(dbg_yaml_body(text)); }
 
-static SEXP source_map_native(SEXP text, SEXP multi) {
-  return finish_call(source_map_body(text, multi));
+static SEXP read_with_source_map_native(SEXP text, SEXP multi) {
+  return finish_call(read_with_source_map_body(text, multi));
+}
+
+static SEXP read_edited_native(SEXP text, SEXP original, SEXP original_value) {
+  return finish_call(read_edited_body(text, original, original_value));
+}
+
+static SEXP source_map_field_native(SEXP map, SEXP indices, SEXP field) {
+  return finish_call(source_map_field_body(map, indices, field));
+}
+
+static SEXP source_map_children_native(SEXP map, SEXP index) {
+  return finish_call(source_map_children_body(map, index));
+}
+
+static SEXP source_map_which_native(SEXP map, SEXP field) {
+  return finish_call(source_map_which_body(map, field));
 }
 
 static SEXP splice_text_native(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
@@ -115,7 +131,11 @@ static const R_CallMethodDef call_routines[] = {
     {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
-    {"source_map_native", (DL_FUNC)(void (*)(void)) & source_map_native, 2},
+    {"read_with_source_map_native", (DL_FUNC)(void (*)(void)) & read_with_source_map_native, 2},
+    {"read_edited_native", (DL_FUNC)(void (*)(void)) & read_edited_native, 3},
+    {"source_map_field_native", (DL_FUNC)(void (*)(void)) & source_map_field_native, 3},
+    {"source_map_children_native", (DL_FUNC)(void (*)(void)) & source_map_children_native, 2},
+    {"source_map_which_native", (DL_FUNC)(void (*)(void)) & source_map_which_native, 2},
     {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
     {"write_text_native", (DL_FUNC)(void (*)(void)) & write_text_native, 2},
     {NULL, NULL, 0}};

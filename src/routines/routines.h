@@ -20,9 +20,15 @@ NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width);
 NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append);
 NativeResult dbg_yaml_body(SEXP text);
 /* For format_yaml(original =) and write_yaml(preserve = TRUE) (edit_routines.cpp):
- * the source map of a text, splices applied to a text, and the write of an
- * edited text to a file. */
-NativeResult source_map_body(SEXP text, SEXP multi);
+ * the original read into its value and source map, an edited text read
+ * back against it, the map's fields,
+ * children and aliases or anchors, splices applied to a text, and the write
+ * of an edited text to a file. */
+NativeResult read_with_source_map_body(SEXP text, SEXP multi);
+NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value);
+NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
+NativeResult source_map_children_body(SEXP map, SEXP index);
+NativeResult source_map_which_body(SEXP map, SEXP field);
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
 NativeResult write_text_body(SEXP path, SEXP text);
 /* The steps of R_init_quorvel, in their order: make the shared unwind token,

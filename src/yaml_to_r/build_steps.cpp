@@ -32,6 +32,7 @@
 #include "r_interface/decode.hpp"
 #include "r_interface/value_builder.h"
 #include "yaml_to_r/context.hpp"
+#include "yaml_to_r/reuse.hpp"
 
 namespace quorvel {
 namespace {
@@ -296,6 +297,14 @@ class StepWalk {
 
   // The first step of a node's value, which goes to `slot` of the open list.
   bool visit(YamlNode& node, std::size_t slot, BuildStep& step) {
+    if (context_.reuse != nullptr) {
+      if (SEXP value = context_.reuse->find(&node)) {
+        step.kind = BUILD_STEP_OBJECT;
+        step.slot = static_cast<R_xlen_t>(slot);
+        step.object = value;
+        return true;
+      }
+    }
     resolve_scalar_node(context_, node);
     switch (node.kind()) {
       case NodeKind::Value:

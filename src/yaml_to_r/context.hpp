@@ -28,6 +28,8 @@
 
 namespace quorvel {
 
+class ReuseTable;
+
 // The most lists the walk holds open at once: loading keeps collections within
 // kMaxNestingDepth levels, every level opens at most one list at a time (a
 // mapping's keys list opens after its list closed), and the root holder and
@@ -56,6 +58,9 @@ struct ConversionContext {
   std::optional<CallError> error;
   // The text the trees were loaded from (LoadedDocuments::source).
   std::string_view source;
+  // Nodes whose R value is already made (reading an edited text back); null
+  // for an ordinary conversion.
+  const ReuseTable* reuse = nullptr;
   // Every scalar resolution turned into a BadValue so far; a failure on one
   // of those nodes names the scalar.
   std::vector<InvalidScalar> invalid_scalars;

@@ -85,9 +85,10 @@ CallError with_unsupported_prefix(CallError error) {
 }
 
 Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi, bool simplify,
-                                          const HandlerTable* handlers) {
+                                          const HandlerTable* handlers, const ReuseTable* reuse) {
   ConversionContext context(simplify, handlers, documents.arena);
   context.source = documents.source;
+  context.reuse = reuse;
   ProtectedObject result;
   bool converted;
   if (!multi && documents.roots.empty()) {

@@ -4,13 +4,16 @@
 #include "loading/load.hpp"
 #include "r_interface/r_values.hpp"
 #include "yaml_to_r/handlers.hpp"
+#include "yaml_to_r/reuse.hpp"
 
 namespace quorvel {
 
 // The routine's result: with `multi`, a list of one value per document;
 // otherwise the first document's value, or NULL when there is none. Consumes
-// the trees. `handlers` may be null.
+// the trees. `handlers` may be null; so may `reuse`, the values of subtrees
+// already made (reuse.hpp).
 Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi, bool simplify,
-                                          const HandlerTable* handlers);
+                                          const HandlerTable* handlers,
+                                          const ReuseTable* reuse = nullptr);
 
 }  // namespace quorvel

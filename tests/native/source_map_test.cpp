@@ -18,8 +18,8 @@ std::vector<std::string> node_texts(std::string_view text, bool multi = true) {
   std::string error;
   EXPECT_TRUE(build_source_map(text, multi, map, error)) << error;
   std::vector<std::string> texts;
-  for (const MappedNode& node : map.nodes)
-    texts.emplace_back(text.substr(node.start, node.end - node.start));
+  for (std::size_t i = 0; i < map.nodes.size(); ++i)
+    texts.emplace_back(text.substr(map.nodes[i].start, map.nodes[i].end - map.nodes[i].start));
   return texts;
 }
 
@@ -59,9 +59,10 @@ TEST(SourceMap, LinksParentsSubtreesAnchorsAndAliases) {
   EXPECT_EQ(map.nodes[2].style, MappedStyle::Flow);
   EXPECT_EQ(map.nodes[0].style, MappedStyle::Block);
   EXPECT_EQ(map.nodes[6].kind, MappedKind::Alias);
-  EXPECT_NE(map.nodes[2].anchor, 0u);
-  EXPECT_EQ(map.nodes[6].alias_of, map.nodes[2].anchor);
-  EXPECT_EQ(map.nodes[5].line, 2u);
+  EXPECT_NE(map.anchor_of(2), 0u);
+  EXPECT_EQ(map.anchor_of(6), map.anchor_of(2));
+  EXPECT_EQ(map.anchor_of(3), 0u);
+  EXPECT_EQ(map.anchors.size(), 2u);
   EXPECT_EQ(map.nodes[3].column, 7u);
 }
 
@@ -76,7 +77,8 @@ TEST(SourceMap, DocumentsAndTheFirstDocumentOnly) {
   EXPECT_TRUE(map.documents[0].explicit_start);
   EXPECT_TRUE(map.documents[0].explicit_end);
   EXPECT_EQ(map.documents[1].root, 1);
-  EXPECT_EQ(map.nodes[1].document, 1u);
+  EXPECT_EQ(map.document_of(0), 0u);
+  EXPECT_EQ(map.document_of(1), 1u);
   // Without multi the text after the first document is not read, even when
   // it is not YAML (the body after front matter).
   const std::string front_matter = "---\ntitle: x\n---\n# Body: not [YAML\n";

@@ -1,0 +1,29 @@
+// The steps parse_yaml, read_yaml and the edit's reading of its original
+// share: the text of a character vector, and its load and conversion to the
+// routine's R value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "loading/load.hpp"
+#include "r_interface/r_values.hpp"
+#include "yaml_to_r/handlers.hpp"
+
+namespace quorvel {
+
+// The text of a character vector of length 1 or more: element 1 in place when
+// it is the only one, otherwise every element decoded first and then joined
+// with "\n" into `joined`.
+Result<std::string_view> decode_text(SEXP text, std::string& joined);
+
+// Loads `text` into `documents`, a syntax error as the parse error of the
+// routine; a long load can be interrupted.
+Status load_text(std::string_view text, LoadOptions options, LoadedDocuments& documents);
+
+// Loads `text` and converts its documents to the routine's value; a long load
+// can be interrupted.
+Result<SEXP> load_and_convert(std::string_view text, bool multi, bool simplify,
+                              const HandlerTable* handlers);
+
+}  // namespace quorvel
