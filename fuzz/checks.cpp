@@ -174,4 +174,12 @@ std::string check_tree_emit(const std::uint8_t* data, std::size_t size) {
   return check_emitted(written, expected, width);
 }
 
+std::string check_target(std::string_view target, const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (target == "load_dump") return check_load_dump(text);
+  if (target == "load_emit") return check_load_emit(text);
+  if (target == "tree_emit") return check_tree_emit(data, size);
+  return "no fuzz target named " + std::string(target);
+}
+
 }  // namespace quorvel::fuzzing

@@ -2,6 +2,7 @@
 // once for the scanner, resolution, the emitter and the conversions.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 namespace quorvel {
@@ -23,6 +24,18 @@ inline int hex_digit_value(char c) {
   return -1;
 }
 inline bool is_hex_digit(char c) { return hex_digit_value(c) >= 0; }
+inline bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// An ASCII letter, a digit or '-': the characters of directive names and tag
+// handles (YAML's ns-word-char).
+inline bool is_word_char(char c) { return is_decimal_digit(c) || is_ascii_letter(c) || c == '-'; }
+// A character that stands as it is in a tag's suffix (YAML's ns-tag-char but
+// '%', which begins an escape).
+inline bool is_tag_char(char c) {
+  return is_word_char(c) || (c != '\0' && std::strchr("#;/?:@&=+$_.~*'()", c) != nullptr);
+}
+// The characters a verbatim tag or a %TAG prefix may hold besides those of a
+// suffix (YAML's ns-uri-char adds them to ns-tag-char).
+inline bool is_uri_only_char(char c) { return c == '!' || c == ',' || c == '[' || c == ']'; }
 
 // The suffixes (after "tag:yaml.org,2002:") of the core schema's scalar
 // types, which resolution applies to a scalar itself.

@@ -19,6 +19,7 @@
 // was written, so the text is read once whether or not the block is kept.
 #include <cstring>
 
+#include "core/char_classes.hpp"
 #include "core/utf8.hpp"
 #include "emitter/byte_scan.hpp"
 #include "emitter/yaml_emitter.hpp"
@@ -28,8 +29,6 @@ namespace quorvel {
 namespace {
 
 constexpr std::uint32_t kByteOrderMark = 0xFEFF;
-
-bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 // Calls accept(code) for every character until it returns false; returns
 // whether all characters were accepted.
@@ -87,8 +86,8 @@ bool break_line(std::string_view text, std::size_t available, std::vector<std::s
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
-    if (c == ' ' && i > 0 && i + 1 < text.size() && !is_space_or_tab(text[i - 1]) &&
-        !is_space_or_tab(text[i + 1])) {
+    if (c == ' ' && i > 0 && i + 1 < text.size() && !is_blank(text[i - 1]) &&
+        !is_blank(text[i + 1])) {
       candidates.push_back(i);
       candidates.push_back(characters);
     }
@@ -162,8 +161,7 @@ bool YamlEmitter::try_folded(std::string_view text) {
   if (!is_block_line(text)) return false;
   bool has_candidate = false;
   for (std::size_t i = 1; i + 1 < text.size() && !has_candidate; ++i)
-    has_candidate =
-        text[i] == ' ' && !is_space_or_tab(text[i - 1]) && !is_space_or_tab(text[i + 1]);
+    has_candidate = text[i] == ' ' && !is_blank(text[i - 1]) && !is_blank(text[i + 1]);
   if (!has_candidate) return false;
   if (!break_line(text, available, pieces_, candidates_)) pieces_.push_back(text);
   write_block(">-", pieces_, false);
@@ -187,7 +185,7 @@ bool YamlEmitter::literal_block(std::string_view text) {
   const std::size_t line_start = line_start_;
   const bool final_line_feed = text.back() == '\n';
   write_char('|');
-  if (is_space_or_tab(text[first_content])) write_char('2');
+  if (is_blank(text[first_content])) write_char('2');
   if (!final_line_feed) write_char('-');
   if (!write_literal_lines<kAsciiOnly>(final_line_feed ? text.substr(0, text.size() - 1) : text)) {
     sink_.truncate(start);

@@ -78,24 +78,9 @@ bool is_digit(char c) { return is_decimal_digit(c); }
 // string: only "~", the null and boolean words (4 or 5 letters) and texts
 // that begin with a digit, a sign or "." can be; everything else is not asked.
 bool may_resolve_to_non_string(std::string_view text) {
-  switch (text[0]) {
-    case '~':
-      return text.size() == 1;
-    case 'n':
-    case 'N':
-    case 't':
-    case 'T':
-      return text.size() == 4;
-    case 'f':
-    case 'F':
-      return text.size() == 5;
-    case '+':
-    case '-':
-    case '.':
-      return true;
-    default:
-      return text[0] >= '0' && text[0] <= '9';
-  }
+  if (may_be_core_schema_word(text)) return true;
+  const char first = text[0];
+  return first == '+' || first == '-' || first == '.' || is_digit(first);
 }
 
 // Characters that may not begin a plain scalar.
@@ -138,8 +123,6 @@ bool all_after_prefix(std::string_view text, bool (*accept)(char)) {
 }  // namespace
 
 namespace {
-
-bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // One pass over the bytes: control characters, C1 controls (not U+0085),
 // U+FEFF, " #", ": " and a final ":".
@@ -233,10 +216,7 @@ void append_tag_characters(std::string& out, std::string_view text, bool verbati
   static const char kHex[] = "0123456789ABCDEF";
   for (char c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
-    bool raw = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-               (byte >= '0' && byte <= '9') ||
-               (byte != 0 && std::strchr("-#;/?:@&=+$_.~*'()", c) != nullptr) ||
-               (verbatim && byte != 0 && std::strchr("!,[]", c) != nullptr);
+    bool raw = is_tag_char(c) || (verbatim && is_uri_only_char(c));
     if (raw) {
       out.push_back(c);
     } else {

@@ -19,19 +19,18 @@
 // as anything but a string.
 #include <string_view>
 
+#include "core/char_classes.hpp"
 #include "emitter/yaml_emitter.hpp"
 
 namespace quorvel {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return is_decimal_digit(c); }
 bool is_separator(char c) { return c == '_' || c == ','; }
 bool is_digit_or_separator(char c) { return is_digit(c) || is_separator(c); }
 bool is_binary_or_separator(char c) { return c == '0' || c == '1' || is_separator(c); }
-bool is_hex_or_separator(char c) {
-  return is_digit_or_separator(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex_or_separator(char c) { return is_hex_digit(c) || is_separator(c); }
 
 // A cursor over the text; every step consumes what it matches.
 struct Cursor {
@@ -166,23 +165,17 @@ bool is_yaml_1_1_number(std::string_view text) {
 }  // namespace
 
 bool may_be_yaml_1_1_word(std::string_view text) {
+  if (may_be_core_schema_word(text)) return true;  // "~", null, true, false
   switch (text[0]) {
     case 'y':
     case 'Y':
       return text.size() == 1 || text.size() == 3;
     case 'n':
     case 'N':
-      return text.size() <= 2 || text.size() == 4;
+      return text.size() <= 2;  // "n", "no"
     case 'o':
     case 'O':
       return text.size() == 2 || text.size() == 3;
-    case 't':
-    case 'T':
-      return text.size() == 4;
-    case 'f':
-    case 'F':
-      return text.size() == 5;
-    case '~':
     case '=':
       return text.size() == 1;
     case '<':

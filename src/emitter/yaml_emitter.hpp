@@ -34,6 +34,25 @@ bool read_as_non_string_by_yaml_1_1(std::string_view text);
 // Whether the text (not empty) has the first byte and the length of one of
 // the words read_as_non_string_by_yaml_1_1 knows; false means it is none.
 bool may_be_yaml_1_1_word(std::string_view text);
+// Whether the text (not empty) has the first byte and the length of one of
+// the core schema's words ("~", null, true, false in any of their spellings),
+// which every YAML 1.1 reader knows too; false means it is none.
+inline bool may_be_core_schema_word(std::string_view text) {
+  switch (text[0]) {
+    case '~':
+      return text.size() == 1;
+    case 'n':
+    case 'N':
+    case 't':
+    case 'T':
+      return text.size() == 4;
+    case 'f':
+    case 'F':
+      return text.size() == 5;
+    default:
+      return false;
+  }
+}
 // The characters a string occupies on one line: its length, plus the quotes and
 // the extra characters of its escapes when it needs quotes.
 std::size_t predicted_string_width(std::string_view text);

@@ -26,18 +26,6 @@ namespace {
 // bytes from its start.
 constexpr std::size_t kMaxSimpleKeyLength = kMaxImplicitKeyLength;
 
-inline bool is_word_char(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
-inline bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-inline int hex_value(char c) {
-  if (c <= '9') return c - '0';
-  if (c <= 'F') return c - 'A' + 10;
-  return c - 'a' + 10;
-}
-
 // What is wrong with %-decoded tag bytes that are not valid UTF-8.
 const char* utf8_fault(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
@@ -774,16 +762,14 @@ TextRef Scanner::scan_uri(bool verbatim, bool directive_prefix) {
   bool escaped = false;
   while (cur_ < end_) {
     char c = *cur_;
-    if (is_word_char(c)) {
+    if (is_tag_char(c)) {
       ++cur_;
     } else if (c == '%') {
-      if (!(end_ - cur_ >= 3 && is_hex(cur_[1]) && is_hex(cur_[2])))
+      if (!(end_ - cur_ >= 3 && is_hex_digit(cur_[1]) && is_hex_digit(cur_[2])))
         fail_here("while parsing a tag, found an invalid escape sequence");
       escaped = true;
       cur_ += 3;
-    } else if (c != '\0' && std::strchr("#;/?:@&=+$_.~*'()", c) != nullptr) {
-      ++cur_;
-    } else if (c == '!' || c == ',' || c == '[' || c == ']') {
+    } else if (is_uri_only_char(c)) {
       if (!verbatim && !directive_prefix) break;
       ++cur_;
     } else {
@@ -795,7 +781,7 @@ TextRef Scanner::scan_uri(bool verbatim, bool directive_prefix) {
   ref.offset = scratch_.size();
   for (const char* p = start; p < cur_; ++p) {
     if (*p == '%') {
-      scratch_.push_back(static_cast<char>(hex_value(p[1]) * 16 + hex_value(p[2])));
+      scratch_.push_back(static_cast<char>(hex_digit_value(p[1]) * 16 + hex_digit_value(p[2])));
       p += 2;
     } else {
       scratch_.push_back(*p);

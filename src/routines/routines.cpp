@@ -42,39 +42,52 @@ Result<bool> decode_flag_argument(SEXP object, const char* name) {
   return flag;
 }
 
-// ---- the routines -----------------------------------------------------------
+// What parse_yaml and read_yaml are asked for besides their text.
+struct LoadFlags {
+  bool multi = false;
+  bool simplify = false;
+};
 
-Result<SEXP> parse_yaml(SEXP text, SEXP multi_argument, SEXP simplify_argument, SEXP handlers) {
-  if (Result<SEXP> checked = require_character_argument(text, "text"); !checked)
+// The arguments the two loading routines share, checked in this order: the
+// text or path (`source`, named `source_name`) is a character vector, then
+// `multi`, then `simplify`.
+Result<LoadFlags> decode_load_arguments(SEXP source, const char* source_name, SEXP multi_argument,
+                                        SEXP simplify_argument) {
+  if (Result<SEXP> checked = require_character_argument(source, source_name); !checked)
     return checked.take_error();
   Result<bool> multi = decode_flag_argument(multi_argument, "multi");
   if (!multi) return multi.take_error();
   Result<bool> simplify = decode_flag_argument(simplify_argument, "simplify");
   if (!simplify) return simplify.take_error();
+  return LoadFlags{multi.value(), simplify.value()};
+}
+
+// ---- the routines -----------------------------------------------------------
+
+Result<SEXP> parse_yaml(SEXP text, SEXP multi_argument, SEXP simplify_argument, SEXP handlers) {
+  Result<LoadFlags> flags = decode_load_arguments(text, "text", multi_argument, simplify_argument);
+  if (!flags) return flags.take_error();
   Result<HandlerTablePtr> table = build_handler_table(handlers);
   if (!table) return table.take_error().classed_if_unset(ErrorClass::Argument);
   if (XLENGTH(text) == 0) return R_NilValue;
   std::string joined;
   Result<std::string_view> source = decode_text(text, joined);
   if (!source) return source.take_error().classed_if_unset(ErrorClass::Argument);
-  return load_and_convert(source.value(), multi.value(), simplify.value(), table.value().get());
+  return load_and_convert(source.value(), flags.value().multi, flags.value().simplify,
+                          table.value().get());
 }
 
 Result<SEXP> read_yaml(SEXP path, SEXP multi_argument, SEXP simplify_argument, SEXP handlers) {
-  if (Result<SEXP> checked = require_character_argument(path, "path"); !checked)
-    return checked.take_error();
-  Result<bool> multi = decode_flag_argument(multi_argument, "multi");
-  if (!multi) return multi.take_error();
-  Result<bool> simplify = decode_flag_argument(simplify_argument, "simplify");
-  if (!simplify) return simplify.take_error();
+  Result<LoadFlags> flags = decode_load_arguments(path, "path", multi_argument, simplify_argument);
+  if (!flags) return flags.take_error();
   Result<std::string> path_text = decode_single_string(path, "path");
   if (!path_text) return path_text.take_error().classed_if_unset(ErrorClass::Argument);
   Result<HandlerTablePtr> table = build_handler_table(handlers);
   if (!table) return table.take_error().classed_if_unset(ErrorClass::Argument);
   Result<std::string> contents = read_text_file(path_text.value());
   if (!contents) return contents.take_error();
-  Result<SEXP> value =
-      load_and_convert(contents.value(), multi.value(), simplify.value(), table.value().get());
+  Result<SEXP> value = load_and_convert(contents.value(), flags.value().multi,
+                                        flags.value().simplify, table.value().get());
   if (!value) return naming_source_file(value.take_error(), path_text.value());
   return value;
 }

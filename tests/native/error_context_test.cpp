@@ -8,20 +8,17 @@
 #include "loading/parser.hpp"
 #include "loading/source_excerpt.hpp"
 #include "loading/source_search.hpp"
+#include "parse_test_support.hpp"
 
 namespace quorvel {
 namespace {
 
 ParseError first_error(std::string_view input) {
-  Parser parser(input);
-  ParseEvent event;
-  while (parser.next(event)) {
-    if (event.kind == EventKind::StreamEnd) {
-      ADD_FAILURE() << "no error in: " << input;
-      return ParseError();
-    }
-  }
-  return parser.error();
+  ParseError error;
+  if (testing_support::for_each_event(
+          input, [](const ParseEvent&) {}, &error))
+    ADD_FAILURE() << "no error in: " << input;
+  return error;
 }
 
 struct OpeningCase {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "loading/parser.hpp"
+#include "parse_test_support.hpp"
 
 namespace quorvel {
 namespace {
@@ -18,30 +19,13 @@ struct ParseRun {
 
 ParseRun parse_all(std::string_view input) {
   ParseRun run;
-  Parser parser(input);
-  ParseEvent event;
-  for (;;) {
-    if (!parser.next(event)) {
-      run.ok = false;
-      run.error = parser.error();
-      break;
-    }
-    run.kinds.push_back(event.kind);
-    if (event.kind == EventKind::StreamEnd) break;
-  }
+  run.ok = testing_support::for_each_event(
+      input, [&](const ParseEvent& event) { run.kinds.push_back(event.kind); }, &run.error);
   return run;
 }
 
-struct ErrorCase {
-  const char* input;
-  const char* message;
-  std::size_t offset;
-  std::size_t line;
-  std::size_t column;  // from 1, as users see it
-};
-
 // The caret under each input marks the reported position.
-const ErrorCase kErrorCases[] = {
+const testing_support::Rejected kErrorCases[] = {
     {"a: b: c", "mapping values are not allowed in this context", 3, 1, 4},
     //   ^
     {"key: - a\n", "block sequence entries are not allowed in this context", 5, 1, 6},
@@ -138,14 +122,7 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST(ParserErrors, MessageAndPositionOfEachFault) {
-  for (const ErrorCase& c : kErrorCases) {
-    ParseRun run = parse_all(c.input);
-    ASSERT_FALSE(run.ok) << "accepted: " << c.input;
-    EXPECT_EQ(run.error.message, c.message) << c.input;
-    EXPECT_EQ(run.error.mark.offset, c.offset) << c.input;
-    EXPECT_EQ(run.error.mark.line, c.line) << c.input;
-    EXPECT_EQ(run.error.mark.column + 1, c.column) << c.input;
-  }
+  for (const testing_support::Rejected& c : kErrorCases) testing_support::expect_rejected(c);
 }
 
 // The counterpart of the quoted indentation faults: continuation lines of a

@@ -8,6 +8,7 @@
 
 #include "loading/event_notation.hpp"
 #include "loading/parser.hpp"
+#include "parse_test_support.hpp"
 
 namespace quorvel {
 namespace {
@@ -27,20 +28,12 @@ struct SeenEvent {
 
 std::vector<SeenEvent> events_of(std::string_view input, bool* ok = nullptr) {
   std::vector<SeenEvent> seen;
-  Parser parser(input);
-  ParseEvent event;
-  bool success = true;
-  for (;;) {
-    if (!parser.next(event)) {
-      success = false;
-      break;
-    }
+  bool success = testing_support::for_each_event(input, [&](const ParseEvent& event) {
     seen.push_back(SeenEvent{event.kind, event_notation(event), event.anchor_id, event.empty,
                              event.text_borrowed, std::string(event.text),
                              std::string(event.tag.handle), std::string(event.tag.suffix),
                              event.span});
-    if (event.kind == EventKind::StreamEnd) break;
-  }
+  });
   if (ok) *ok = success;
   return seen;
 }

@@ -14,9 +14,12 @@
 #include "loading/event_notation.hpp"
 #include "loading/parser.hpp"
 #include "loading/text_check.hpp"
+#include "parse_test_support.hpp"
 
 namespace quorvel {
 namespace {
+
+using testing_support::Rejected;
 
 #define BOM "\xEF\xBB\xBF"
 
@@ -30,27 +33,15 @@ struct Outcome {
 
 Outcome parse(std::string_view input) {
   Outcome outcome;
-  Parser parser(input);
-  ParseEvent event;
-  for (;;) {
-    if (!parser.next(event)) {
-      outcome.ok = false;
-      outcome.error = parser.error();
-      return outcome;
-    }
-    if (!outcome.events.empty()) outcome.events += ' ';
-    outcome.events += event_notation(event);
-    if (event.kind == EventKind::StreamEnd) return outcome;
-  }
+  outcome.ok = testing_support::for_each_event(
+      input,
+      [&](const ParseEvent& event) {
+        if (!outcome.events.empty()) outcome.events += ' ';
+        outcome.events += event_notation(event);
+      },
+      &outcome.error);
+  return outcome;
 }
-
-struct Rejected {
-  std::string input;
-  const char* message;
-  std::size_t offset;
-  std::size_t line;
-  std::size_t column;  // from 1
-};
 
 TEST(ParserGrammar, RejectedWithMessageAndPosition) {
   const char* kBom = "a byte order mark may only stand before a document";
@@ -109,15 +100,7 @@ TEST(ParserGrammar, RejectedWithMessageAndPosition) {
       {"\"\\uD834x\"", kEscape, 1, 1, 2},
       {"\"a\\uD834\\uDD1\"", kEscape, 2, 1, 3},
   };
-  for (const Rejected& c : cases) {
-    Outcome outcome = parse(c.input);
-    std::string label = c.input.substr(0, 60);
-    ASSERT_FALSE(outcome.ok) << "accepted: " << label << " -> " << outcome.events;
-    EXPECT_EQ(outcome.error.message, c.message) << label;
-    EXPECT_EQ(outcome.error.mark.offset, c.offset) << label;
-    EXPECT_EQ(outcome.error.mark.line, c.line) << label;
-    EXPECT_EQ(outcome.error.mark.column + 1, c.column) << label;
-  }
+  for (const Rejected& c : cases) testing_support::expect_rejected(c);
 }
 
 struct Accepted {

@@ -24,12 +24,8 @@ std::string read_bytes(const fs::path& path) {
 }
 
 std::string check(const std::string& target, const std::string& input) {
-  if (target == "load_dump") return fuzzing::check_load_dump(input);
-  if (target == "load_emit") return fuzzing::check_load_emit(input);
-  if (target == "tree_emit")
-    return fuzzing::check_tree_emit(reinterpret_cast<const std::uint8_t*>(input.data()),
-                                    input.size());
-  return "no fuzz target named " + target;
+  return fuzzing::check_target(target, reinterpret_cast<const std::uint8_t*>(input.data()),
+                               input.size());
 }
 
 TEST(RegressionInputs, EverySavedFindingNowPasses) {

@@ -10,6 +10,7 @@
 
 #include "loading/event_notation.hpp"
 #include "loading/parser.hpp"
+#include "parse_test_support.hpp"
 
 namespace quorvel {
 namespace {
@@ -24,18 +25,18 @@ struct Scalar {
 std::vector<Scalar> scalars_of(const std::string& input,
                                std::vector<std::string>* notation = nullptr) {
   std::vector<Scalar> scalars;
-  Parser parser(input);
-  ParseEvent event;
-  for (;;) {
-    if (!parser.next(event)) {
-      ADD_FAILURE() << "rejected: " << format_parse_error(parser.error()) << "\n" << input;
-      return {};
-    }
-    if (notation != nullptr) notation->push_back(event_notation(event));
-    if (event.kind == EventKind::Scalar)
-      scalars.push_back(Scalar{std::string(event.text), event.text_borrowed, event.span});
-    if (event.kind == EventKind::StreamEnd) return scalars;
-  }
+  ParseError error;
+  bool ok = testing_support::for_each_event(
+      input,
+      [&](const ParseEvent& event) {
+        if (notation != nullptr) notation->push_back(event_notation(event));
+        if (event.kind == EventKind::Scalar)
+          scalars.push_back(Scalar{std::string(event.text), event.text_borrowed, event.span});
+      },
+      &error);
+  if (ok) return scalars;
+  ADD_FAILURE() << "rejected: " << format_parse_error(error) << "\n" << input;
+  return {};
 }
 
 void expect_mark(const Mark& mark, std::size_t offset, std::size_t line, std::size_t column,

@@ -15,6 +15,7 @@
 
 #include "loading/event_notation.hpp"
 #include "loading/parser.hpp"
+#include "parse_test_support.hpp"
 
 namespace quorvel {
 namespace {
@@ -36,18 +37,15 @@ struct Outcome {
 
 Outcome parse_to_notation(const std::string& input) {
   Outcome outcome;
-  Parser parser(input);
-  ParseEvent event;
-  for (;;) {
-    if (!parser.next(event)) {
-      outcome.ok = false;
-      outcome.error = format_parse_error(parser.error());
-      break;
-    }
-    outcome.events += event_notation(event);
-    outcome.events += '\n';
-    if (event.kind == EventKind::StreamEnd) break;
-  }
+  ParseError error;
+  outcome.ok = testing_support::for_each_event(
+      input,
+      [&](const ParseEvent& event) {
+        outcome.events += event_notation(event);
+        outcome.events += '\n';
+      },
+      &error);
+  if (!outcome.ok) outcome.error = format_parse_error(error);
   return outcome;
 }
 

@@ -1,11 +1,11 @@
 # Tag handlers as the builder calls them: the documents of
 # helper-handler-route.R, each with three kinds of handler on every tag and
 # with and without simplify, must make the recorded values and call the
-# handlers in the recorded order (fixtures/handler-route-expected.R, recorded
-# from the recursive conversion that the builder replaced).
+# handlers in the recorded order (fixtures/handler-route-expected.dput,
+# recorded from the recursive conversion that the builder replaced).
 
 test_that("handled documents make the recorded values and handler calls", {
-  expected <- source(test_path("fixtures", "handler-route-expected.R"))$value
+  expected <- dget(test_path("fixtures", "handler-route-expected.dput"))
   at <- 0L
   for (document in handler_route_documents) {
     for (set in names(handler_route_sets)) {
