@@ -161,12 +161,12 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
     added <- vapply(target[-seq_len(kept)], function(document) {
       paste0("---\n", format_plain(edit, document), "\n")
     }, "")
-    at <- length(edit$raw)
+    at <- edit$size
     separator <- if (at > 0L && byte_at(edit, at - 1L) != as.raw(10L)) "\n" else ""
     add_splice(edit, at, at, paste0(separator, paste(added, collapse = "")))
   } else if (length(old) > kept) {
     # Documents dropped from the end go with everything after them.
-    add_splice(edit, docs[kept + 1L, "start"], length(edit$raw), "")
+    add_splice(edit, docs[kept + 1L, "start"], edit$size, "")
   }
   for (d in seq_len(kept)) {
     root <- docs[d, "root"]

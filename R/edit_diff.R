@@ -200,13 +200,10 @@ flow_entry_splices <- function(edit, firsts, lasts, removed, before, texts) {
 }
 
 # The elements of `new` at `b` that differ from those of `old` at `a` (paired
-# index vectors), found by comparing halves: few comparisons when few differ.
+# index vectors), compared in one native pass.
 changed_pairs <- function(old, new, a, b) {
-  if (length(a) == 0L || identical(old[a], new[b])) return(integer())
-  if (length(a) == 1L) return(b)
-  half <- length(a) %/% 2L
-  first <- seq_len(half)
-  c(changed_pairs(old, new, a[first], b[first]), changed_pairs(old, new, a[-first], b[-first]))
+  if (length(a) == 0L) return(integer())
+  b[.Call(C_changed_items_native, old, new, as.integer(a), as.integer(b))]
 }
 
 # The length of the longest run of equal items at the start (or the end) of

@@ -6,7 +6,7 @@
 new_edit <- function(text, map, width) {
   edit <- new.env(parent = emptyenv())
   edit$text <- text
-  edit$raw <- charToRaw(text)
+  edit$size <- nchar(text, type = "bytes")
   first_feed <- regexpr("\n", text, fixed = TRUE)
   edit$crlf <- first_feed > 1L && substr(text, first_feed - 1L, first_feed - 1L) == "\r"
   edit$map <- map$pointer
@@ -42,12 +42,14 @@ rawToUtf8 <- function(raw) {
   text
 }
 
-# Bytes [from, to) of `raw`, offsets from 0.
-raw_range <- function(raw, from, to) {
-  if (to <= from) raw() else raw[(from + 1L):to]
+# Bytes [from, to) of the original, offsets from 0 (read natively: the edit
+# looks at a few lines, never at all of a large text).
+bytes_of <- function(edit, from, to) {
+  if (to <= from) return(raw())
+  .Call(C_text_bytes_native, edit$text, as.integer(from), as.integer(to))
 }
 
-text_range <- function(edit, from, to) rawToUtf8(raw_range(edit$raw, from, to))
+text_range <- function(edit, from, to) rawToUtf8(bytes_of(edit, from, to))
 
 # ---- positions ----------------------------------------------------------------
 
@@ -60,7 +62,7 @@ line_start <- function(edit, offset) {
   window <- line_window
   repeat {
     from <- max(0L, offset - window)
-    feeds <- which(raw_range(edit$raw, from, offset) == as.raw(10L))
+    feeds <- which(bytes_of(edit, from, offset) == as.raw(10L))
     if (length(feeds) > 0L) return(from + feeds[length(feeds)])
     if (from == 0L) return(0L)
     window <- window * 4L
@@ -70,11 +72,11 @@ line_start <- function(edit, offset) {
 # Offset just after the line feed ending the line holding `offset` (the text's
 # end when the line has none).
 line_end <- function(edit, offset) {
-  size <- length(edit$raw)
+  size <- edit$size
   window <- line_window
   repeat {
     to <- min(size, offset + window)
-    feeds <- which(raw_range(edit$raw, offset, to) == as.raw(10L))
+    feeds <- which(bytes_of(edit, offset, to) == as.raw(10L))
     if (length(feeds) > 0L) return(offset + feeds[1L])
     if (to == size) return(size)
     window <- window * 4L
@@ -82,14 +84,14 @@ line_end <- function(edit, offset) {
 }
 
 # Whether bytes [from, to) hold a line feed.
-has_line_feed <- function(edit, from, to) any(raw_range(edit$raw, from, to) == as.raw(10L))
+has_line_feed <- function(edit, from, to) any(bytes_of(edit, from, to) == as.raw(10L))
 
-byte_at <- function(edit, offset) edit$raw[offset + 1L]
+byte_at <- function(edit, offset) bytes_of(edit, offset, offset + 1L)
 
 # Whether bytes [from, to) are all spaces or tabs.
 only_spaces <- function(edit, from, to) {
   if (to <= from) return(TRUE)
-  all(edit$raw[(from + 1L):to] %in% as.raw(c(32L, 9L)))
+  all(bytes_of(edit, from, to) %in% as.raw(c(32L, 9L)))
 }
 
 # Whether the line from `from` (inside it) to its end holds only white space

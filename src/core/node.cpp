@@ -18,11 +18,6 @@ void refuse_tag_address(const void*) {
 
 namespace {
 
-bool tags_equal(const YamlTag* a, const YamlTag* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  return *a == *b;
-}
-
 bool doubles_equal(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
   return a == b;
@@ -152,7 +147,7 @@ void hash_into(Hasher& hasher, const YamlNode& node) {
 
 }  // namespace
 
-bool nodes_equal(const YamlNode& a, const YamlNode& b) {
+bool leaf_nodes_equal(const YamlNode& a, const YamlNode& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
     case NodeKind::Representation:
@@ -172,24 +167,14 @@ bool nodes_equal(const YamlNode& a, const YamlNode& b) {
           return a.text() == b.text();
       }
       return false;
-    case NodeKind::Sequence:
-      if (a.size() != b.size()) return false;
-      for (std::size_t i = 0; i < a.size(); ++i)
-        if (!nodes_equal(a.item(i), b.item(i))) return false;
-      return true;
-    case NodeKind::Mapping:
-      if (a.size() != b.size()) return false;
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!nodes_equal(a.entry(i).key, b.entry(i).key)) return false;
-        if (!nodes_equal(a.entry(i).value, b.entry(i).value)) return false;
-      }
-      return true;
-    case NodeKind::Tagged:
-      return tags_equal(a.tag(), b.tag()) && nodes_equal(*a.inner(), *b.inner());
     case NodeKind::Alias:
       return a.anchor_id() == b.anchor_id();
     case NodeKind::BadValue:
       return true;
+    case NodeKind::Sequence:
+    case NodeKind::Mapping:
+    case NodeKind::Tagged:
+      break;
   }
   return false;
 }

@@ -331,9 +331,50 @@ inline MapEntry& YamlNode::entry(std::size_t i) const { return pointer_.entries[
 // Nodes of different kinds are never equal; Representations compare text, style
 // and tag; Values compare kind and payload, with any NaN equal to any NaN and
 // 0.0 equal to -0.0; collections compare element by element in order; BadValue
-// equals BadValue. The hash agrees with this equality.
-bool nodes_equal(const YamlNode& a, const YamlNode& b);
+// equals BadValue. The hash agrees with this equality (nodes_equal is below).
 std::uint64_t node_hash(const YamlNode& node);
+
+// The equality for nodes that are not collections or Tagged (false for
+// those).
+bool leaf_nodes_equal(const YamlNode& a, const YamlNode& b);
+
+inline bool tags_equal(const YamlTag* a, const YamlTag* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return *a == *b;
+}
+
+// nodes_equal with `prepare(a, b)` called on every pair of nodes before they
+// are compared; it may rewrite them (scalar resolution, for trees whose
+// scalars are typed only as they are compared).
+template <class Prepare>
+bool nodes_equal_prepared(YamlNode& a, YamlNode& b, Prepare& prepare) {
+  prepare(a, b);
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case NodeKind::Sequence:
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (!nodes_equal_prepared(a.item(i), b.item(i), prepare)) return false;
+      return true;
+    case NodeKind::Mapping:
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!nodes_equal_prepared(a.entry(i).key, b.entry(i).key, prepare)) return false;
+        if (!nodes_equal_prepared(a.entry(i).value, b.entry(i).value, prepare)) return false;
+      }
+      return true;
+    case NodeKind::Tagged:
+      return tags_equal(a.tag(), b.tag()) && nodes_equal_prepared(*a.inner(), *b.inner(), prepare);
+    default:
+      return leaf_nodes_equal(a, b);
+  }
+}
+
+inline bool nodes_equal(const YamlNode& a, const YamlNode& b) {
+  auto nothing = [](const YamlNode&, const YamlNode&) {};
+  // Nothing is rewritten: the casts only fit the template's signature.
+  return nodes_equal_prepared(const_cast<YamlNode&>(a), const_cast<YamlNode&>(b), nothing);
+}
 
 // A copy of the whole subtree in `arena`. Text and tags are immutable once in a
 // tree and are shared by the copy rather than duplicated.

@@ -112,6 +112,33 @@ NativeResult alloc_vector(SEXPTYPE type, R_xlen_t length) {
 }
 
 typedef struct {
+  SEXP old;
+  SEXP new_list;
+  const int* a;
+  const int* b;
+  R_xlen_t count;
+  SEXP differs;
+} ComparisonRequest;
+
+static SEXP comparison_callback(void* data) {
+  ComparisonRequest* request = (ComparisonRequest*)data;
+  int* out = INTEGER(request->differs);
+  for (R_xlen_t k = 0; k < request->count; ++k) {
+    SEXP x = VECTOR_ELT(request->old, request->a[k] - 1);
+    SEXP y = VECTOR_ELT(request->new_list, request->b[k] - 1);
+    /* identical()'s defaults. */
+    out[k] = R_compute_identical(x, y, IDENT_USE_CLOENV) ? 0 : 1;
+  }
+  return R_NilValue;
+}
+
+NativeResult compare_list_elements(SEXP old, SEXP new_list, const int* a, const int* b,
+                                   R_xlen_t count, SEXP differs) {
+  ComparisonRequest request = {old, new_list, a, b, count, differs};
+  return run_unwind_protected(comparison_callback, &request);
+}
+
+typedef struct {
   void* address;
   NativeRelease release;
   SEXP keep;

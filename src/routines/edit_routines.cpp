@@ -273,6 +273,55 @@ Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
   return values.value().release();
 }
 
+// The positions k (from 1) where element a[k] of the list `old` and element
+// b[k] of the list `new_list` are not identical(): the changed entries of a
+// mapping, found in one pass.
+Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b) {
+  if (TYPEOF(old) != VECSXP || TYPEOF(new_list) != VECSXP || TYPEOF(a) != INTSXP ||
+      TYPEOF(b) != INTSXP || XLENGTH(a) != XLENGTH(b))
+    return CallError::message("changed items: two lists and two index vectors of one length");
+  R_xlen_t count = XLENGTH(a);
+  for (R_xlen_t k = 0; k < count; ++k) {
+    int i = INTEGER(a)[k];
+    int j = INTEGER(b)[k];
+    if (i < 1 || i > XLENGTH(old) || j < 1 || j > XLENGTH(new_list))
+      return CallError::message("changed items: an index is out of range");
+  }
+  Result<ProtectedObject> differs = allocate_vector(INTSXP, static_cast<std::size_t>(count));
+  if (!differs) return differs.take_error();
+  NativeResult compared =
+      compare_list_elements(old, new_list, INTEGER(a), INTEGER(b), count, differs.value().get());
+  if (native_result_failed(compared)) return CallError::r_unwind(native_result_object(compared));
+  std::vector<int> changed;
+  const int* flags = INTEGER(differs.value().get());
+  for (R_xlen_t k = 0; k < count; ++k)
+    if (flags[k] != 0) changed.push_back(static_cast<int>(k) + 1);
+  Result<ProtectedObject> positions = allocate_vector(INTSXP, changed.size());
+  if (!positions) return positions.take_error();
+  std::copy(changed.begin(), changed.end(), INTEGER(positions.value().get()));
+  return positions.value().release();
+}
+
+// Bytes [from, to) of the one string `text` as a raw vector.
+Result<SEXP> text_bytes(SEXP text, SEXP from, SEXP to) {
+  if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1 || TYPEOF(from) != INTSXP ||
+      XLENGTH(from) != 1 || TYPEOF(to) != INTSXP || XLENGTH(to) != 1)
+    return CallError::message("text bytes: one string and two offsets");
+  // The bytes as R holds them: the edit's offsets count those (its text is
+  // UTF-8 already), and a look at a few of them must not read all of them.
+  SEXP element = STRING_ELT(text, 0);
+  if (element == NA_STRING) return CallError::message("text bytes: the text is NA");
+  std::string_view bytes(CHAR(element), static_cast<std::size_t>(LENGTH(element)));
+  int first = INTEGER(from)[0];
+  int last = INTEGER(to)[0];
+  if (first < 0 || last < first || static_cast<std::size_t>(last) > bytes.size())
+    return CallError::message("text bytes: the range must lie in the text");
+  Result<ProtectedObject> out = allocate_vector(RAWSXP, static_cast<std::size_t>(last - first));
+  if (!out) return out.take_error();
+  std::copy(bytes.begin() + first, bytes.begin() + last, RAW(out.value().get()));
+  return out.value().release();
+}
+
 // `text` with bytes [starts[k], ends[k]) replaced by replacements[k], the
 // ranges in increasing order and apart (the R side sorts and checks them).
 Result<SEXP> splice_text(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
@@ -334,6 +383,14 @@ NativeResult read_with_source_map_body(SEXP text, SEXP multi) {
 
 NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value) {
   return quorvel::run_routine([&] { return quorvel::read_edited(text, original, original_value); });
+}
+
+NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b) {
+  return quorvel::run_routine([&] { return quorvel::changed_items(old, new_list, a, b); });
+}
+
+NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to) {
+  return quorvel::run_routine([&] { return quorvel::text_bytes(text, from, to); });
 }
 
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field) {

@@ -1,7 +1,6 @@
 // The pairing of an edited text's tree with its original's (see reuse.hpp).
 #include "yaml_to_r/reuse.hpp"
 
-#include <cstring>
 #include <string_view>
 
 namespace quorvel {
@@ -28,51 +27,15 @@ class Pairing {
   }
 
  private:
-  // Whether the two subtrees are equal in everything their conversion reads:
-  // kinds, tags, scalar values (doubles bit for bit) and order.
+  // Whether the two subtrees are equal in everything their conversion reads,
+  // their scalars compared as typed (so 0.0 equals -0.0, as R's identical()
+  // has them, and every NaN, which YAML has only one of, equals every NaN).
   bool alike(YamlNode& a, YamlNode& b) {
-    resolve_scalar_node(fresh_, a);
-    resolve_scalar_node(original_, b);
-    if (a.kind() != b.kind()) return false;
-    switch (a.kind()) {
-      case NodeKind::Value:
-        if (a.scalar_kind() != b.scalar_kind()) return false;
-        switch (a.scalar_kind()) {
-          case ScalarKind::Null:
-            return true;
-          case ScalarKind::Boolean:
-            return a.boolean() == b.boolean();
-          case ScalarKind::Integer:
-            return a.integer() == b.integer();
-          case ScalarKind::FloatingPoint: {
-            double x = a.real();
-            double y = b.real();
-            return std::memcmp(&x, &y, sizeof x) == 0;
-          }
-          case ScalarKind::String:
-            return a.text() == b.text();
-        }
-        return false;
-      case NodeKind::Sequence:
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-          if (!alike(a.item(i), b.item(i))) return false;
-        return true;
-      case NodeKind::Mapping:
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-          if (!alike(a.entry(i).key, b.entry(i).key)) return false;
-          if (!alike(a.entry(i).value, b.entry(i).value)) return false;
-        }
-        return true;
-      case NodeKind::Tagged:
-        return *a.tag() == *b.tag() && alike(*a.inner(), *b.inner());
-      case NodeKind::Representation:
-      case NodeKind::Alias:
-      case NodeKind::BadValue:
-        break;
-    }
-    return false;
+    auto resolve = [this](YamlNode& fresh, YamlNode& original) {
+      resolve_scalar_node(fresh_, fresh);
+      resolve_scalar_node(original_, original);
+    };
+    return nodes_equal_prepared(a, b, resolve);
   }
 
   // Only collections are worth pairing: a scalar's value costs less to make

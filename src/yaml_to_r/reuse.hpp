@@ -31,10 +31,11 @@ class ReuseTable {
 // those of `original`, whose conversion (with simplify, without handlers, as
 // `multi` says) is `original_value`, still held by the caller. Subtrees are
 // paired where they stand alike (entries by key, items by position from
-// either end) and reused only where they are equal scalar for scalar, tag for
-// tag; the conversion of a subtree depends on nothing outside it, so a reused
-// value is the one the fresh subtree would convert to. Scalars of both trees
-// are resolved on the way, as the conversion would resolve them.
+// either end) and reused only where nodes_equal holds for them; the
+// conversion of a subtree depends on nothing outside it, so a reused value is
+// the one the fresh subtree would convert to, or one R's identical() cannot
+// tell from it (a zero of the other sign). Scalars of both trees are resolved
+// on the way, as the conversion would resolve them.
 void pair_reusable_values(LoadedDocuments& fresh, LoadedDocuments& original, SEXP original_value,
                           bool multi, ReuseTable& table);
 

@@ -312,6 +312,51 @@ test_that("random edits of the test suite's inputs read back as the edited value
   }
 })
 
+test_that("an edited text is read back as parse_yaml reads it", {
+  # The read-back converts only what differs from the original and takes the
+  # rest from the original's value: it must still give parse_yaml's value.
+  read_back <- function(original, edited, multi = FALSE) {
+    read <- quorvel:::read_original(original, multi)
+    .Call(quorvel:::C_read_edited_native, edited, read$pointer, read$value)
+  }
+  cases <- list(
+    c("a: [1]\nb: [2]\n", "b: [2]\na: [1]\n"),
+    c("a: [1]\na: [2]\nb: [3]\n", "a: [1]\nb: [3]\n"),
+    c("a: [1]\nb: [3]\n", "a: [1]\na: [2]\nb: [3]\n"),
+    c("- [1]\n- [2]\n", "- [0]\n- [1]\n- [2]\n"),
+    c("- [1]\n- [2]\n- [3]\n", "- [1]\n- [3]\n"),
+    c("- [1]\n- [2]\n", "- 1\n- [2]\n"),
+    c("- 1\n- [2]\n", "- [1]\n- [2]\n"),
+    c("a: {b: [1, 2]}\nc: {d: e}\n", "a: {b: [1, '2']}\nc: {d: e}\n"),
+    c("a: !x [1]\nb: [2]\n", "a: !y [1]\nb: [2]\n"),
+    c("a: [1]\nb: [2]\n", "a: !x [1]\nb: [2]\n"),
+    c("a: {x: 1}\nb: [2]\n", "a: [x, 1]\nb: [2]\n"),
+    c("? [k]\n: [1]\nz: [2]\n", "? [k]\n: [1]\nz: [3]\n"),
+    c("? [k]\n: [1]\nz: [2]\n", "? [j]\n: [1]\nz: [2]\n"),
+    c("a: &x [1]\nb: *x\n", "a: &x [2]\nb: *x\n"),
+    c("a: [1, 2]\nb: {c: [3]}\n", "a: [1, 2]\nb: {c: [3], d: [4]}\n"),
+    c("a: [.nan, 0.0]\nb: [1]\n", "a: [.nan, -0.0]\nb: [1]\n"),
+    c("a: [1]\n", "[1, 2]\n"),
+    c("a: [1]\n", "")
+  )
+  for (case in cases) {
+    expect_identical(read_back(case[1], case[2]), parse_yaml(case[2]), label = case[2])
+  }
+  multi <- c("--- [1]\n--- {a: [2]}\n", "--- [1]\n--- [3]\n--- {a: [2]}\n")
+  expect_identical(read_back(multi[1], multi[2], TRUE), parse_yaml(multi[2], multi = TRUE))
+  # Random edits of the real-looking files, read back both ways.
+  set.seed(20261218)
+  for (name in edit_fixtures) {
+    original <- read_fixture_text(name)
+    x <- parse_yaml(original)
+    for (round in 1:15) {
+      result <- format_yaml(random_edit(x)$value, original = original)
+      expect_identical(read_back(original, result), parse_yaml(result),
+                       label = paste(name, round))
+    }
+  }
+})
+
 test_that("bad originals and arguments fail with one clear error and write nothing", {
   path <- tempfile(fileext = ".yaml")
   on.exit(unlink(path))
