@@ -170,9 +170,11 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
   }
   for (d in seq_len(kept)) {
     root <- docs[d, "root"]
-    if (identical(old[[d]], target[[d]])) next
+    # A single document is known to differ: the caller compared it (a large
+    # value is costly to compare again).
+    if (multi && identical(old[[d]], target[[d]])) next
     ok <- if (minimal) {
-      edit_node(edit, root, old[[d]], target[[d]])
+      edit_node(edit, root, old[[d]], target[[d]], differs = !multi)
     } else {
       replace_node(edit, root, target[[d]])
     }

@@ -4,11 +4,15 @@
 # ---- the diff -----------------------------------------------------------------
 
 # Makes node `i`, which reads as `old`, read as `new`; FALSE when it cannot.
-edit_node <- function(edit, i, old, new) {
-  if (identical(old, new)) return(TRUE)
+# `differs`: the caller knows the two differ.
+edit_node <- function(edit, i, old, new, differs = FALSE) {
+  if (!differs && identical(old, new)) return(TRUE)
   same_tag <- identical(attr(old, "yaml_tag"), attr(new, "yaml_tag"))
   # An anchored collection is edited in place too: the aliases that must keep
   # its old value are written out afterwards (rewrite_stale_aliases).
+  # A collection that cannot be edited entry by entry is rewritten whole in
+  # its place, without the splices the attempt left.
+  mark <- length(edit$starts)
   if (same_tag) {
     if (is_kind(edit, i, "mapping") && is_mapping_value(old) && is_mapping_value(new) &&
         length(new) > 0L) {
@@ -21,6 +25,7 @@ edit_node <- function(edit, i, old, new) {
       if (edit_sequence(edit, i, old, new)) return(TRUE)
     }
   }
+  drop_splices(edit, mark)
   replace_node(edit, i, new)
 }
 
@@ -85,7 +90,7 @@ edit_mapping <- function(edit, i, old, new) {
   for (q in sort(changed)) {
     p <- matched[q]
     if (!is.na(p)) {
-      if (!edit_node(edit, values[p], old[[p]], new[[q]])) return(FALSE)
+      if (!edit_node(edit, values[p], old[[p]], new[[q]], differs = TRUE)) return(FALSE)
       next
     }
     following <- matched[seq_len(length(new) - q) + q]

@@ -24,6 +24,14 @@ add_splice <- function(edit, start, end, text) {
   TRUE
 }
 
+# Forgets the splices after the first `count`.
+drop_splices <- function(edit, count) {
+  kept <- seq_len(count)
+  edit$starts <- edit$starts[kept]
+  edit$ends <- edit$ends[kept]
+  edit$texts <- edit$texts[kept]
+}
+
 apply_splices <- function(edit) {
   order <- order(edit$starts, edit$ends, seq_along(edit$starts))
   starts <- as.integer(edit$starts[order])

@@ -215,6 +215,11 @@ test_that("changes no splice can express rewrite the smallest enclosing node", {
       original = "- a: 1\n  b: 2\n- c\n",
       edit = function(v) { v[[1]]$a <- NULL; v },
       expected = "- b: 2\n- c\n", how = "splices"),
+    "an entry removed, then a value flow style cannot hold: the flow mapping is rewritten" =
+      list(
+        original = "keep: 1   # k\nm: {x: 1, y: 2}\nother: 2  # o\n",
+        edit = function(v) { v$m$x <- NULL; v$m$y <- structure("v", yaml_tag = "!t"); v },
+        expected = "keep: 1   # k\nm:\n  \"y\": !t v\nother: 2  # o\n", how = "splices"),
     "an empty key inside a compact item: the document is rewritten" = list(
       original = "# kept\n- ? : x\n",
       edit = function(v) { v[[1]][[1]] <- "y"; v },
@@ -435,7 +440,12 @@ test_that("the source map and an edit survive gctorture", {
   map <- quorvel:::source_map(text)
   edited <- format_yaml(list(a = list(1L, list(b = "e")), d = list(1L, list(b = "c"))),
                         original = text)
+  # Unchanged entries compared natively, and their values reused on reading back.
+  second <- "a: [1, x]\nb: {c: [d]}\ne: 2   # two\n"
+  second_edited <- format_yaml(list(a = list(1L, "x"), b = list(c = "d"), e = 3L),
+                               original = second)
   gctorture(FALSE)
   expect_identical(edited, "a: &x [1, {b: e}]\nd: [1, {b: c}]\n")
+  expect_identical(second_edited, "a: [1, x]\nb: {c: [d]}\ne: 3   # two\n")
   expect_identical(unname(map$nodes[, "kind"]), c(2L, 0L, 1L, 0L, 2L, 0L, 0L, 0L, 3L))
 })
