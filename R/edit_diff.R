@@ -35,11 +35,11 @@ edit_mapping <- function(edit, i, old, new) {
   values <- children[c(FALSE, TRUE)]
   # A key given twice reads as one entry: the pairs no longer match the value.
   if (length(keys) != length(old)) return(FALSE)
-  old_keys <- mapping_keys(old)
-  new_keys <- mapping_keys(new)
   if (is.null(attr(old, "yaml_keys")) && is.null(attr(new, "yaml_keys"))) {
-    matched <- match(unlist(new_keys), unlist(old_keys))
+    matched <- match(names(new), names(old))
   } else {
+    old_keys <- mapping_keys(old)
+    new_keys <- mapping_keys(new)
     matched <- vapply(new_keys, function(key) {
       hit <- which(vapply(old_keys, identical, logical(1), key))
       if (length(hit) == 0L) NA_integer_ else hit[1L]
@@ -53,7 +53,7 @@ edit_mapping <- function(edit, i, old, new) {
     if (any(node_field(edit, keys, "end") <= firsts)) return(FALSE)
     added <- which(is.na(matched))
     texts <- vapply(added, function(q) {
-      key <- flow_text(edit, new_keys[[q]])
+      key <- flow_text(edit, mapping_keys(new)[[q]])
       value <- flow_text(edit, new[[q]])
       if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
     }, character(1))
@@ -98,7 +98,7 @@ edit_mapping <- function(edit, i, old, new) {
     at <- if (length(following) > 0L) range_of(following[1L])[1L] else range_of(length(keys))[2L]
     if (is.null(at)) return(FALSE)
     entry <- new[q]
-    if (!is.null(attr(new, "yaml_keys"))) attr(entry, "yaml_keys") <- new_keys[q]
+    if (!is.null(attr(new, "yaml_keys"))) attr(entry, "yaml_keys") <- attr(new, "yaml_keys")[q]
     add_splice(edit, at, at, entry_text(edit, entry, indent, at))
   }
   TRUE

@@ -35,6 +35,9 @@ std::size_t alias_node_budget(std::size_t input_bytes) {
 // parsing), so that a long load can be interrupted without slowing it down.
 constexpr std::uint64_t kEventsBetweenStopChecks = 1 << 16;
 
+// `Observed`: the options name an observer. The plain load is its own
+// instance, so that it pays nothing for the observer it does not have.
+template <bool Observed>
 class LoadDriver {
  public:
   LoadDriver(std::string_view text, const LoadOptions& options, Arena& arena)
@@ -65,7 +68,7 @@ class LoadDriver {
     return false;
   }
   bool take() {
-    if (options_.observer != nullptr) options_.observer->observe(event_);
+    if constexpr (Observed) options_.observer->observe(event_);
     switch (loader_.take(event_)) {
       case LoadFault::None:
         return true;
@@ -90,7 +93,8 @@ class LoadDriver {
 
 // One document: its DocumentStart has been taken; takes the events of its
 // root node and its DocumentEnd.
-bool LoadDriver::load_document() {
+template <bool Observed>
+bool LoadDriver<Observed>::load_document() {
   do {
     if (!next()) return false;
     switch (event_.kind) {
@@ -110,7 +114,8 @@ bool LoadDriver::load_document() {
   return take();
 }
 
-bool LoadDriver::run(std::vector<YamlNode>& roots, ParseError& error, bool& stopped) {
+template <bool Observed>
+bool LoadDriver<Observed>::run(std::vector<YamlNode>& roots, ParseError& error, bool& stopped) {
   bool loaded = [&] {
     if (!next()) return false;
     if (event_.kind != EventKind::StreamStart)
@@ -151,7 +156,11 @@ bool load_yaml_documents(std::string_view text, const LoadOptions& options,
     documents.arena.expect_bytes(text.size() * kExpectedTreeBytesPerInputByte);
   documents.source = text;
   stopped = false;
-  LoadDriver driver(text, options, documents.arena);
+  if (options.observer != nullptr) {
+    LoadDriver<true> driver(text, options, documents.arena);
+    return driver.run(documents.roots, error, stopped);
+  }
+  LoadDriver<false> driver(text, options, documents.arena);
   return driver.run(documents.roots, error, stopped);
 }
 
