@@ -130,7 +130,9 @@
 #'
 #' The result is read back before it is returned, and must read as
 #' `parse_yaml(format_yaml(value, multi = multi), multi = multi)` does, or as
-#' `value` itself. Where an edit cannot be expressed in place, the changed
+#' `value` itself. A collection that cannot be edited entry by entry (keys
+#' reordered, a key given twice, a value its flow style cannot hold) is
+#' rewritten whole in its place. Where even that cannot be done, the changed
 #' documents are rewritten whole, keeping the comments and markers around
 #' them; failing that, the result is the text `format_yaml()` gives without
 #' `original`. An `original` that is not YAML fails with the error
