@@ -27,7 +27,8 @@
 #' Besides `message` and `call` (the call of the function you called), a
 #' parse or value error has the fields `line` and `column` (from 1, the
 #' column in characters), `byte` (the offset from the start of the text, from
-#' 0) and `file` (the path given to [read_yaml()], `NULL` for text). For a
+#' 0) and `file` (the path given to [read_yaml()], or the description of
+#' the connection it was given; `NULL` for text). For a
 #' value error whose place in the text cannot be found they are `NULL`. A
 #' file error has the field `file`. When [parse_yaml()] is given several
 #' strings, lines are counted over all of them, joined by line feeds.
@@ -36,7 +37,7 @@
 #' The first line of a message names the problem and, for a parse error, its
 #' place: "YAML parse error: " followed by the parser's message, the byte,
 #' line and column. The lines after it show the text: for [read_yaml()] the
-#' file, then the line of the text with a caret under the column, and for a
+#' file or connection, then the line of the text with a caret under the column, and for a
 #' flow collection (`[`, `{`) or quoted scalar (`"`, `'`) that was not closed
 #' where it should have been, also the line where it opened:
 #'

@@ -178,7 +178,7 @@
 #' # Errors say where
 #' try(parse_yaml("a: [1, 2"))
 parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL) {
-  .Call(C_parse_yaml_native, text, multi, simplify, handlers)
+  .Call(C_parse_yaml_native, text, multi, simplify, handlers, NULL)
 }
 
 #' @rdname parse_yaml
@@ -212,7 +212,9 @@ read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL) {
     return(.Call(C_read_yaml_native, path, multi, simplify, handlers))
   }
   # The other arguments are checked (on an empty text) before anything is read.
-  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers)
+  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, NULL)
+  name <- source_name(path)
   text <- if (connection) read_connection(path, sys.call()) else read_compressed_file(path, sys.call())
-  .Call(C_parse_yaml_native, text, multi, simplify, handlers)
+  # Its parse and value errors name the file or connection, as for a plain file.
+  .Call(C_parse_yaml_native, text, multi, simplify, handlers, name)
 }

@@ -126,8 +126,15 @@ connection_contents <- function(con) {
 # text connection always does). A connection open in binary mode gives bytes,
 # read as UTF-8 and decompressed when they start with compression magic. A
 # NUL byte or text that cannot be re-encoded is an error, not a warning.
+# What errors call the input of read_yaml(): a connection's description, or
+# the path of a file.
+source_name <- function(path) {
+  if (!inherits(path, "connection")) return(path)
+  tryCatch(summary(path)$description, error = function(e) "connection")
+}
+
 read_connection <- function(con, call) {
-  what <- tryCatch(summary(con)$description, error = function(e) "connection")
+  what <- source_name(con)
   contents <- reading(what, call, connection_contents(con))
   if (!is.null(contents$bytes)) return(bytes_to_text(contents$bytes, what, call))
   if (length(contents$lines) == 0L || !contents$ended) return(contents$lines)

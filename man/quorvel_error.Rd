@@ -39,7 +39,8 @@ its own class.
 Besides \code{message} and \code{call} (the call of the function you called), a
 parse or value error has the fields \code{line} and \code{column} (from 1, the
 column in characters), \code{byte} (the offset from the start of the text, from
-0) and \code{file} (the path given to \code{\link[=read_yaml]{read_yaml()}}, \code{NULL} for text). For a
+0) and \code{file} (the path given to \code{\link[=read_yaml]{read_yaml()}}, or the description of
+the connection it was given; \code{NULL} for text). For a
 value error whose place in the text cannot be found they are \code{NULL}. A
 file error has the field \code{file}. When \code{\link[=parse_yaml]{parse_yaml()}} is given several
 strings, lines are counted over all of them, joined by line feeds.
@@ -50,7 +51,7 @@ strings, lines are counted over all of them, joined by line feeds.
 The first line of a message names the problem and, for a parse error, its
 place: "YAML parse error: " followed by the parser's message, the byte,
 line and column. The lines after it show the text: for \code{\link[=read_yaml]{read_yaml()}} the
-file, then the line of the text with a caret under the column, and for a
+file or connection, then the line of the text with a caret under the column, and for a
 flow collection (\code{[}, \verb{\{}) or quoted scalar (\verb{"}, \verb{'}) that was not closed
 where it should have been, also the line where it opened:
 

@@ -69,8 +69,9 @@ static SEXP expand_home_path(SEXP path) {
   return Rf_protect(expanded);
 }
 
-static SEXP parse_yaml_native(SEXP text, SEXP multi, SEXP simplify, SEXP handlers) {
-  return finish_call(parse_yaml_body(text, multi, simplify, handlers));
+static SEXP parse_yaml_native(SEXP text, SEXP multi, SEXP simplify, SEXP handlers,
+                              SEXP source_name) {
+  return finish_call(parse_yaml_body(text, multi, simplify, handlers, source_name));
 }
 
 static SEXP read_yaml_native(SEXP path, SEXP multi, SEXP simplify, SEXP handlers) {
@@ -134,7 +135,7 @@ static SEXP write_text_native(SEXP path, SEXP text) {
 }
 
 static const R_CallMethodDef call_routines[] = {
-    {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 4},
+    {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 5},
     {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 4},
     {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},

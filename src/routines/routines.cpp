@@ -64,7 +64,10 @@ Result<LoadFlags> decode_load_arguments(SEXP source, const char* source_name, SE
 
 // ---- the routines -----------------------------------------------------------
 
-Result<SEXP> parse_yaml(SEXP text, SEXP multi_argument, SEXP simplify_argument, SEXP handlers) {
+// `source_name`: NULL, or the name of the file or connection read_yaml read
+// `text` from, which its parse and value errors then name as they name a file.
+Result<SEXP> parse_yaml(SEXP text, SEXP multi_argument, SEXP simplify_argument, SEXP handlers,
+                        SEXP source_name) {
   Result<LoadFlags> flags = decode_load_arguments(text, "text", multi_argument, simplify_argument);
   if (!flags) return flags.take_error();
   Result<HandlerTablePtr> table = build_handler_table(handlers);
@@ -73,8 +76,12 @@ Result<SEXP> parse_yaml(SEXP text, SEXP multi_argument, SEXP simplify_argument, 
   std::string joined;
   Result<std::string_view> source = decode_text(text, joined);
   if (!source) return source.take_error().classed_if_unset(ErrorClass::Argument);
-  return load_and_convert(source.value(), flags.value().multi, flags.value().simplify,
-                          table.value().get());
+  Result<SEXP> value = load_and_convert(source.value(), flags.value().multi, flags.value().simplify,
+                                        table.value().get());
+  if (value || source_name == R_NilValue) return value;
+  Result<std::string> name = decode_single_string(source_name, "source_name");
+  if (!name) return name.take_error();
+  return naming_source_file(value.take_error(), name.value());
 }
 
 Result<SEXP> read_yaml(SEXP path, SEXP multi_argument, SEXP simplify_argument, SEXP handlers) {
@@ -171,8 +178,10 @@ Result<SEXP> initialise() {
 
 extern "C" {
 
-NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers) {
-  return quorvel::run_routine([&] { return quorvel::parse_yaml(text, multi, simplify, handlers); });
+NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers,
+                             SEXP source_name) {
+  return quorvel::run_routine(
+      [&] { return quorvel::parse_yaml(text, multi, simplify, handlers, source_name); });
 }
 
 NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers) {

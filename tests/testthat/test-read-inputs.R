@@ -167,3 +167,25 @@ test_that("connections that cannot be read fail with a read error naming them", 
   expect_identical(read_yaml(con), list(a = 1L, b = 2L))
   close(con)
 })
+
+test_that("parse and value errors of compressed files and connections name them", {
+  dir <- scratch_dir()
+  on.exit(unlink(dir, recursive = TRUE))
+  gz <- file.path(dir, "broken.yaml.gz")
+  write_through(gz, gzfile, "a: 1\nb: [x\n")
+  bad_value <- file.path(dir, "value.yaml.xz")
+  write_through(bad_value, function(path, mode) xzfile(path, mode), "n: !!int twelve\n")
+  con <- textConnection(c("a: 1", "b: {x"))
+  on.exit(close(con), add = TRUE)
+  rows <- list(
+    list(function() read_yaml(gz), gz, "quorvel_parse_error"),
+    list(function() read_yaml(bad_value), bad_value, "quorvel_value_error"),
+    list(function() read_yaml(con), summary(con)$description, "quorvel_parse_error")
+  )
+  for (row in rows) {
+    error <- tryCatch(row[[1]](), quorvel_error = function(e) e)
+    expect_s3_class(error, row[[3]])
+    expect_identical(error$file, row[[2]])
+    expect_identical(strsplit(conditionMessage(error), "\n")[[1]][2], paste0("File: ", row[[2]]))
+  }
+})
