@@ -318,10 +318,14 @@ void Scanner::fetch_next_token() {
         fail_here("plain scalar cannot start with '-' followed by ,[]{}");
       break;
     case '?':
-      if (is_blankz(next) || (!flows_.empty() && is_flow_indicator(next))) {
+      if (is_blankz(next)) {
         fetch_key();
         return;
       }
+      // Neither an explicit key (it needs a space after "?") nor a plain
+      // scalar (a flow indicator is not safe after "?" in a flow collection).
+      if (!flows_.empty() && is_flow_indicator(next))
+        fail_here("'?' of an explicit key must be followed by a space");
       break;
     case ':':
       if (is_blankz(next) || (!flows_.empty() && (is_flow_indicator(next) || json_like_))) {

@@ -47,6 +47,7 @@ TEST(ParserGrammar, RejectedWithMessageAndPosition) {
   const char* kBom = "a byte order mark may only stand before a document";
   const char* kHeader = "block scalar header must be indented more than its parent";
   const char* kTab = "tabs disallowed within this context (block indentation)";
+  const char* kQuestion = "'?' of an explicit key must be followed by a space";
   const char* kEscape =
       "while parsing a quoted scalar, found invalid Unicode character escape code";
   const Rejected cases[] = {
@@ -99,6 +100,12 @@ TEST(ParserGrammar, RejectedWithMessageAndPosition) {
       {"\"\\uD834\\U0000DD1E\"", kEscape, 1, 1, 2},
       {"\"\\uD834x\"", kEscape, 1, 1, 2},
       {"\"a\\uD834\\uDD1\"", kEscape, 2, 1, 3},
+      // In a flow collection "?" followed by a flow indicator is neither an
+      // explicit key (no space after it) nor a plain scalar.
+      {"{?}", kQuestion, 1, 1, 2},
+      {"[?,]", kQuestion, 1, 1, 2},
+      {"[a, ?]]", kQuestion, 4, 1, 5},
+      {"{a: [?{b: c}]}", kQuestion, 5, 1, 6},
   };
   for (const Rejected& c : cases) testing_support::expect_rejected(c);
 }
@@ -151,6 +158,11 @@ TEST(ParserGrammar, AcceptedWithTheirEvents) {
       {"[\"\\ud83d\\ude00x\"]", "+STR +DOC +SEQ [] =VAL \"\xF0\x9F\x98\x80x -SEQ -DOC -STR"},
       {"\"\\uDBFF\\uDFFF\\uD800\\uDC00\"",
        "+STR +DOC =VAL \"\xF4\x8F\xBF\xBF\xF0\x90\x80\x80 -DOC -STR"},
+      // "?" with a space after it is an explicit key, with a safe character
+      // after it the start of a plain scalar, in a flow collection too.
+      {"{? }", "+STR +DOC +MAP {} =VAL : =VAL : -MAP -DOC -STR"},
+      {"[? a]", "+STR +DOC +SEQ [] +MAP {} =VAL :a =VAL : -MAP -SEQ -DOC -STR"},
+      {"{?x: y}", "+STR +DOC +MAP {} =VAL :?x =VAL :y -MAP -DOC -STR"},
       // DEL and C1 controls are characters of a double-quoted scalar.
       {"\"a\x7F\xC2\x85\"", "+STR +DOC =VAL \"a\x7F\xC2\x85 -DOC -STR"},
   };
