@@ -4,7 +4,6 @@
 // reserved directives, tabs before ':', escaped surrogate pairs; how messages
 // show characters; and the time of many %TAG directives.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -254,31 +253,6 @@ TEST(TextCheck, FindsTheFirstUnreadableByteAtEveryPlace) {
             cut.data() + 2);
 }
 
-// Processor time of this thread, in seconds: time spent waiting for the shared
-// machine's cores does not count.
-double thread_seconds() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The best of five parse times of `input`, in seconds.
-double best_parse_seconds(const std::string& input) {
-  double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    double start = thread_seconds();
-    Parser parser(input);
-    ParseEvent event;
-    std::size_t events = 0;
-    while (parser.next(event) && event.kind != EventKind::StreamEnd) ++events;
-    double took = thread_seconds() - start;
-    EXPECT_EQ(event.kind, EventKind::StreamEnd) << parser.error().message;
-    EXPECT_GT(events, 0u);
-    best = std::min(best, took);
-  }
-  return best;
-}
-
 // n %TAG directives, each handle then used by a node.
 std::string tag_directives(std::size_t count) {
   std::string text;
@@ -289,16 +263,25 @@ std::string tag_directives(std::size_t count) {
   return text;
 }
 
-// A directive is found by its handle at once, not by comparing it with every
-// earlier one: four times the directives take about four times as long, a
-// little more as the table outgrows the processor's caches (a search through
-// them all would take sixteen times as long).
-TEST(ParserScaling, TagDirectivesTakeLinearTime) {
-  double small = best_parse_seconds(tag_directives(32000));
-  double large = best_parse_seconds(tag_directives(128000));
-  std::printf("[ scaling  ] %%TAG directives: 32,000 in %.3f s, 128,000 in %.3f s\n", small, large);
-  EXPECT_LT(large / small, 10.0) << "32,000 directives: " << small << " s, 128,000: " << large
-                                 << " s";
+// Every one of many directives is found by its handle (the table that holds
+// them grows many times over). How the time grows with their number is
+// measured by bench/scaling_bench.R, not here.
+TEST(ParserScaling, ManyTagDirectivesEachResolveTheirHandle) {
+  const std::size_t count = 20000;
+  const std::string text = tag_directives(count);
+  Parser parser(text);
+  ParseEvent event;
+  std::size_t tagged = 0;
+  while (parser.next(event) && event.kind != EventKind::StreamEnd) {
+    if (event.kind != EventKind::Scalar) continue;
+    ASSERT_TRUE(event.has_tag);
+    std::string expected = "tag:e.com,2000:" + std::to_string(tagged) + "/";
+    ASSERT_EQ(std::string(event.tag.handle), expected) << "node " << tagged;
+    ASSERT_EQ(std::string(event.tag.suffix), "x");
+    ++tagged;
+  }
+  EXPECT_EQ(event.kind, EventKind::StreamEnd) << parser.error().message;
+  EXPECT_EQ(tagged, count);
 }
 
 }  // namespace
