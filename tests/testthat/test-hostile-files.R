@@ -201,6 +201,8 @@ test_that("a pipe whose reader has gone gives a clean error and releases everyth
 
 test_that("a native allocation that fails is an ordinary error and the session goes on", {
   skip_on_os(c("windows", "mac", "solaris"))
+  # A sanitizer's shadow memory does not fit under the address space limit.
+  skip_if(nzchar(Sys.getenv("QUORVEL_SANITIZED")), "built with sanitizers (make asan-test)")
   # Under an 800 MB address space the text of 3e8 numbers (3 GB) cannot be
   # allocated, nor the room first reserved for it; R's own objects here are
   # compact sequences.
