@@ -154,3 +154,10 @@ changed_lines <- function(before, after) {
   }
   c(head + 1L, length(a) - tail)
 }
+
+# `edited` read back against `original` as the edit's check reads it: the
+# subtrees alike in both take the values the original's reading made.
+read_edited_back <- function(original, edited, multi = FALSE) {
+  read <- quorvel:::read_original(original, multi)
+  .Call(quorvel:::C_read_edited_native, edited, read$pointer, read$value)
+}

@@ -310,9 +310,14 @@ test_that("random edits of the test suite's inputs read back as the edited value
       edit <- random_edit(x)
       plain <- tryCatch(format_yaml(edit$value), error = function(e) NULL)
       if (is.null(plain)) next
-      back <- parse_yaml(format_yaml(edit$value, original = text))
+      result <- format_yaml(edit$value, original = text)
+      back <- parse_yaml(result)
       expect_true(identical(back, parse_yaml(plain)) || identical(back, edit$value),
                   label = paste(basename(path), round, edit$operation))
+      # The check's read-back, which reuses the original's values, reads the
+      # result as parse_yaml does.
+      expect_identical(read_edited_back(text, result), back,
+                       label = paste(basename(path), round, "read back"))
     }
   }
 })
@@ -320,10 +325,7 @@ test_that("random edits of the test suite's inputs read back as the edited value
 test_that("an edited text is read back as parse_yaml reads it", {
   # The read-back converts only what differs from the original and takes the
   # rest from the original's value: it must still give parse_yaml's value.
-  read_back <- function(original, edited, multi = FALSE) {
-    read <- quorvel:::read_original(original, multi)
-    .Call(quorvel:::C_read_edited_native, edited, read$pointer, read$value)
-  }
+  read_back <- read_edited_back
   cases <- list(
     c("a: [1]\nb: [2]\n", "b: [2]\na: [1]\n"),
     c("a: [1]\na: [2]\nb: [3]\n", "a: [1]\nb: [3]\n"),
