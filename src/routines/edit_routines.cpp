@@ -302,16 +302,24 @@ Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b) {
   return positions.value().release();
 }
 
+// The bytes of the edit's text as R holds them. The edit's offsets count
+// these: its text was made UTF-8 on the R side and read in place, so they are
+// the bytes its map was built from. Not validated again: a look at a few bytes
+// must not read them all.
+Result<std::string_view> edit_text_bytes(SEXP text) {
+  if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1 || STRING_ELT(text, 0) == NA_STRING)
+    return CallError::message("the edit's text must be one string");
+  SEXP element = STRING_ELT(text, 0);
+  return std::string_view(CHAR(element), static_cast<std::size_t>(LENGTH(element)));
+}
+
 // Bytes [from, to) of the one string `text` as a raw vector.
 Result<SEXP> text_bytes(SEXP text, SEXP from, SEXP to) {
-  if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1 || TYPEOF(from) != INTSXP ||
-      XLENGTH(from) != 1 || TYPEOF(to) != INTSXP || XLENGTH(to) != 1)
-    return CallError::message("text bytes: one string and two offsets");
-  // The bytes as R holds them: the edit's offsets count those (its text is
-  // UTF-8 already), and a look at a few of them must not read all of them.
-  SEXP element = STRING_ELT(text, 0);
-  if (element == NA_STRING) return CallError::message("text bytes: the text is NA");
-  std::string_view bytes(CHAR(element), static_cast<std::size_t>(LENGTH(element)));
+  if (TYPEOF(from) != INTSXP || XLENGTH(from) != 1 || TYPEOF(to) != INTSXP || XLENGTH(to) != 1)
+    return CallError::message("text bytes: two offsets");
+  Result<std::string_view> held = edit_text_bytes(text);
+  if (!held) return held.take_error();
+  std::string_view bytes = held.value();
   int first = INTEGER(from)[0];
   int last = INTEGER(to)[0];
   if (first < 0 || last < first || static_cast<std::size_t>(last) > bytes.size())
@@ -325,9 +333,9 @@ Result<SEXP> text_bytes(SEXP text, SEXP from, SEXP to) {
 // `text` with bytes [starts[k], ends[k]) replaced by replacements[k], the
 // ranges in increasing order and apart (the R side sorts and checks them).
 Result<SEXP> splice_text(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
-  Result<DecodedString> source = decode_string_element(text, 0);
+  Result<std::string_view> source = edit_text_bytes(text);
   if (!source) return source.take_error();
-  std::string_view original = source.value().text;
+  std::string_view original = source.value();
   R_xlen_t count = XLENGTH(starts);
   if (TYPEOF(starts) != INTSXP || TYPEOF(ends) != INTSXP || XLENGTH(ends) != count ||
       TYPEOF(replacements) != STRSXP || XLENGTH(replacements) != count)
