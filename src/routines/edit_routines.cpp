@@ -1,8 +1,10 @@
 // The bodies of the routines behind format_yaml(original =) and
-// write_yaml(preserve = TRUE): the source map of a text (editing/) as R
-// integer vectors for the R-side diff, the splices applied to the text in one
-// pass, and the write of the edited text through the file path write_yaml
-// uses.
+// write_yaml(preserve = TRUE): the original read once into its value and its
+// source map (editing/), kept natively behind an external pointer; the map's
+// fields, children, aliases and anchors for the R-side diff; the changed
+// entries of a mapping; bytes of the text; the splices applied to the text in
+// one pass; the edited text read back against the original; and the write of
+// the edited text through the file path write_yaml uses.
 #include <algorithm>
 #include <climits>
 #include <iterator>
@@ -31,10 +33,10 @@ namespace {
 // point into the text, which the pointer holding this keeps alive, or into
 // `copy`.
 struct ReadOriginal {
+  std::string copy;  // first, so that it outlives the trees that point into it
   SourceMap map;
   LoadedDocuments documents;
   bool multi = false;
-  std::string copy;
 };
 
 Result<ReadOriginal*> original_of(SEXP pointer) {
