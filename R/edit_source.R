@@ -10,6 +10,7 @@ new_edit <- function(text, map, width) {
   first_feed <- regexpr("\n", text, fixed = TRUE)
   edit$crlf <- first_feed > 1L && substr(text, first_feed - 1L, first_feed - 1L) == "\r"
   edit$map <- map$pointer
+  edit$documents <- map$documents
   edit$width <- width
   edit$starts <- integer()
   edit$ends <- integer()
@@ -109,14 +110,48 @@ rest_is_comment <- function(edit, from) {
   grepl("^([ \t]*|[ \t]+#.*)$", rest)
 }
 
-# Walking back from `offset` over white space and line breaks: the offset of
-# the indicator `byte` (":" or "-") found there, or NA.
-indicator_before <- function(edit, offset, byte) {
-  position <- offset - 1L
-  while (position >= 0L && byte_at(edit, position) %in% as.raw(c(32L, 9L, 10L, 13L))) {
-    position <- position - 1L
+# Where the separation before node `i` begins: the end of the node just
+# before it in document order; for a first child, where its parent's own
+# separation begins (a block collection starts at its first child, after the
+# "-" or "?" before it); for a root, its document's start. Between there and
+# `i` stand only white space, comments, indicators and the properties and
+# markers before a collection, no content.
+separation_start <- function(edit, i) {
+  parent <- node_field(edit, i, "parent")
+  if (parent == 0L) return(edit$documents[node_field(edit, i, "document"), "start"])
+  if (i - 1L == parent) return(separation_start(edit, parent))
+  node_field(edit, i - 1L, "end")
+}
+
+# The offset of the indicator `byte` (":", "-" or "?") that is the last thing
+# before node `i` (at `offset`, its start unless given), or NA. Comments in
+# between are passed over only with `across_comments` (for the range of a
+# whole entry, which takes them along); a comment's own text is never taken
+# for an indicator.
+indicator_before <- function(edit, i, byte, offset = node_field(edit, i, "start"),
+                             across_comments = FALSE) {
+  from <- separation_start(edit, i)
+  if (offset <= from) return(NA_integer_)
+  gap <- bytes_of(edit, from, offset)
+  # A comment runs from a "#" at the start of a line or after a space or tab
+  # to the end of its line.
+  comment <- logical(length(gap))
+  line_starts <- c(1L, which(gap == as.raw(10L)) + 1L)
+  for (hash in which(gap == as.raw(35L))) {
+    if (comment[hash]) next
+    if (hash %in% line_starts || gap[hash - 1L] %in% as.raw(c(32L, 9L))) {
+      line_end <- line_starts[line_starts > hash]
+      last <- if (length(line_end) > 0L) line_end[1L] - 2L else length(gap)
+      comment[hash:last] <- TRUE
+    }
   }
-  if (position >= 0L && byte_at(edit, position) == as.raw(byte)) position else NA_integer_
+  blank <- gap %in% as.raw(c(32L, 9L, 10L, 13L))
+  shown <- which(!blank & !comment)
+  if (length(shown) == 0L) return(NA_integer_)
+  at <- shown[length(shown)]
+  if (gap[at] != as.raw(byte)) return(NA_integer_)
+  if (!across_comments && any(comment[seq_along(gap) > at])) return(NA_integer_)
+  from + at - 1L
 }
 
 # ---- the tree -----------------------------------------------------------------
@@ -142,7 +177,7 @@ node_context <- function(edit, i) {
   if (is_kind(edit, parent, "mapping")) {
     return(list(kind = "value", indent = mapping_indent(edit, parent)))
   }
-  dash <- indicator_before(edit, node_field(edit, i, "start"), 45L)
+  dash <- indicator_before(edit, i, 45L)
   if (is.na(dash)) return(list(kind = "other", indent = node_field(edit, i, "column")))
   list(kind = "item", indent = dash - line_start(edit, dash), dash = dash)
 }

@@ -31,14 +31,14 @@ lines_of_entry <- function(edit, first, end) {
 
 entry_range <- function(edit, key, value) {
   first <- node_field(edit, key, "start")
-  question <- indicator_before(edit, first, 63L)
+  question <- indicator_before(edit, key, 63L, across_comments = TRUE)
   if (!is.na(question)) first <- question
   if (node_field(edit, key, "end") <= first) return(NULL)
   lines_of_entry(edit, first, max(node_field(edit, value, "end"), node_field(edit, key, "end")))
 }
 
 item_range <- function(edit, item) {
-  dash <- indicator_before(edit, node_field(edit, item, "start"), 45L)
+  dash <- indicator_before(edit, item, 45L, across_comments = TRUE)
   if (is.na(dash)) return(NULL)
   lines_of_entry(edit, dash, max(node_field(edit, item, "end"), dash + 1L))
 }
@@ -80,8 +80,9 @@ replace_node <- function(edit, i, new) {
   if (start == end && parent > 0L && is_kind(edit, parent, "mapping") &&
       (i - parent) %% 2L == 0L) {
     key_end <- node_field(edit, i - 1L, "end")
-    if (is.na(indicator_before(edit, start, 58L)) ||
-        indicator_before(edit, start, 58L) < key_end) {
+    # Only a ":" between the key and the value counts (the separation before
+    # the value starts at the key's end).
+    if (is.na(indicator_before(edit, i, 58L))) {
       start <- key_end
       end <- key_end
       colon <- ":"
@@ -105,7 +106,7 @@ replace_node <- function(edit, i, new) {
   block_collection <- (is_mapping_value(new) || is_sequence_value(new)) &&
     !grepl("^[[{!]", text)
   indicator <- switch(context$kind,
-    value = if (nzchar(colon)) start - 1L else indicator_before(edit, start, 58L),
+    value = if (nzchar(colon)) start - 1L else indicator_before(edit, i, 58L),
     item = context$dash,
     NA_integer_
   )

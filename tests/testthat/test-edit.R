@@ -237,6 +237,38 @@ test_that("changes no splice can express rewrite the smallest enclosing node", {
   }
 })
 
+test_that("comments around indicators stay comments and go only with their entry", {
+  cases <- list(
+    "a comment ending in '?' above a removed key stays" = list(
+      original = "a: 1 # is it?\nb: 2\nc: 3\n",
+      edit = function(v) { v$b <- NULL; v },
+      expected = "a: 1 # is it?\nc: 3\n"),
+    "an explicit key with a comment after its '?' is removed whole" = list(
+      original = "x: 1\n? # c\n  - k\n: v\ny: 2\n",
+      edit = function(v) {
+        keys <- attr(v, "yaml_keys")
+        v <- v[-2]
+        attr(v, "yaml_keys") <- keys[-2]
+        v
+      },
+      expected = "x: 1\ny: 2\n"),
+    "an item with a comment after its '-' is removed whole" = list(
+      original = "- 1\n- # c\n  2\n- 3\n",
+      edit = function(v) v[-2],
+      expected = "- 1\n- 3\n"),
+    "a value after a comment on its key's line keeps the comment" = list(
+      original = "c: #lala\n  d\ne: 1\n",
+      edit = function(v) { v$c <- list(1L, "a"); v },
+      expected = "c: #lala\n  - 1\n  - a\ne: 1\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case$edit(parse_yaml(case$original))
+    expect_identical(format_yaml(edited, original = case$original), case$expected, label = label)
+    expect_identical(quorvel:::last_edit$how, "splices", label = label)
+  }
+})
+
 test_that("anchored values that change are written out where the aliases need them", {
   original <- "base: &b\n  x: 1\nuse: *b\nother: *b\n"
   x <- parse_yaml(original)
