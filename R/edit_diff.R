@@ -136,8 +136,8 @@ edit_sequence <- function(edit, i, old, new) {
       a <- anchors[r, 1L]
       b <- anchors[r, 2L]
     }
-    return(flow_entry_splices(edit, node_field(edit, items, "start"), node_field(edit, items, "end"), removed,
-                              before, texts))
+    return(flow_entry_splices(edit, node_field(edit, items, "start"),
+                              node_field(edit, items, "end"), removed, before, texts))
   }
   range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
@@ -291,33 +291,37 @@ rewrite_stale_aliases <- function(edit, old) {
   aliases <- .Call(C_source_map_which_native, edit$map, "alias")
   if (length(aliases) == 0L || length(edit$starts) == 0L) return(TRUE)
   anchored <- .Call(C_source_map_which_native, edit$map, "anchor")
-  touched <- anchored[vapply(anchored, function(a) {
+  starts <- node_field(edit, anchored, "start")
+  ends <- node_field(edit, anchored, "end")
+  block <- node_field(edit, anchored, "style") == node_style[["block"]]
+  touched <- anchored[vapply(seq_along(anchored), function(k) {
     # A new entry of a block collection goes after its last line.
-    end <- node_field(edit, a, "end")
-    insert_end <- if (node_field(edit, a, "style") == node_style[["block"]]) line_end(edit, end) else end
-    any((edit$starts < end & edit$ends > node_field(edit, a, "start")) |
-          (edit$starts == edit$ends & edit$starts > node_field(edit, a, "start") &
-             edit$starts <= insert_end))
+    insert_end <- if (block[k]) line_end(edit, ends[k]) else ends[k]
+    any((edit$starts < ends[k] & edit$ends > starts[k]) |
+          (edit$starts == edit$ends & edit$starts > starts[k] & edit$starts <= insert_end))
   }, logical(1))]
   if (length(touched) == 0L) return(TRUE)
   stale <- aliases[node_field(edit, aliases, "alias") %in% node_field(edit, touched, "anchor")]
   splice_count <- length(edit$starts)
+  touched_anchors <- node_field(edit, touched, "anchor")
   for (a in stale) {
-    inside <- any(edit$starts[seq_len(splice_count)] <= node_field(edit, a, "start") &
-                    edit$ends[seq_len(splice_count)] >= node_field(edit, a, "end") &
+    a_start <- node_field(edit, a, "start")
+    a_end <- node_field(edit, a, "end")
+    inside <- any(edit$starts[seq_len(splice_count)] <= a_start &
+                    edit$ends[seq_len(splice_count)] >= a_end &
                     edit$ends[seq_len(splice_count)] > edit$starts[seq_len(splice_count)])
     if (inside) next
     value <- value_at_node(edit, a, old)
-    anchored_node <- touched[node_field(edit, touched, "anchor") == node_field(edit, a, "alias")][1L]
+    anchored_node <- touched[touched_anchors == node_field(edit, a, "alias")][1L]
     flow <- if (is_flow(edit, anchored_node)) flow_text(edit, value$value)
     if (!is.null(flow) && !value$key) {
       # An alias of a flow collection becomes that collection in flow style.
-      add_splice(edit, node_field(edit, a, "start"), node_field(edit, a, "end"), flow)
+      add_splice(edit, a_start, a_end, flow)
     } else if (value$key) {
       # An alias standing as a key: the key's text on one line.
       text <- flow_text(edit, value$value)
       if (is.null(text)) return(FALSE)
-      add_splice(edit, node_field(edit, a, "start"), node_field(edit, a, "end"), text)
+      add_splice(edit, a_start, a_end, text)
     } else if (!replace_node(edit, a, value$value)) {
       return(FALSE)
     }
@@ -330,8 +334,7 @@ value_at_node <- function(edit, i, old) {
   path <- integer()
   key <- FALSE
   node <- i
-  while (node_field(edit, node, "parent") != 0L) {
-    parent <- node_field(edit, node, "parent")
+  while ((parent <- node_field(edit, node, "parent")) != 0L) {
     position <- match(node, node_children(edit, parent))
     if (is_kind(edit, parent, "mapping")) {
       if (position %% 2L == 1L) {

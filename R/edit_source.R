@@ -124,12 +124,11 @@ separation_start <- function(edit, i) {
 }
 
 # The offset of the indicator `byte` (":", "-" or "?") that is the last thing
-# before node `i` (at `offset`, its start unless given), or NA. Comments in
-# between are passed over only with `across_comments` (for the range of a
-# whole entry, which takes them along); a comment's own text is never taken
-# for an indicator.
-indicator_before <- function(edit, i, byte, offset = node_field(edit, i, "start"),
-                             across_comments = FALSE) {
+# before node `i`, or NA. Comments in between are passed over only with
+# `across_comments` (for the range of a whole entry, which takes them along);
+# a comment's own text is never taken for an indicator.
+indicator_before <- function(edit, i, byte, across_comments = FALSE) {
+  offset <- node_field(edit, i, "start")
   from <- separation_start(edit, i)
   if (offset <= from) return(NA_integer_)
   gap <- bytes_of(edit, from, offset)

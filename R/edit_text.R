@@ -126,8 +126,9 @@ replace_node <- function(edit, i, new) {
       # An explicit key's ":" starts a line of its own at the mapping's column.
       start <- end
       newline <- if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) "" else "\n"
-      key_line <- line_start(edit, node_field(edit, i - 1L, "start"))
-      indent <- regexpr("[^ ]", text_range(edit, key_line, node_field(edit, i - 1L, "start") + 1L)) - 1L
+      key_start <- node_field(edit, i - 1L, "start")
+      key_line <- line_start(edit, key_start)
+      indent <- regexpr("[^ ]", text_range(edit, key_line, key_start + 1L)) - 1L
       text <- paste0(newline, strrep(" ", indent), colon, text)
       if (newline == "") text <- paste0(text, "\n")
     }

@@ -186,7 +186,7 @@ void SourceMapBuilder::add_node(const ParseEvent& event) {
 }
 
 bool build_source_map(std::string_view text, bool multi, SourceMap& map, std::string& error) {
-  if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+  if (text.size() > kMaxMappedTextBytes) {
     error = "A text to map must be shorter than 2^31 bytes";
     return false;
   }

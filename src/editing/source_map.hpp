@@ -114,7 +114,11 @@ struct SourceMap {
   std::uint32_t anchor_of(std::size_t i) const;
 };
 
-// Builds the map of `text` (shorter than 2^31 bytes) into an empty `map` from
+// The longest text a map is built for: its offsets fit 32-bit integers (and
+// R's integers, for the R side).
+inline constexpr std::size_t kMaxMappedTextBytes = INT32_MAX;
+
+// Builds the map of `text` (at most kMaxMappedTextBytes) into an empty `map` from
 // the events of a load of that text: set it as the load's observer. It maps what the load
 // reads: every document with `multi`, otherwise the first only.
 class SourceMapBuilder final : public EventObserver {

@@ -6,7 +6,6 @@
 // one pass; the edited text read back against the original; and the write of
 // the edited text through the file path write_yaml uses.
 #include <algorithm>
-#include <climits>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -151,8 +150,8 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
   std::string joined;
   Result<std::string_view> source = decode_text(text, joined);
   if (!source) return source.take_error();
-  // R strings stay below 2^31 bytes, so every offset fits an R integer.
-  if (source.value().size() > static_cast<std::size_t>(INT_MAX))
+  // Every offset of the map must fit an R integer.
+  if (source.value().size() > kMaxMappedTextBytes)
     return CallError::message("`original` is longer than 2^31-1 bytes");
   auto original = std::make_unique<ReadOriginal>();
   original->multi = multi.value();

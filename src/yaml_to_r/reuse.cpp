@@ -1,6 +1,7 @@
 // The pairing of an edited text's tree with its original's (see reuse.hpp).
 #include "yaml_to_r/reuse.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 namespace quorvel {
