@@ -104,8 +104,9 @@ edit_yaml_text <- function(value, text, multi, width) {
   reads_right <- function(candidate) {
     if (is.null(candidate)) return(FALSE)
     # Read as parse_yaml reads it; what the edit left alike is not converted
-    # again but taken from `old`.
-    back <- tryCatch(.Call(C_read_edited_native, candidate, map$pointer, old),
+    # again but taken from `old`, and in a large mapping only the entries
+    # around the change are read again (src/editing/read_window.hpp).
+    back <- tryCatch(.Call(C_read_edited_native, candidate, map$pointer, old, TRUE)[[1L]],
                      error = function(e) NULL)
     identical(back, value) || identical(back, target())
   }

@@ -75,7 +75,7 @@ parse_time <- time_of(parse_yaml(text))
 edit_time <- time_of(format_yaml(edited, original = text))
 map_time <- time_of(quorvel:::read_original(text, FALSE))
 read <- quorvel:::read_original(text, FALSE)
-read_back_time <- time_of(.Call(quorvel:::C_read_edited_native, result, read$pointer, read$value))
+read_back_time <- time_of(.Call(quorvel:::C_read_edited_native, result, read$pointer, read$value, TRUE))
 identical_time <- time_of(identical(value, edited))
 
 cat(sprintf("text: %.1f MB, %d top-level entries; lines changed by the edit: %d\n",

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -209,6 +210,13 @@ class YamlNode {
 
   // ---- access ---------------------------------------------------------------
   NodeKind kind() const { return static_cast<NodeKind>(header_ & kKindMask); }
+  // Whether `other` is a copy of this collection node: it then holds the same
+  // children, so the two subtrees are one.
+  bool same_collection(const YamlNode& other) const {
+    const NodeKind own = kind();
+    return (own == NodeKind::Sequence || own == NodeKind::Mapping || own == NodeKind::Tagged) &&
+           std::memcmp(this, &other, sizeof(YamlNode)) == 0;
+  }
 
   // Representation
   ScalarStyle style() const {
@@ -350,6 +358,7 @@ template <class Prepare>
 bool nodes_equal_prepared(YamlNode& a, YamlNode& b, Prepare& prepare) {
   prepare(a, b);
   if (a.kind() != b.kind()) return false;
+  if (a.same_collection(b)) return true;
   switch (a.kind()) {
     case NodeKind::Sequence:
       if (a.size() != b.size()) return false;

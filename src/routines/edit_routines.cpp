@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editing/read_window.hpp"
 #include "editing/source_map.hpp"
 #include "loading/load.hpp"
 #include "r_interface/decode.hpp"
@@ -35,6 +37,10 @@ struct ReadOriginal {
   std::string copy;  // first, so that it outlives the trees that point into it
   SourceMap map;
   LoadedDocuments documents;
+  // The keys of the first document's root mapping as loaded: the conversion
+  // types the tree's scalars in place, and a window's keys are compared with
+  // these as the loader compares keys (read_window.hpp).
+  std::vector<YamlNode> root_keys;
   bool multi = false;
 };
 
@@ -172,6 +178,12 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
   options.observer = &builder;
   Status loaded = load_text(view, options, original->documents);
   if (!loaded) return loaded.take_error();
+  const std::vector<YamlNode>& roots = original->documents.roots;
+  if (!original->multi && !roots.empty() && roots.front().kind() == NodeKind::Mapping) {
+    original->root_keys.reserve(roots.front().size());
+    for (std::size_t i = 0; i < roots.front().size(); ++i)
+      original->root_keys.push_back(roots.front().entry(i).key);
+  }
   Result<ProtectedObject> value =
       convert_documents(original->documents, multi.value(), true, nullptr);
   if (!value) return value.take_error();
@@ -187,27 +199,86 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
   return all.value().release();
 }
 
+// Loads into `fresh` the window of `edited` (read_window.hpp) and splices
+// the root the edited text reads as; nothing, with `fresh` as it was, where
+// the text must be read whole. A window that is not YAML is read whole too,
+// so that the whole text's error is the one met.
+Result<std::optional<ReadWindow>> load_window(const ReadOriginal& original, std::string_view edited,
+                                              LoadedDocuments& fresh) {
+  const std::vector<YamlNode>& roots = original.documents.roots;
+  if (original.multi || roots.empty() || roots.front().kind() != NodeKind::Mapping)
+    return std::optional<ReadWindow>();
+  std::optional<ReadWindow> window =
+      find_read_window(original.map, original.documents.source, edited, roots.front().size());
+  if (!window) return window;
+  WindowCheck check;
+  LoadOptions options;
+  options.multi = true;
+  options.observer = &check;
+  LoadedDocuments part;
+  Status loaded =
+      load_text(edited.substr(window->begin, window->end - window->begin), options, part);
+  if (!loaded) {
+    CallError error = loaded.take_error();
+    if (error.error_class() == ErrorClass::Parse) return std::optional<ReadWindow>();
+    return error;
+  }
+  YamlNode root;
+  if (!check.fits() || part.roots.size() != 1 ||
+      !splice_root(roots.front(), original.root_keys, part.roots.front(), *window, part.arena,
+                   root))
+    return std::optional<ReadWindow>();
+  fresh.arena = std::move(part.arena);
+  fresh.roots.assign(1, root);
+  fresh.source = edited;
+  return window;
+}
+
 // An edited text read as parse_yaml reads it (with the `multi` of the
 // original), converting only what differs from the original: the subtrees
 // alike in both take their values from `original_value`, the original's
-// value as read_with_source_map returned it.
-Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value) {
+// value as read_with_source_map returned it. With `window` TRUE, only the
+// edited text's window is read where it has one. list(value, windowed).
+Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP window_argument) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
   if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1)
     return CallError::message("an edited text must be one string");
+  Result<bool> allow_window = decode_flag(window_argument);
+  if (!allow_window) return with_argument_name(allow_window.take_error(), "window");
   std::string joined;
   Result<std::string_view> source = decode_text(text, joined);
   if (!source) return source.take_error();
   bool multi = original.value()->multi;
-  LoadOptions options;
-  options.multi = multi;
   LoadedDocuments fresh;
-  Status loaded = load_text(source.value(), options, fresh);
-  if (!loaded) return loaded.take_error();
+  std::optional<ReadWindow> window;
+  if (allow_window.value()) {
+    Result<std::optional<ReadWindow>> loaded =
+        load_window(*original.value(), source.value(), fresh);
+    if (!loaded) return loaded.take_error();
+    window = loaded.value();
+  }
   ReuseTable reuse;
-  pair_reusable_values(fresh, original.value()->documents, original_value, multi, reuse);
-  return release_result(convert_documents(fresh, multi, true, nullptr, &reuse));
+  if (window) {
+    pair_spliced_root(fresh, original.value()->documents, original_value, window->first,
+                      window->tail, reuse);
+  } else {
+    LoadOptions options;
+    options.multi = multi;
+    Status loaded = load_text(source.value(), options, fresh);
+    if (!loaded) return loaded.take_error();
+    pair_reusable_values(fresh, original.value()->documents, original_value, multi, reuse);
+  }
+  Result<ProtectedObject> value = convert_documents(fresh, multi, true, nullptr, &reuse);
+  if (!value) return value.take_error();
+  Result<ProtectedObject> flag = allocate_vector(LGLSXP, 1);
+  if (!flag) return flag.take_error();
+  LOGICAL(flag.value().get())[0] = window ? TRUE : FALSE;
+  Result<ProtectedObject> both = allocate_vector(VECSXP, 2);
+  if (!both) return both.take_error();
+  SET_VECTOR_ELT(both.value().get(), 0, value.value().get());
+  SET_VECTOR_ELT(both.value().get(), 1, flag.value().get());
+  return both.value().release();
 }
 
 // Field `field` of the nodes at `indices` (from 1).
@@ -390,8 +461,9 @@ NativeResult read_with_source_map_body(SEXP text, SEXP multi) {
   return quorvel::run_routine([&] { return quorvel::read_with_source_map(text, multi); });
 }
 
-NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value) {
-  return quorvel::run_routine([&] { return quorvel::read_edited(text, original, original_value); });
+NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEXP window) {
+  return quorvel::run_routine(
+      [&] { return quorvel::read_edited(text, original, original_value, window); });
 }
 
 NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b) {

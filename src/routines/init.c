@@ -102,8 +102,8 @@ static SEXP read_with_source_map_native(SEXP text, SEXP multi) {
   return finish_call(read_with_source_map_body(text, multi));
 }
 
-static SEXP read_edited_native(SEXP text, SEXP original, SEXP original_value) {
-  return finish_call(read_edited_body(text, original, original_value));
+static SEXP read_edited_native(SEXP text, SEXP original, SEXP original_value, SEXP window) {
+  return finish_call(read_edited_body(text, original, original_value, window));
 }
 
 static SEXP changed_items_native(SEXP old, SEXP new_list, SEXP a, SEXP b) {
@@ -141,7 +141,7 @@ static const R_CallMethodDef call_routines[] = {
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
     {"read_with_source_map_native", (DL_FUNC)(void (*)(void)) & read_with_source_map_native, 2},
-    {"read_edited_native", (DL_FUNC)(void (*)(void)) & read_edited_native, 3},
+    {"read_edited_native", (DL_FUNC)(void (*)(void)) & read_edited_native, 4},
     {"changed_items_native", (DL_FUNC)(void (*)(void)) & changed_items_native, 4},
     {"text_bytes_native", (DL_FUNC)(void (*)(void)) & text_bytes_native, 3},
     {"source_map_field_native", (DL_FUNC)(void (*)(void)) & source_map_field_native, 3},

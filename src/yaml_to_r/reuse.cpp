@@ -50,21 +50,29 @@ class Pairing {
   // the last pair first (an edit shifts the entries after an added or removed
   // one), then any original entry with that key.
   void pair_entries(YamlNode& fresh, YamlNode& original, SEXP value) {
+    pair_entry_runs(fresh.entries(), fresh.size(), original.entries(), original.size(), value, 0);
+  }
+
+ public:
+  // Pairs the `fresh_count` entries at `fresh` with the `count` original
+  // entries at `original`, the values of which are the elements of `value`
+  // from `value_offset` on.
+  void pair_entry_runs(MapEntry* fresh, std::size_t fresh_count, MapEntry* original,
+                       std::size_t count, SEXP value, std::size_t value_offset) {
     std::ptrdiff_t shift = 0;
     std::unordered_map<std::string_view, std::size_t> by_name;
     bool indexed = false;
-    const std::size_t count = original.size();
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      MapEntry& entry = fresh.entry(i);
+    for (std::size_t i = 0; i < fresh_count; ++i) {
+      MapEntry& entry = fresh[i];
       if (!is_collection(entry.value)) continue;
       std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) + shift;
       bool found = at >= 0 && static_cast<std::size_t>(at) < count &&
-                   alike(entry.key, original.entry(static_cast<std::size_t>(at)).key);
+                   alike(entry.key, original[static_cast<std::size_t>(at)].key);
       if (!found) {
         if (!indexed) {
           indexed = true;
           for (std::size_t j = count; j-- > 0;) {
-            YamlNode& key = original.entry(j).key;
+            YamlNode& key = original[j].key;
             resolve_scalar_node(original_, key);
             if (key.kind() == NodeKind::Value && key.scalar_kind() == ScalarKind::String)
               by_name[key.text()] = j;
@@ -74,15 +82,17 @@ class Pairing {
         if (entry.key.kind() != NodeKind::Value || entry.key.scalar_kind() != ScalarKind::String)
           continue;
         auto hit = by_name.find(entry.key.text());
-        if (hit == by_name.end() || !alike(entry.key, original.entry(hit->second).key)) continue;
+        if (hit == by_name.end() || !alike(entry.key, original[hit->second].key)) continue;
         at = static_cast<std::ptrdiff_t>(hit->second);
         shift = at - static_cast<std::ptrdiff_t>(i);
       }
       auto j = static_cast<std::size_t>(at);
-      pair(entry.value, original.entry(j).value, VECTOR_ELT(value, static_cast<R_xlen_t>(j)));
+      pair(entry.value, original[j].value,
+           VECTOR_ELT(value, static_cast<R_xlen_t>(value_offset + j)));
     }
   }
 
+ private:
   // Items are paired by position from the front while they are alike, then
   // by position from the back; with as many items on both sides, the rest
   // pair by position too.
@@ -131,6 +141,25 @@ void pair_reusable_values(LoadedDocuments& fresh, LoadedDocuments& original, SEX
   for (std::size_t d = 0; d < count; ++d)
     pairing.pair(fresh.roots[d], original.roots[d],
                  VECTOR_ELT(original_value, static_cast<R_xlen_t>(d)));
+}
+
+void pair_spliced_root(LoadedDocuments& fresh, LoadedDocuments& original, SEXP original_value,
+                       std::size_t first, std::size_t tail, ReuseTable& table) {
+  YamlNode& root = fresh.roots.front();
+  YamlNode& original_root = original.roots.front();
+  const std::size_t kept_after = original_root.size() - tail;
+  const std::size_t count = root.size() - first - kept_after;
+  for (std::size_t i = 0; i < root.size(); ++i) {
+    if (i >= first && i < first + count) continue;
+    const std::size_t j = i < first ? i : i - first - count + tail;
+    YamlNode& node = root.entry(i).value;
+    if (node.kind() == NodeKind::Sequence || node.kind() == NodeKind::Mapping ||
+        node.kind() == NodeKind::Tagged)
+      table.add(&node, VECTOR_ELT(original_value, static_cast<R_xlen_t>(j)));
+  }
+  Pairing pairing(fresh, original, table);
+  pairing.pair_entry_runs(&root.entry(first), count, &original_root.entry(first), tail - first,
+                          original_value, first);
 }
 
 }  // namespace quorvel

@@ -39,4 +39,12 @@ class ReuseTable {
 void pair_reusable_values(LoadedDocuments& fresh, LoadedDocuments& original, SEXP original_value,
                           bool multi, ReuseTable& table);
 
+// The same for a `fresh` whose root was spliced from the original's root
+// mapping: its entries before `first` and after those that replaced the
+// original's entries [first, tail) are the original's entries as loaded (the
+// same subtrees), so they take the original's values as they are; the
+// entries between are paired with the replaced ones. Needs `multi` FALSE.
+void pair_spliced_root(LoadedDocuments& fresh, LoadedDocuments& original, SEXP original_value,
+                       std::size_t first, std::size_t tail, ReuseTable& table);
+
 }  // namespace quorvel

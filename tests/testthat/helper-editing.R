@@ -156,8 +156,44 @@ changed_lines <- function(before, after) {
 }
 
 # `edited` read back against `original` as the edit's check reads it: the
-# subtrees alike in both take the values the original's reading made.
-read_edited_back <- function(original, edited, multi = FALSE) {
+# subtrees alike in both take the values the original's reading made, and
+# with `window` only the changed root entries are read where they can be.
+# list(value, windowed), `windowed` telling whether they were.
+read_edited_back_how <- function(original, edited, multi = FALSE, window = TRUE) {
   read <- quorvel:::read_original(original, multi)
-  .Call(quorvel:::C_read_edited_native, edited, read$pointer, read$value)
+  back <- .Call(quorvel:::C_read_edited_native, edited, read$pointer, read$value, window)
+  list(value = back[[1L]], windowed = back[[2L]])
+}
+
+read_edited_back <- function(original, edited, multi = FALSE, window = TRUE) {
+  read_edited_back_how(original, edited, multi, window)$value
+}
+
+# Documents for the window test: root entries whose ends the reader finds only
+# at the next key at column 0 (block scalars with their chomping and
+# indentation, plain, quoted and flow scalars over lines, indentless
+# sequences, comments and blank lines between entries), with distinct keys,
+# some with a "---" before or a second document after.
+window_test_entries <- c(
+  "plain text\n  continued\n", "|\n  lit\n  eral\n", "|+\n  keep\n\n", ">-\n  folded\n  text\n\n",
+  "[1, 2,\n  3]\n", "{x: 1,\n  y: 2}\n", "\n- 1\n- 2\n", "\n  - a\n  - b\n",
+  "\n  k: v\n  l:\n    m: n\n", "'single\n  quoted'\n", "\"double\n  quoted \\\n  esc\"\n",
+  "\n\n\n", "!!str 12\n", "!t x\n", "|2\n   indented\n", "a # trailing\n# comment\n\n",
+  "[a, {b: c}]\n", "'it''s'\n", ">\n\n  x\n\n  y\n", "-1\n", "\n  ? a\n  : b\n", "1\n"
+)
+window_test_pieces <- c(
+  "\n", " ", "  ", "|+\n", "|\n  x\n", "\n\n", "'", "\"", "[", "]", "{", "}", ",", "#", " #c",
+  "- ", "? ", ": ", "!t ", "---", "...", "\t", "%", "x", "\n  y", "\nz: 1", "\n- 3", "|-", ">+\n",
+  "\n ", "\\", "a: b", "\n\n  ", ">\n  f\n", "\"\n", "'\n", "\n#\n"
+)
+window_test_document <- function() {
+  count <- sample(5:12, 1L)
+  values <- sample(window_test_entries, count, replace = TRUE)
+  text <- paste0(sprintf("key%d:%s%s", seq_len(count),
+                         ifelse(startsWith(values, "\n"), "", " "), values), collapse = "")
+  switch(sample(4L, 1L),
+         text,
+         paste0("---\n", text),
+         paste0("# head\n\n", text, "---\nsecond: 1\n"),
+         gsub("\n", "\r\n", text, fixed = TRUE))
 }

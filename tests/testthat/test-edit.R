@@ -396,6 +396,72 @@ test_that("an edited text is read back as parse_yaml reads it", {
   }
 })
 
+test_that("a changed root entry is read back by its window only where that is safe", {
+  # The window runs from the root key before the first changed byte to the
+  # root key after the last; it is read alone and spliced between the
+  # original's entries. Each row: original, edited, whether the window is used.
+  base <- "a: 1\nb: [x, y]\nc: 3\n"
+  cases <- list(
+    list(base, "a: 1\nb: [x, z]\nc: 3\n", TRUE),
+    list(base, "a: 1\nb: [x, y]\nb2: {n: 1}\nc: 3\n", TRUE),
+    list(base, "a: 1\nc: 3\n", TRUE),
+    # Lines added to the end of a changed entry belong to it: blank lines
+    # kept by "|+", an indentless sequence, a flow sequence over lines.
+    list("a: 1\nb: x\n\n\nc: 3\n", "a: 1\nb: |+\n  x\n\n\nc: 3\n", TRUE),
+    list(base, "a: 1\nb:\n- x\n- z\nc: 3\n", TRUE),
+    list(base, "a: 1\nb: [x,\n z]\nc: 3\n", TRUE),
+    list("---\na: 1\nb: 2\nc: 3\n...\n", "---\na: 1\nb: 5\nc: 3\n...\n", TRUE),
+    list("a: 1\nb: 2\nc: 3\n---\nbody\n", "a: 1\nb: 5\nc: 3\n---\nbody\n", TRUE),
+    # A key repeated across the window's edges, read whole.
+    list(base, "a: 1\nb: [x, y]\na: 2\nc: 3\n", FALSE),
+    list(base, "a: 1\nb: [x, y]\nc: 3\nc: 4\n", FALSE),
+    # A change right at the first key, or in the last entry: no root key
+    # stands unchanged before or after it. Text added right before a key
+    # without a line feed joins the key's line.
+    list(base, "z: 1\nb: [x, y]\nc: 3\n", FALSE),
+    list(base, "a: 1\nb: [x, y]\nc: 4\n", FALSE),
+    list(base, "a: 1\nb: [x, y]\nd: [1,\n  2]  #c: 3\n", FALSE),
+    list(base, "a: 5\nb: [x, y]\nc: 3\n", TRUE),
+    # Anchors, aliases, directives, markers and other roots.
+    list("a: &k 1\nb: 2\nc: *k\n", "a: &k 1\nb: 5\nc: *k\n", FALSE),
+    list(base, "a: 1\nb: &k 2\nc: 3\n", FALSE),
+    list("%YAML 1.2\n---\na: 1\nb: 2\nc: 3\n", "%YAML 1.2\n---\na: 1\nb: 5\nc: 3\n", FALSE),
+    list(base, "a: 1\nb: 2\n...\nc: 3\n", FALSE),
+    list(base, "a: 1\nb: 2\n---\nc: 3\n", FALSE),
+    list("{a: 1, b: 2, c: 3}\n", "{a: 1, b: 5, c: 3}\n", FALSE),
+    list("- 1\n- 2\n- 3\n", "- 1\n- 5\n- 3\n", FALSE),
+    list("? a\n: 1\nb: 2\nc: 3\n", "? a\n: 1\nb: 5\nc: 3\n", FALSE),
+    list("!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n", FALSE)
+  )
+  for (case in cases) {
+    back <- read_edited_back_how(case[[1]], case[[2]])
+    expect_identical(back$value, parse_yaml(case[[2]]), label = case[[2]])
+    expect_identical(back$windowed, case[[3]], label = case[[2]])
+  }
+  # A window that is not YAML alone is read whole, and the whole text's error is met.
+  expect_error(read_edited_back(base, "a: 1\nb: [x, y\nc: 3\n"),
+               error_message(parse_yaml("a: 1\nb: [x, y\nc: 3\n")), fixed = TRUE)
+  # Random bytes spliced into random entries of files full of constructs that
+  # end at the next key: wherever the window is used, it reads as the whole.
+  set.seed(20261218)
+  windowed <- 0L
+  for (round in 1:300) {
+    original <- window_test_document()
+    size <- nchar(original, "bytes")
+    for (change in 1:4) {
+      at <- sample(size, 1L)
+      piece <- paste0(sample(window_test_pieces, sample(3L, 1L), replace = TRUE), collapse = "")
+      edited <- paste0(substr(original, 1L, at - 1L), piece,
+                       substr(original, at + sample(0:3, 1L), size))
+      back <- tryCatch(read_edited_back_how(original, edited), error = function(e) NULL)
+      if (is.null(back) || !back$windowed) next
+      windowed <- windowed + 1L
+      expect_identical(back$value, parse_yaml(edited), label = encodeString(edited))
+    }
+  }
+  expect_gt(windowed, 200L)
+})
+
 test_that("bad originals and arguments fail with one clear error and write nothing", {
   path <- tempfile(fileext = ".yaml")
   on.exit(unlink(path))
@@ -478,8 +544,12 @@ test_that("the source map and an edit survive gctorture", {
   second <- "a: [1, x]\nb: {c: [d]}\ne: 2   # two\n"
   second_edited <- format_yaml(list(a = list(1L, "x"), b = list(c = "d"), e = 3L),
                                original = second)
+  # The middle entry read back by its window.
+  third_edited <- format_yaml(list(a = list(1L, "x"), b = list(c = "f"), e = 2L),
+                              original = second)
   gctorture(FALSE)
   expect_identical(edited, "a: &x [1, {b: e}]\nd: [1, {b: c}]\n")
   expect_identical(second_edited, "a: [1, x]\nb: {c: [d]}\ne: 3   # two\n")
+  expect_identical(third_edited, "a: [1, x]\nb: {c: [f]}\ne: 2   # two\n")
   expect_identical(unname(map$nodes[, "kind"]), c(2L, 0L, 1L, 0L, 2L, 0L, 0L, 0L, 3L))
 })
