@@ -86,6 +86,9 @@ edit_yaml_text <- function(value, text, multi, width) {
   .Call(C_format_yaml_native, list(), multi, width)
   # Text that is not YAML fails here with parse_yaml's own error.
   map <- read_original(text, multi)
+  # The native original (a copy of the text, its map and trees: several times
+  # the text's size) goes as soon as the edit is done, not when R collects it.
+  on.exit(.Call(C_release_original_native, map$pointer), add = TRUE)
   old <- map$value
   # The original already reads as the value: it stays as it is.
   if (identical(old, value)) return(edit_outcome(text, "splices"))

@@ -186,7 +186,10 @@ is.
 
 The result is read back before it is returned, and must read as
 \code{parse_yaml(format_yaml(value, multi = multi), multi = multi)} does, or as
-\code{value} itself. A collection that cannot be edited entry by entry (keys
+\code{value} itself. Where the first document is a block mapping whose keys
+start their lines, and has no anchors, aliases or directives, only the
+entries around the change are read again: the others keep the bytes their
+values were read from. A collection that cannot be edited entry by entry (keys
 reordered, a key given twice, a value its flow style cannot hold) is
 rewritten whole in its place. Where even that cannot be done, the changed
 documents are rewritten whole, keeping the comments and markers around

@@ -171,6 +171,10 @@ NativeResult make_external_pointer(void* address, NativeRelease release, SEXP ke
   return run_unwind_protected(external_callback, &request);
 }
 
+void release_external_pointer(SEXP pointer) {
+  if (TYPEOF(pointer) == EXTPTRSXP) release_external(pointer);
+}
+
 void* external_pointer_address(SEXP pointer, NativeRelease release) {
   if (TYPEOF(pointer) != EXTPTRSXP) return NULL;
   SEXP holder = R_ExternalPtrProtected(pointer);

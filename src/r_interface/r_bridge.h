@@ -92,6 +92,10 @@ NativeResult make_external_pointer(void* address, NativeRelease release, SEXP ke
 /* The address an external pointer made by make_external_pointer with the same
  * `release` owns; NULL for any other object, or once released. Never jumps. */
 void* external_pointer_address(SEXP pointer, NativeRelease release);
+/* Releases what an external pointer made by make_external_pointer owns, now
+ * rather than when it is collected; the pointer then owns nothing. Never
+ * jumps. */
+void release_external_pointer(SEXP pointer);
 
 /* Links a new cell holding `object` in its TAG right after the protection
  * list's anchor (CAR: the previous cell, CDR: the next one) and gives the cell.

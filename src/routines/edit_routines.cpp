@@ -3,8 +3,9 @@
 // source map (editing/), kept natively behind an external pointer; the map's
 // fields, children, aliases and anchors for the R-side diff; the changed
 // entries of a mapping; bytes of the text; the splices applied to the text in
-// one pass; the edited text read back against the original; and the write of
-// the edited text through the file path write_yaml uses.
+// one pass; the edited text read back against the original; the write of the
+// edited text through the file path write_yaml uses; and the release of the
+// original once the edit is done.
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -47,7 +48,7 @@ struct ReadOriginal {
 Result<ReadOriginal*> original_of(SEXP pointer) {
   ReadOriginal* original = native_object_of<ReadOriginal>(pointer);
   if (original == nullptr)
-    return CallError::message("not a read original (they do not outlive the session)");
+    return CallError::message("not a read original (released when its edit ended, or from an earlier session)");
   return original;
 }
 
@@ -441,6 +442,16 @@ Result<SEXP> splice_text(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
   return release_result(make_string(result));
 }
 
+// Frees the original `pointer` holds (its copy, map and trees) once the edit
+// is done with it, instead of whenever R collects the pointer: a large
+// original holds several times its text's size.
+Result<SEXP> release_original(SEXP pointer) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  release_external_pointer(pointer);
+  return R_NilValue;
+}
+
 Result<SEXP> write_text(SEXP path, SEXP text) {
   Result<std::string> path_text = decode_single_string(path, "path");
   if (!path_text) return path_text.take_error();
@@ -489,6 +500,10 @@ NativeResult source_map_which_body(SEXP map, SEXP which) {
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
   return quorvel::run_routine(
       [&] { return quorvel::splice_text(text, starts, ends, replacements); });
+}
+
+NativeResult release_original_body(SEXP original) {
+  return quorvel::run_routine([&] { return quorvel::release_original(original); });
 }
 
 NativeResult write_text_body(SEXP path, SEXP text) {

@@ -134,6 +134,10 @@ static SEXP write_text_native(SEXP path, SEXP text) {
   return finish_call(write_text_body(path, text));
 }
 
+static SEXP release_original_native(SEXP original) {
+  return finish_call(release_original_body(original));
+}
+
 static const R_CallMethodDef call_routines[] = {
     {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 5},
     {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 4},
@@ -149,6 +153,7 @@ static const R_CallMethodDef call_routines[] = {
     {"source_map_which_native", (DL_FUNC)(void (*)(void)) & source_map_which_native, 2},
     {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
     {"write_text_native", (DL_FUNC)(void (*)(void)) & write_text_native, 2},
+    {"release_original_native", (DL_FUNC)(void (*)(void)) & release_original_native, 1},
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {

@@ -462,6 +462,23 @@ test_that("a changed root entry is read back by its window only where that is sa
   expect_gt(windowed, 200L)
 })
 
+test_that("the native original is released when its edit ends", {
+  read <- quorvel:::read_original("a: 1\nb: [2]\nc: 3\n", FALSE)
+  expect_identical(quorvel:::node_field(list(map = read$pointer), 1L, "kind"), 2L)
+  .Call(quorvel:::C_release_original_native, read$pointer)
+  for (call in list(
+    function() quorvel:::node_field(list(map = read$pointer), 1L, "kind"),
+    function() .Call(quorvel:::C_read_edited_native, "a: 2\n", read$pointer, read$value, TRUE),
+    function() .Call(quorvel:::C_release_original_native, read$pointer)
+  )) {
+    expect_error(call(), "not a read original (released when its edit ended, or from an earlier session)",
+                 fixed = TRUE)
+  }
+  # An edit releases its own original on the way out, also when it fails.
+  expect_identical(format_yaml(list(a = 2L), original = "a: 1\n"), "a: 2\n")
+  expect_error(format_yaml(list(a = environment()), original = "a: 1\n"), class = "quorvel_error")
+})
+
 test_that("bad originals and arguments fail with one clear error and write nothing", {
   path <- tempfile(fileext = ".yaml")
   on.exit(unlink(path))
