@@ -48,7 +48,8 @@ struct ReadOriginal {
 Result<ReadOriginal*> original_of(SEXP pointer) {
   ReadOriginal* original = native_object_of<ReadOriginal>(pointer);
   if (original == nullptr)
-    return CallError::message("not a read original (released when its edit ended, or from an earlier session)");
+    return CallError::message(
+        "not a read original (released when its edit ended, or from an earlier session)");
   return original;
 }
 

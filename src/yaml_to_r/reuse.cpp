@@ -7,6 +7,13 @@
 namespace quorvel {
 namespace {
 
+// Only collections are worth pairing: a scalar's value costs less to make
+// than to find.
+bool is_collection(const YamlNode& node) {
+  return node.kind() == NodeKind::Sequence || node.kind() == NodeKind::Mapping ||
+         node.kind() == NodeKind::Tagged;
+}
+
 class Pairing {
  public:
   Pairing(LoadedDocuments& fresh, LoadedDocuments& original, ReuseTable& table)
@@ -27,36 +34,11 @@ class Pairing {
     if (fresh.kind() == NodeKind::Sequence) pair_items(fresh, original, value);
   }
 
- private:
-  // Whether the two subtrees are equal in everything their conversion reads,
-  // their scalars compared as typed (so 0.0 equals -0.0, as R's identical()
-  // has them, and every NaN, which YAML has only one of, equals every NaN).
-  bool alike(YamlNode& a, YamlNode& b) {
-    auto resolve = [this](YamlNode& fresh, YamlNode& original) {
-      resolve_scalar_node(fresh_, fresh);
-      resolve_scalar_node(original_, original);
-    };
-    return nodes_equal_prepared(a, b, resolve);
-  }
-
-  // Only collections are worth pairing: a scalar's value costs less to make
-  // than to find.
-  static bool is_collection(const YamlNode& node) {
-    return node.kind() == NodeKind::Sequence || node.kind() == NodeKind::Mapping ||
-           node.kind() == NodeKind::Tagged;
-  }
-
-  // Entries are paired by key: the original's entry at the same offset from
-  // the last pair first (an edit shifts the entries after an added or removed
-  // one), then any original entry with that key.
-  void pair_entries(YamlNode& fresh, YamlNode& original, SEXP value) {
-    pair_entry_runs(fresh.entries(), fresh.size(), original.entries(), original.size(), value, 0);
-  }
-
- public:
   // Pairs the `fresh_count` entries at `fresh` with the `count` original
   // entries at `original`, the values of which are the elements of `value`
-  // from `value_offset` on.
+  // from `value_offset` on. Entries are paired by key: the original's entry
+  // at the same offset from the last pair first (an edit shifts the entries
+  // after an added or removed one), then any original entry with that key.
   void pair_entry_runs(MapEntry* fresh, std::size_t fresh_count, MapEntry* original,
                        std::size_t count, SEXP value, std::size_t value_offset) {
     std::ptrdiff_t shift = 0;
@@ -93,6 +75,21 @@ class Pairing {
   }
 
  private:
+  // Whether the two subtrees are equal in everything their conversion reads,
+  // their scalars compared as typed (so 0.0 equals -0.0, as R's identical()
+  // has them, and every NaN, which YAML has only one of, equals every NaN).
+  bool alike(YamlNode& a, YamlNode& b) {
+    auto resolve = [this](YamlNode& fresh, YamlNode& original) {
+      resolve_scalar_node(fresh_, fresh);
+      resolve_scalar_node(original_, original);
+    };
+    return nodes_equal_prepared(a, b, resolve);
+  }
+
+  void pair_entries(YamlNode& fresh, YamlNode& original, SEXP value) {
+    pair_entry_runs(fresh.entries(), fresh.size(), original.entries(), original.size(), value, 0);
+  }
+
   // Items are paired by position from the front while they are alike, then
   // by position from the back; with as many items on both sides, the rest
   // pair by position too.
@@ -153,9 +150,7 @@ void pair_spliced_root(LoadedDocuments& fresh, LoadedDocuments& original, SEXP o
     if (i >= first && i < first + count) continue;
     const std::size_t j = i < first ? i : i - first - count + tail;
     YamlNode& node = root.entry(i).value;
-    if (node.kind() == NodeKind::Sequence || node.kind() == NodeKind::Mapping ||
-        node.kind() == NodeKind::Tagged)
-      table.add(&node, VECTOR_ELT(original_value, static_cast<R_xlen_t>(j)));
+    if (is_collection(node)) table.add(&node, VECTOR_ELT(original_value, static_cast<R_xlen_t>(j)));
   }
   Pairing pairing(fresh, original, table);
   pairing.pair_entry_runs(&root.entry(first), count, &original_root.entry(first), tail - first,
