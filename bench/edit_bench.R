@@ -3,8 +3,9 @@
 # configuration file of about 10 MB (block mappings and sequences, comments,
 # flow sequences, quoted and block scalars; seeded, so every run edits the
 # same bytes). The edit's steps are timed on their own too, to show where its
-# time goes: reading the original together with its source map, the diff and splices, and
-# reading the result back for the check. Times are CPU times (see time_of).
+# time goes: reading the original together with its source map, comparing
+# values, the diff and splices, and reading the result back for the check.
+# Times are CPU times (see time_of).
 #
 # Usage (from the package source, with quorvel installed):
 #   Rscript bench/edit_bench.R            # about 10 MB
@@ -76,7 +77,11 @@ edit_time <- time_of(format_yaml(edited, original = text))
 map_time <- time_of(quorvel:::read_original(text, FALSE))
 read <- quorvel:::read_original(text, FALSE)
 read_back_time <- time_of(.Call(quorvel:::C_read_edited_native, result, read$pointer, read$value, TRUE))
-identical_time <- time_of(identical(value, edited))
+back <- .Call(quorvel:::C_read_edited_native, result, read$pointer, read$value, TRUE)[[1L]]
+# The edit compares the original's value with the new one (up to the first
+# difference) before the diff, and the result's value with the new one at the end.
+first_compare_time <- time_of(identical(read$value, edited))
+last_compare_time <- time_of(identical(back, edited))
 
 cat(sprintf("text: %.1f MB, %d top-level entries; lines changed by the edit: %d\n",
             nchar(text, "bytes") / 1e6, length(value), changed))
@@ -85,7 +90,8 @@ cat(sprintf("%-34s %8.3f s  (%.2f x parse_yaml)\n", "format_yaml(edited, origina
             edit_time, edit_time / parse_time))
 cat("where the edit's time goes:\n")
 cat(sprintf("  %-32s %8.3f s\n", "reading the original and its map", map_time))
-cat(sprintf("  %-32s %8.3f s\n", "comparing values (identical)", identical_time))
+cat(sprintf("  %-32s %8.3f s\n", "comparing the values (identical)",
+            first_compare_time + last_compare_time))
 cat(sprintf("  %-32s %8.3f s\n", "reading the result back", read_back_time))
-cat(sprintf("  %-32s %8.3f s\n", "the rest (diff, splices)",
-            edit_time - map_time - read_back_time - 2 * identical_time))
+cat(sprintf("  %-32s %8.3f s\n", "the rest (diff, splices, string)",
+            edit_time - map_time - read_back_time - first_compare_time - last_compare_time))

@@ -1,4 +1,4 @@
-// The window of an edited text and the root spliced from it (see read_window.hpp).
+// The window of an edited text and the tree spliced from it (see read_window.hpp).
 #include "editing/read_window.hpp"
 
 #include <algorithm>
@@ -39,6 +39,12 @@ bool line_starts_at(std::string_view text, std::size_t at) {
   return at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r';
 }
 
+bool all_spaces(std::string_view text, std::size_t from, std::size_t to) {
+  for (std::size_t at = from; at < to; ++at)
+    if (text[at] != ' ') return false;
+  return true;
+}
+
 // Whether a line of text[from, to) starts with '%': a directive, in the
 // prefix of a document.
 bool has_directive(std::string_view text, std::size_t from, std::size_t to) {
@@ -47,59 +53,158 @@ bool has_directive(std::string_view text, std::size_t from, std::size_t to) {
   return false;
 }
 
-// The starts of the keys of root mapping `root`, in order, or nothing when a
-// key is not an untagged scalar at the start of a line.
-std::optional<std::vector<std::size_t>> root_key_starts(const SourceMap& map, std::size_t root) {
-  std::vector<std::size_t> starts;
-  const auto last = static_cast<std::size_t>(map.nodes[root].last);
-  for (std::size_t key = root + 1; key <= last;) {
-    const MappedNode& node = map.nodes[key];
-    if (node.kind != MappedKind::Scalar || node.has_tag || node.column != 0) return std::nullopt;
-    starts.push_back(node.start);
-    const auto value = static_cast<std::size_t>(node.last) + 1;
-    key = static_cast<std::size_t>(map.nodes[value].last) + 1;
+// A child of a block collection: where its line starts, and its node (the
+// value of an entry, or the item) and, for an entry, its key.
+struct Child {
+  std::size_t line = 0;
+  std::size_t key = 0;
+  std::size_t node = 0;
+};
+
+// The children of block collection `collection` in order, or nothing when
+// one does not begin its own line at the collection's column: an entry with
+// an untagged scalar key there, or an item whose '-' stands there, nothing
+// but spaces before either on the line.
+std::optional<std::vector<Child>> children_of(const SourceMap& map, std::string_view text,
+                                              std::size_t collection) {
+  const MappedNode& parent = map.nodes[collection];
+  const bool mapping = parent.kind == MappedKind::Mapping;
+  const std::size_t column = parent.column;
+  std::vector<Child> children;
+  const auto last = static_cast<std::size_t>(parent.last);
+  for (std::size_t at = collection + 1; at <= last;) {
+    Child child;
+    const MappedNode& first = map.nodes[at];
+    if (first.start < first.column) return std::nullopt;
+    child.line = first.start - first.column;
+    if (!line_starts_at(text, child.line)) return std::nullopt;
+    if (mapping) {
+      if (first.kind != MappedKind::Scalar || first.has_tag || first.column != column ||
+          !all_spaces(text, child.line, first.start))
+        return std::nullopt;
+      child.key = at;
+      child.node = static_cast<std::size_t>(first.last) + 1;
+    } else {
+      const std::size_t dash = child.line + column;
+      if (first.column <= column + 1 || !all_spaces(text, child.line, dash) || text[dash] != '-' ||
+          !all_spaces(text, dash + 1, first.start))
+        return std::nullopt;
+      child.node = at;
+    }
+    children.push_back(child);
+    at = static_cast<std::size_t>(map.nodes[child.node].last) + 1;
   }
-  return starts;
+  return children;
+}
+
+const YamlNode& child_node(const YamlNode& parent, std::size_t k) {
+  return parent.kind() == NodeKind::Mapping ? parent.entry(k).value : parent.item(k);
+}
+
+// The key of entry `key` (a map index) of a mapping as the loader held it
+// before the conversion typed it in place: a plain key's text is its bytes,
+// a quoted key's the loaded string.
+bool loaded_key(const SourceMap& map, std::string_view text, std::size_t key,
+                const YamlNode& converted, YamlNode& out) {
+  const MappedNode& node = map.nodes[key];
+  switch (node.style) {
+    case MappedStyle::Plain:
+      out = YamlNode::representation(text.substr(node.start, node.end - node.start),
+                                     ScalarStyle::Plain);
+      return true;
+    case MappedStyle::SingleQuoted:
+    case MappedStyle::DoubleQuoted: {
+      const bool is_text =
+          converted.kind() == NodeKind::Representation ||
+          (converted.kind() == NodeKind::Value && converted.scalar_kind() == ScalarKind::String);
+      if (!is_text) return false;
+      out = YamlNode::representation(converted.text(), node.style == MappedStyle::SingleQuoted
+                                                           ? ScalarStyle::SingleQuoted
+                                                           : ScalarStyle::DoubleQuoted);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace
 
 std::optional<ReadWindow> find_read_window(const SourceMap& map, std::string_view original,
-                                           std::string_view edited, std::size_t root_size) {
+                                           std::string_view edited, const YamlNode& root) {
   if (map.documents.empty() || map.documents.front().root < 0 || !map.anchors.empty())
     return std::nullopt;
   const MappedDocument& document = map.documents.front();
-  const auto root = static_cast<std::size_t>(document.root);
-  const MappedNode& node = map.nodes[root];
-  if (node.kind != MappedKind::Mapping || node.style != MappedStyle::Block || node.has_tag ||
-      node.column != 0 || has_directive(original, document.start, node.start))
+  if (has_directive(original, document.start,
+                    map.nodes[static_cast<std::size_t>(document.root)].start))
     return std::nullopt;
   // The changed bytes: [changed_begin, changed_end) of the original.
   const std::size_t shorter = std::min(original.size(), edited.size());
-  const std::size_t changed_begin = common_start(original.data(), edited.data(), shorter);
+  std::size_t changed_begin = common_start(original.data(), edited.data(), shorter);
   if (changed_begin == shorter && original.size() == edited.size()) return std::nullopt;
-  const std::size_t suffix = common_end(original.data() + original.size(),
-                                        edited.data() + edited.size(), shorter - changed_begin);
-  const std::size_t changed_end = original.size() - suffix;
-  std::optional<std::vector<std::size_t>> starts = root_key_starts(map, root);
-  if (!starts || starts->size() != root_size) return std::nullopt;
-  // The window opens at the last root key before the first changed byte (its
-  // first byte unchanged) and closes at the first root key the change left in
-  // place after a line break: one after the last changed byte, or one right
-  // at it where the changed text ends with a line feed.
-  auto after_begin = std::lower_bound(starts->begin(), starts->end(), changed_begin);
-  auto after_end = std::lower_bound(starts->begin(), starts->end(), changed_end);
+  const std::size_t suffix =
+      common_end(original.data() + original.size(), edited.data() + edited.size(), shorter);
+  std::size_t changed_end = original.size() - suffix;
+  if (changed_begin + suffix >= shorter) {
+    // Bytes only added or only removed: the common start and end overlap, and
+    // the change may stand anywhere between; at a line start if one is there,
+    // so that it takes or leaves whole lines.
+    const std::size_t earliest = shorter - suffix;
+    std::size_t at = changed_begin;
+    while (at > earliest && !line_starts_at(original, at)) --at;
+    if (line_starts_at(original, at)) changed_begin = at;
+    changed_end = changed_begin + original.size() - shorter;
+  }
   const std::size_t growth = edited.size() - original.size();  // modulo 2^64
-  if (after_end != starts->end() && *after_end == changed_end &&
-      edited[changed_end + growth - 1] != '\n')
-    ++after_end;
-  if (after_begin == starts->begin() || after_end == starts->end()) return std::nullopt;
-  ReadWindow window;
-  window.first = static_cast<std::size_t>(after_begin - starts->begin()) - 1;
-  window.tail = static_cast<std::size_t>(after_end - starts->begin());
-  window.begin = (*starts)[window.first];
-  window.end = (*starts)[window.tail] + growth;
-  return window;
+  // Down from the root through the child that holds the first changed byte;
+  // the innermost collection with a window gives it.
+  std::optional<ReadWindow> found;
+  std::vector<std::size_t> path;
+  auto node = static_cast<std::size_t>(document.root);
+  const YamlNode* loaded = &root;
+  for (;;) {
+    const MappedNode& collection = map.nodes[node];
+    const bool mapping = collection.kind == MappedKind::Mapping;
+    if ((!mapping && collection.kind != MappedKind::Sequence) ||
+        collection.style != MappedStyle::Block || collection.has_tag ||
+        loaded->kind() != (mapping ? NodeKind::Mapping : NodeKind::Sequence))
+      break;
+    std::optional<std::vector<Child>> children = children_of(map, original, node);
+    // Fewer entries loaded than mapped: a key given twice.
+    if (!children || children->size() != loaded->size()) break;
+    // The window opens at the last child whose line, up to its key or '-',
+    // comes before the first changed byte, and closes at the first child line
+    // the change left in place after a line break: one after the last changed
+    // byte, or one right at it where the changed text ends with a line feed.
+    auto opens_before = [&](const Child& child) {
+      return child.line + collection.column < changed_begin;
+    };
+    auto opening = std::partition_point(children->begin(), children->end(), opens_before);
+    if (opening == children->begin()) break;
+    const auto first = static_cast<std::size_t>(opening - children->begin()) - 1;
+    auto closing =
+        std::partition_point(children->begin(), children->end(),
+                             [&](const Child& child) { return child.line < changed_end; });
+    if (closing != children->end() && closing->line == changed_end &&
+        edited[changed_end + growth - 1] != '\n')
+      ++closing;
+    if (closing != children->end()) {
+      ReadWindow window;
+      window.begin = (*children)[first].line;
+      window.end = closing->line + growth;
+      window.path = path;
+      window.collection = node;
+      window.mapping = mapping;
+      window.column = collection.column;
+      window.first = first;
+      window.tail = static_cast<std::size_t>(closing - children->begin());
+      found = std::move(window);
+    }
+    path.push_back(first);
+    node = (*children)[first].node;
+    loaded = &child_node(*loaded, first);
+  }
+  return found;
 }
 
 void WindowCheck::observe(const ParseEvent& event) {
@@ -120,8 +225,9 @@ void WindowCheck::observe(const ParseEvent& event) {
       if (event.anchor_id != 0) fits_ = false;
       if (!root_seen_) {
         root_seen_ = true;
-        if (event.kind != EventKind::MappingStart || event.flow || event.has_tag ||
-            event.span.start.offset != 0)
+        const EventKind kind = window_.mapping ? EventKind::MappingStart : EventKind::SequenceStart;
+        if (event.kind != kind || event.flow || event.has_tag ||
+            event.span.start.offset != window_.column)
           fits_ = false;
       }
       break;
@@ -130,22 +236,60 @@ void WindowCheck::observe(const ParseEvent& event) {
   }
 }
 
-bool splice_root(const YamlNode& original_root, const std::vector<YamlNode>& original_keys,
-                 const YamlNode& window_root, const ReadWindow& window, Arena& arena,
-                 YamlNode& root) {
-  const std::size_t count = original_root.size();
-  if (original_keys.size() != count || window.first > window.tail || window.tail > count ||
-      window_root.kind() != NodeKind::Mapping)
+bool splice_window(const SourceMap& map, std::string_view original, const YamlNode& root,
+                   const ReadWindow& window, const YamlNode& window_root, Arena& arena,
+                   YamlNode& spliced) {
+  std::vector<const YamlNode*> chain{&root};
+  for (std::size_t k : window.path) chain.push_back(&child_node(*chain.back(), k));
+  const YamlNode& collection = *chain.back();
+  const std::size_t count = collection.size();
+  const NodeKind kind = window.mapping ? NodeKind::Mapping : NodeKind::Sequence;
+  if (collection.kind() != kind || window_root.kind() != kind || window.first > window.tail ||
+      window.tail > count)
     return false;
-  MappingBuilder builder;
-  builder.reserve(count - (window.tail - window.first) + window_root.size());
-  for (std::size_t i = 0; i < window.first; ++i)
-    if (builder.insert(original_keys[i], original_root.entry(i).value)) return false;
-  for (std::size_t i = 0; i < window_root.size(); ++i)
-    if (builder.insert(window_root.entry(i).key, window_root.entry(i).value)) return false;
-  for (std::size_t i = window.tail; i < count; ++i)
-    if (builder.insert(original_keys[i], original_root.entry(i).value)) return false;
-  root = builder.finish(arena);
+  YamlNode node;
+  if (window.mapping) {
+    std::optional<std::vector<Child>> children = children_of(map, original, window.collection);
+    if (!children || children->size() != count) return false;
+    MappingBuilder builder;
+    builder.reserve(count - (window.tail - window.first) + window_root.size());
+    auto insert_original = [&](std::size_t i) {
+      YamlNode key;
+      return loaded_key(map, original, (*children)[i].key, collection.entry(i).key, key) &&
+             !builder.insert(key, collection.entry(i).value);
+    };
+    for (std::size_t i = 0; i < window.first; ++i)
+      if (!insert_original(i)) return false;
+    for (std::size_t i = 0; i < window_root.size(); ++i)
+      if (builder.insert(window_root.entry(i).key, window_root.entry(i).value)) return false;
+    for (std::size_t i = window.tail; i < count; ++i)
+      if (!insert_original(i)) return false;
+    node = builder.finish(arena);
+  } else {
+    const std::size_t size = count - (window.tail - window.first) + window_root.size();
+    YamlNode* items = arena.allocate_array<YamlNode>(size);
+    YamlNode* out = std::copy(collection.items(), collection.items() + window.first, items);
+    out = std::copy(window_root.items(), window_root.items() + window_root.size(), out);
+    std::copy(collection.items() + window.tail, collection.items() + count, out);
+    node = YamlNode::sequence(items, size);
+  }
+  // Up the path: each node above is copied with the one child replaced.
+  for (std::size_t level = window.path.size(); level-- > 0;) {
+    const YamlNode& parent = *chain[level];
+    const std::size_t k = window.path[level];
+    if (parent.kind() == NodeKind::Mapping) {
+      MapEntry* entries = arena.allocate_array<MapEntry>(parent.size());
+      std::copy(parent.entries(), parent.entries() + parent.size(), entries);
+      entries[k].value = node;
+      node = YamlNode::mapping(entries, parent.size());
+    } else {
+      YamlNode* items = arena.allocate_array<YamlNode>(parent.size());
+      std::copy(parent.items(), parent.items() + parent.size(), items);
+      items[k] = node;
+      node = YamlNode::sequence(items, parent.size());
+    }
+  }
+  spliced = node;
   return true;
 }
 

@@ -38,10 +38,6 @@ struct ReadOriginal {
   std::string copy;  // first, so that it outlives the trees that point into it
   SourceMap map;
   LoadedDocuments documents;
-  // The keys of the first document's root mapping as loaded: the conversion
-  // types the tree's scalars in place, and a window's keys are compared with
-  // these as the loader compares keys (read_window.hpp).
-  std::vector<YamlNode> root_keys;
   bool multi = false;
 };
 
@@ -180,12 +176,6 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
   options.observer = &builder;
   Status loaded = load_text(view, options, original->documents);
   if (!loaded) return loaded.take_error();
-  const std::vector<YamlNode>& roots = original->documents.roots;
-  if (!original->multi && !roots.empty() && roots.front().kind() == NodeKind::Mapping) {
-    original->root_keys.reserve(roots.front().size());
-    for (std::size_t i = 0; i < roots.front().size(); ++i)
-      original->root_keys.push_back(roots.front().entry(i).key);
-  }
   Result<ProtectedObject> value =
       convert_documents(original->documents, multi.value(), true, nullptr);
   if (!value) return value.take_error();
@@ -202,18 +192,17 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
 }
 
 // Loads into `fresh` the window of `edited` (read_window.hpp) and splices
-// the root the edited text reads as; nothing, with `fresh` as it was, where
+// the tree the edited text reads as; nothing, with `fresh` as it was, where
 // the text must be read whole. A window that is not YAML is read whole too,
 // so that the whole text's error is the one met.
 Result<std::optional<ReadWindow>> load_window(const ReadOriginal& original, std::string_view edited,
                                               LoadedDocuments& fresh) {
   const std::vector<YamlNode>& roots = original.documents.roots;
-  if (original.multi || roots.empty() || roots.front().kind() != NodeKind::Mapping)
-    return std::optional<ReadWindow>();
+  if (original.multi || roots.empty()) return std::optional<ReadWindow>();
   std::optional<ReadWindow> window =
-      find_read_window(original.map, original.documents.source, edited, roots.front().size());
+      find_read_window(original.map, original.documents.source, edited, roots.front());
   if (!window) return window;
-  WindowCheck check;
+  WindowCheck check(*window);
   LoadOptions options;
   options.multi = true;
   options.observer = &check;
@@ -227,8 +216,8 @@ Result<std::optional<ReadWindow>> load_window(const ReadOriginal& original, std:
   }
   YamlNode root;
   if (!check.fits() || part.roots.size() != 1 ||
-      !splice_root(roots.front(), original.root_keys, part.roots.front(), *window, part.arena,
-                   root))
+      !splice_window(original.map, original.documents.source, roots.front(), *window,
+                     part.roots.front(), part.arena, root))
     return std::optional<ReadWindow>();
   fresh.arena = std::move(part.arena);
   fresh.roots.assign(1, root);
@@ -262,8 +251,8 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
   }
   ReuseTable reuse;
   if (window) {
-    pair_spliced_root(fresh, original.value()->documents, original_value, window->first,
-                      window->tail, reuse);
+    pair_spliced_path(fresh, original.value()->documents, original_value, window->path,
+                      window->first, window->tail, reuse);
   } else {
     LoadOptions options;
     options.multi = multi;

@@ -74,6 +74,33 @@ class Pairing {
     }
   }
 
+  // Pairs the `fresh_count` items at `fresh` with the `count` original items
+  // at `original`, the values of which are the elements of `value` from
+  // `value_offset` on. Items are paired by position from the front while
+  // they are alike, then by position from the back; with as many items on
+  // both sides, the rest pair by position too.
+  void pair_item_runs(YamlNode* fresh, std::size_t fresh_count, YamlNode* original,
+                      std::size_t count, SEXP value, std::size_t value_offset) {
+    auto value_of = [&](std::size_t j) {
+      return VECTOR_ELT(value, static_cast<R_xlen_t>(value_offset + j));
+    };
+    auto try_pair = [&](std::size_t i, std::size_t j) {
+      if (!is_collection(fresh[i])) return true;
+      if (!alike(fresh[i], original[j])) return false;
+      table_.add(&fresh[i], value_of(j));
+      return true;
+    };
+    std::size_t head = 0;
+    while (head < fresh_count && head < count && try_pair(head, head)) ++head;
+    std::size_t tail = 0;
+    while (tail < fresh_count - head && tail < count - head &&
+           try_pair(fresh_count - 1 - tail, count - 1 - tail))
+      ++tail;
+    if (fresh_count != count) return;
+    for (std::size_t i = head; i < count - tail; ++i)
+      if (is_collection(fresh[i])) pair(fresh[i], original[i], value_of(i));
+  }
+
  private:
   // Whether the two subtrees are equal in everything their conversion reads,
   // their scalars compared as typed (so 0.0 equals -0.0, as R's identical()
@@ -90,30 +117,8 @@ class Pairing {
     pair_entry_runs(fresh.entries(), fresh.size(), original.entries(), original.size(), value, 0);
   }
 
-  // Items are paired by position from the front while they are alike, then
-  // by position from the back; with as many items on both sides, the rest
-  // pair by position too.
   void pair_items(YamlNode& fresh, YamlNode& original, SEXP value) {
-    const std::size_t fresh_count = fresh.size();
-    const std::size_t count = original.size();
-    auto try_pair = [&](std::size_t i, std::size_t j) {
-      if (!is_collection(fresh.item(i))) return true;
-      YamlNode& item = fresh.item(i);
-      SEXP item_value = VECTOR_ELT(value, static_cast<R_xlen_t>(j));
-      if (!alike(item, original.item(j))) return false;
-      table_.add(&item, item_value);
-      return true;
-    };
-    std::size_t head = 0;
-    while (head < fresh_count && head < count && try_pair(head, head)) ++head;
-    std::size_t tail = 0;
-    while (tail < fresh_count - head && tail < count - head &&
-           try_pair(fresh_count - 1 - tail, count - 1 - tail))
-      ++tail;
-    if (fresh_count != count) return;
-    for (std::size_t i = head; i < count - tail; ++i)
-      if (is_collection(fresh.item(i)))
-        pair(fresh.item(i), original.item(i), VECTOR_ELT(value, static_cast<R_xlen_t>(i)));
+    pair_item_runs(fresh.items(), fresh.size(), original.items(), original.size(), value, 0);
   }
 
   ConversionContext fresh_;
@@ -140,21 +145,49 @@ void pair_reusable_values(LoadedDocuments& fresh, LoadedDocuments& original, SEX
                  VECTOR_ELT(original_value, static_cast<R_xlen_t>(d)));
 }
 
-void pair_spliced_root(LoadedDocuments& fresh, LoadedDocuments& original, SEXP original_value,
-                       std::size_t first, std::size_t tail, ReuseTable& table) {
-  YamlNode& root = fresh.roots.front();
-  YamlNode& original_root = original.roots.front();
-  const std::size_t kept_after = original_root.size() - tail;
-  const std::size_t count = root.size() - first - kept_after;
-  for (std::size_t i = 0; i < root.size(); ++i) {
-    if (i >= first && i < first + count) continue;
-    const std::size_t j = i < first ? i : i - first - count + tail;
-    YamlNode& node = root.entry(i).value;
-    if (is_collection(node)) table.add(&node, VECTOR_ELT(original_value, static_cast<R_xlen_t>(j)));
+void pair_spliced_path(LoadedDocuments& fresh, LoadedDocuments& original, SEXP original_value,
+                       const std::vector<std::size_t>& path, std::size_t first, std::size_t tail,
+                       ReuseTable& table) {
+  YamlNode* node = &fresh.roots.front();
+  YamlNode* original_node = &original.roots.front();
+  SEXP value = original_value;
+  auto child = [](YamlNode& parent, std::size_t k) -> YamlNode& {
+    return parent.kind() == NodeKind::Mapping ? parent.entry(k).value : parent.item(k);
+  };
+  // The original's children [from, from + replaced) were replaced by the
+  // fresh ones between the same neighbours; every other child is the
+  // original's own and takes its value as it is. The count of fresh children.
+  auto reuse_around = [&](std::size_t from, std::size_t replaced) {
+    const std::size_t fresh_count = node->size() + replaced - original_node->size();
+    for (std::size_t i = 0; i < node->size(); ++i) {
+      if (i >= from && i < from + fresh_count) continue;
+      const std::size_t j = i < from ? i : i - fresh_count + replaced;
+      YamlNode& kept = child(*node, i);
+      if (is_collection(kept)) table.add(&kept, VECTOR_ELT(value, static_cast<R_xlen_t>(j)));
+    }
+    return fresh_count;
+  };
+  auto is_list_of = [](SEXP list, const YamlNode& of) {
+    return TYPEOF(list) == VECSXP && static_cast<std::size_t>(XLENGTH(list)) == of.size();
+  };
+  for (std::size_t k : path) {
+    // A vector made of a sequence holds no collection to reuse.
+    if (!is_list_of(value, *original_node)) return;
+    reuse_around(k, 1);
+    node = &child(*node, k);
+    original_node = &child(*original_node, k);
+    value = VECTOR_ELT(value, static_cast<R_xlen_t>(k));
   }
+  if (!is_list_of(value, *original_node)) return;
+  const std::size_t count = reuse_around(first, tail - first);
   Pairing pairing(fresh, original, table);
-  pairing.pair_entry_runs(&root.entry(first), count, &original_root.entry(first), tail - first,
-                          original_value, first);
+  if (node->kind() == NodeKind::Mapping) {
+    pairing.pair_entry_runs(&node->entry(first), count, &original_node->entry(first), tail - first,
+                            value, first);
+  } else {
+    pairing.pair_item_runs(node->items() + first, count, original_node->items() + first,
+                           tail - first, value, first);
+  }
 }
 
 }  // namespace quorvel

@@ -3,7 +3,9 @@
 // reading already made, so that only what the edit changed is converted.
 #pragma once
 
+#include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 #include "core/node.hpp"
 #include "loading/load.hpp"
@@ -39,12 +41,14 @@ class ReuseTable {
 void pair_reusable_values(LoadedDocuments& fresh, LoadedDocuments& original, SEXP original_value,
                           bool multi, ReuseTable& table);
 
-// The same for a `fresh` whose root was spliced from the original's root
-// mapping: its entries before `first` and after those that replaced the
-// original's entries [first, tail) are the original's entries as loaded (the
-// same subtrees), so they take the original's values as they are; the
-// entries between are paired with the replaced ones. Needs `multi` FALSE.
-void pair_spliced_root(LoadedDocuments& fresh, LoadedDocuments& original, SEXP original_value,
-                       std::size_t first, std::size_t tail, ReuseTable& table);
+// The same for a `fresh` spliced from the original (read_window.hpp): the
+// collection reached from the first document's root by the child positions
+// `path` had its children [first, tail) replaced by children read anew; every
+// other child of it, and of each node above it, is the original's subtree as
+// loaded, and takes the original's value as it is. The new children are
+// paired with the replaced ones. Needs `multi` FALSE.
+void pair_spliced_path(LoadedDocuments& fresh, LoadedDocuments& original, SEXP original_value,
+                       const std::vector<std::size_t>& path, std::size_t first, std::size_t tail,
+                       ReuseTable& table);
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
-// The window an edited text is read back by: which root entries it spans,
-// when there is none, what its own read must show, and the root spliced from
-// it.
+// The window an edited text is read back by: which children of which
+// collection it spans, when there is none, what its own read must show, and
+// the tree spliced from it.
 #include "editing/read_window.hpp"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ void load(std::string_view text, bool multi, EventObserver* observer, Loaded& ou
   out.ok = load_yaml_documents(text, options, out.documents, error);
 }
 
-// The window of `edited` as "begin-end first-tail", or "none".
+// The window of `edited` as "begin-end first-tail", with the path to its
+// collection before it ("1/0 ..."), or "none".
 std::string window_of(std::string_view original, std::string_view edited) {
   SourceMap map;
   std::string error;
@@ -32,10 +33,13 @@ std::string window_of(std::string_view original, std::string_view edited) {
   Loaded loaded;
   load(original, false, nullptr, loaded);
   EXPECT_TRUE(loaded.ok);
-  std::size_t root_size = loaded.documents.roots.empty() ? 0 : loaded.documents.roots[0].size();
-  std::optional<ReadWindow> window = find_read_window(map, original, edited, root_size);
+  if (loaded.documents.roots.empty()) return "no document";
+  std::optional<ReadWindow> window =
+      find_read_window(map, original, edited, loaded.documents.roots[0]);
   if (!window) return "none";
-  return std::to_string(window->begin) + "-" + std::to_string(window->end) + " " +
+  std::string path;
+  for (std::size_t k : window->path) path += std::to_string(k) + "/";
+  return path + std::to_string(window->begin) + "-" + std::to_string(window->end) + " " +
          std::to_string(window->first) + "-" + std::to_string(window->tail);
 }
 
@@ -69,65 +73,126 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       {"!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n", "none"},
       {"? a\n: 1\nb: 2\nc: 3\n", "? a\n: 1\nb: 5\nc: 3\n", "none"},
       {"a: 1\nb: 2\na: 3\nc: 4\n", "a: 1\nb: 5\na: 3\nc: 4\n", "none"},
-      {"  a: 1\n  b: 2\n  c: 3\n", "  a: 1\n  b: 5\n  c: 3\n", "none"},
+      // A root mapping at column 2: its keys begin their lines after spaces.
+      {"  a: 1\n  b: 2\n  c: 3\n", "  a: 1\n  b: 5\n  c: 3\n", "7-14 1-2"},
+      // The innermost collection that has a window gives it: items of a
+      // nested sequence (indentless or not), one removed, one added.
+      {"a: 1\nl:\n- x\n- y\n- z\n", "a: 1\nl:\n- x\n- w\n- z\n", "1/12-16 1-2"},
+      {"a: 1\nl:\n  - x\n  - y\nb: 2\n", "a: 1\nl:\n  - w\n  - y\nb: 2\n", "1/8-14 0-1"},
+      {"a: 1\nl:\n  - x\n  - y\n  - z\n", "a: 1\nl:\n  - x\n  - z\n", "1/8-14 0-2"},
+      {"a: 1\nl:\n  - x\n  - y\n", "a: 1\nl:\n  - x\n  - n\n  - y\n", "1/8-20 0-1"},
+      // A nested collection whose children do not begin their own lines:
+      // the window is the root's.
+      {"a: 1\nl: [x,\n  y, z]\nb: 2\n", "a: 1\nl: [x,\n  w, z]\nb: 2\n", "5-20 1-2"},
+      {"a: 1\nl:\n  - x\n  -\n    y\n  - z\nb: 2\n", "a: 1\nl:\n  - x\n  -\n    w\n  - z\nb: 2\n",
+       "5-30 1-2"},
   };
   for (const Case& test : cases)
     EXPECT_EQ(window_of(test.original, test.edited), test.window) << test.edited;
 }
 
-TEST(ReadWindow, CheckAcceptsOnlyOneImplicitDocumentWithABlockMappingAtItsStart) {
+TEST(ReadWindow, CheckAcceptsOnlyOneImplicitDocumentWithTheCollectionAtItsColumn) {
   struct Case {
     const char* text;
+    bool mapping;
+    std::size_t column;
     bool fits;
   };
   const std::vector<Case> cases = {
-      {"b: 2\nc: [1, {d: e}]\n", true},
-      {"b: !t 2\n", true},
-      {"b: 2\n...\n", false},
-      {"b: 2\n---\nc: 3\n", false},
-      {"b: &x 2\n", false},
-      {"b: *x\n", false},
-      {"{b: 2}\n", false},
-      {"- b\n", false},
-      {"b\n", false},
-      {"!t\nb: 2\n", false},
-      {"&x\nb: 2\n", false},
-      {"# c\nb: 2\n", false},
+      {"b: 2\nc: [1, {d: e}]\n", true, 0, true},
+      {"  b: !t 2\n  c: 3\n", true, 2, true},
+      {"- b\n- {c: d}\n", false, 0, true},
+      {"  - b\n  - c\n", false, 2, true},
+      {"b: 2\n", true, 2, false},
+      {"- b\n", true, 0, false},
+      {"b: 2\n", false, 0, false},
+      {"b: 2\n...\n", true, 0, false},
+      {"b: 2\n---\nc: 3\n", true, 0, false},
+      {"b: &x 2\n", true, 0, false},
+      {"b: *x\n", true, 0, false},
+      {"{b: 2}\n", true, 0, false},
+      {"b\n", true, 0, false},
+      {"!t\nb: 2\n", true, 0, false},
+      {"&x\nb: 2\n", true, 0, false},
+      {"# c\nb: 2\n", true, 0, false},
   };
   for (const Case& test : cases) {
-    WindowCheck check;
+    ReadWindow window;
+    window.mapping = test.mapping;
+    window.column = test.column;
+    WindowCheck check(window);
     Loaded loaded;
     load(test.text, true, &check, loaded);
     EXPECT_EQ(loaded.ok && check.fits(), test.fits) << test.text;
   }
 }
 
-TEST(ReadWindow, SplicedRootTakesTheWindowsEntriesBetweenTheOriginals) {
-  Loaded original;
-  load("a: 1\nb: 2\nc: 3\nd: 4\n", false, nullptr, original);
-  ASSERT_TRUE(original.ok);
-  const YamlNode& root = original.documents.roots[0];
-  std::vector<YamlNode> keys;
-  for (std::size_t i = 0; i < root.size(); ++i) keys.push_back(root.entry(i).key);
-  ReadWindow window;
-  window.first = 1;
-  window.tail = 3;
-  auto splice = [&](const char* text, YamlNode& out) {
-    Loaded part;
-    load(text, true, nullptr, part);
-    EXPECT_TRUE(part.ok) << text;
-    return splice_root(root, keys, part.documents.roots[0], window, original.documents.arena, out);
+TEST(ReadWindow, SplicedTreeTakesTheWindowsChildrenBetweenTheOriginals) {
+  // The texts of the entries (key=value) or items of a mapping or sequence
+  // of scalars.
+  auto texts_of = [](const YamlNode& node) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < node.size(); ++i) {
+      if (node.kind() == NodeKind::Mapping)
+        texts.push_back(std::string(node.entry(i).key.text()) + "=" +
+                        std::string(node.entry(i).value.text()));
+      else
+        texts.emplace_back(node.item(i).text());
+    }
+    return texts;
   };
-  YamlNode spliced;
-  ASSERT_TRUE(splice("b: 5\nx: 6\ny: 7\n", spliced));
-  std::vector<std::string> texts;
-  for (std::size_t i = 0; i < spliced.size(); ++i)
-    texts.push_back(std::string(spliced.entry(i).key.text()) + "=" +
-                    std::string(spliced.entry(i).value.text()));
-  EXPECT_EQ(texts, (std::vector<std::string>{"a=1", "b=5", "x=6", "y=7", "d=4"}));
-  // A key of the window that an entry outside it has too.
-  EXPECT_FALSE(splice("b: 5\nd: 6\n", spliced));
-  EXPECT_FALSE(splice("a: 5\n", spliced));
+  struct Case {
+    const char* original;
+    const char* edited;
+    std::vector<std::string> children;  // of the window's collection; empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"a: 1\nb: 2\nc: 3\nd: 4\n",
+       "a: 1\nb: 5\nx: 6\nc: 3\nd: 4\n",
+       {"a=1", "b=5", "x=6", "c=3", "d=4"}},
+      {"k: 0\nm:\n  a: 1\n  'b': 2\n  c: 3\n",
+       "k: 0\nm:\n  a: 1\n  'b': 2\n  x: 5\n  c: 3\n",
+       {"a=1", "b=2", "x=5", "c=3"}},
+      {"k: 0\nl:\n- a\n- b\n- c\n", "k: 0\nl:\n- a\n- c\n", {"a", "c"}},
+      // A key of the window that an entry outside it has too, also written
+      // in another way that the loader takes for the same key.
+      {"a: 1\nb: 2\nc: 3\nd: 4\n", "a: 1\nb: 2\nd: 5\nc: 3\nd: 4\n", {}},
+      {"a: 1\nb: 2\nc: 3\nd: 4\n", "a: 1\nb: 2\na : 5\nc: 3\nd: 4\n", {}},
+      {"k: 0\nm:\n  'a': 1\n  b: 2\n  c: 3\n  d: 4\n",
+       "k: 0\nm:\n  'a': 1\n  b: 2\n  'a': 5\n  d: 4\n",
+       {}},
+      // A key given twice inside the window is the window's own read's affair.
+      {"k: 0\nm:\n  'a': 1\n  b: 2\n  c: 3\n",
+       "k: 0\nm:\n  'a': 1\n  'a': 5\n  c: 3\n",
+       {"a=5", "c=3"}},
+  };
+  for (const Case& test : cases) {
+    SourceMap map;
+    std::string error;
+    ASSERT_TRUE(build_source_map(test.original, false, map, error)) << error;
+    Loaded original;
+    load(test.original, false, nullptr, original);
+    ASSERT_TRUE(original.ok);
+    const YamlNode& root = original.documents.roots[0];
+    std::optional<ReadWindow> window = find_read_window(map, test.original, test.edited, root);
+    ASSERT_TRUE(window.has_value()) << test.edited;
+    std::string_view edited = test.edited;
+    Loaded part;
+    load(edited.substr(window->begin, window->end - window->begin), true, nullptr, part);
+    ASSERT_TRUE(part.ok) << test.edited;
+    YamlNode spliced;
+    bool made = splice_window(map, test.original, root, *window, part.documents.roots[0],
+                              original.documents.arena, spliced);
+    EXPECT_EQ(made, !test.children.empty()) << test.edited;
+    if (!made) continue;
+    const YamlNode* collection = &spliced;
+    for (std::size_t k : window->path)
+      collection = collection->kind() == NodeKind::Mapping ? &collection->entry(k).value
+                                                           : &collection->item(k);
+    EXPECT_EQ(texts_of(*collection), test.children) << test.edited;
+    // Everything off the path is the original's own subtree.
+    if (!window->path.empty()) EXPECT_TRUE(spliced.entry(0).value.text() == "0");
+  }
 }
 
 }  // namespace

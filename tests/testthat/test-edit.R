@@ -396,15 +396,19 @@ test_that("an edited text is read back as parse_yaml reads it", {
   }
 })
 
-test_that("a changed root entry is read back by its window only where that is safe", {
-  # The window runs from the root key before the first changed byte to the
-  # root key after the last; it is read alone and spliced between the
-  # original's entries. Each row: original, edited, whether the window is used.
+test_that("a change is read back by its window only where that is safe", {
+  # The window is a run of whole children of a block collection (the
+  # innermost that holds the change), from a child that begins before the
+  # first changed byte to the first child left in place after it; it is read
+  # alone and spliced between the original's children. Each row: original,
+  # edited, whether the window is used.
   base <- "a: 1\nb: [x, y]\nc: 3\n"
+  records <- "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2]\n  - id: 3\n"
   cases <- list(
     list(base, "a: 1\nb: [x, z]\nc: 3\n", TRUE),
     list(base, "a: 1\nb: [x, y]\nb2: {n: 1}\nc: 3\n", TRUE),
     list(base, "a: 1\nc: 3\n", TRUE),
+    list(base, "a: 5\nb: [x, y]\nc: 3\n", TRUE),
     # Lines added to the end of a changed entry belong to it: blank lines
     # kept by "|+", an indentless sequence, a flow sequence over lines.
     list("a: 1\nb: x\n\n\nc: 3\n", "a: 1\nb: |+\n  x\n\n\nc: 3\n", TRUE),
@@ -412,26 +416,38 @@ test_that("a changed root entry is read back by its window only where that is sa
     list(base, "a: 1\nb: [x,\n z]\nc: 3\n", TRUE),
     list("---\na: 1\nb: 2\nc: 3\n...\n", "---\na: 1\nb: 5\nc: 3\n...\n", TRUE),
     list("a: 1\nb: 2\nc: 3\n---\nbody\n", "a: 1\nb: 5\nc: 3\n---\nbody\n", TRUE),
+    # Children of a nested collection, where the root has no entry after the
+    # change: items changed, removed and added, an entry of a nested mapping.
+    list(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2, 5]\n  - id: 3\n", TRUE),
+    list(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 3\n", TRUE),
+    list(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - new\n  - id: 2\n    v: [2]\n  - id: 3\n",
+         TRUE),
+    list("a: 1\nlist:\n- x\n- y\n- z\n", "a: 1\nlist:\n- x\n- [y]\n- z\n", TRUE),
+    list("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 5\n  z: 3\n", TRUE),
+    list("- 1\n- 2\n- 3\n", "- 1\n- 5\n- 3\n", TRUE),
     # A key repeated across the window's edges, read whole.
     list(base, "a: 1\nb: [x, y]\na: 2\nc: 3\n", FALSE),
     list(base, "a: 1\nb: [x, y]\nc: 3\nc: 4\n", FALSE),
-    # A change right at the first key, or in the last entry: no root key
-    # stands unchanged before or after it. Text added right before a key
-    # without a line feed joins the key's line.
+    list("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 2\n  x: 5\n  z: 3\n", FALSE),
+    list("a: 1\nm:\n  'x': 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  'x': 1\n  y: 2\n  'x' : 5\n  z: 3\n",
+         FALSE),
+    # A change right at the first key, or in the last child: no child stands
+    # unchanged before or after it. Text added right before a key without a
+    # line feed joins the key's line.
     list(base, "z: 1\nb: [x, y]\nc: 3\n", FALSE),
     list(base, "a: 1\nb: [x, y]\nc: 4\n", FALSE),
     list(base, "a: 1\nb: [x, y]\nd: [1,\n  2]  #c: 3\n", FALSE),
-    list(base, "a: 5\nb: [x, y]\nc: 3\n", TRUE),
-    # Anchors, aliases, directives, markers and other roots.
+    list(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2]\n  - id: 4\n", FALSE),
+    # Anchors, aliases, directives, markers, flow and tagged collections.
     list("a: &k 1\nb: 2\nc: *k\n", "a: &k 1\nb: 5\nc: *k\n", FALSE),
     list(base, "a: 1\nb: &k 2\nc: 3\n", FALSE),
     list("%YAML 1.2\n---\na: 1\nb: 2\nc: 3\n", "%YAML 1.2\n---\na: 1\nb: 5\nc: 3\n", FALSE),
     list(base, "a: 1\nb: 2\n...\nc: 3\n", FALSE),
     list(base, "a: 1\nb: 2\n---\nc: 3\n", FALSE),
     list("{a: 1, b: 2, c: 3}\n", "{a: 1, b: 5, c: 3}\n", FALSE),
-    list("- 1\n- 2\n- 3\n", "- 1\n- 5\n- 3\n", FALSE),
     list("? a\n: 1\nb: 2\nc: 3\n", "? a\n: 1\nb: 5\nc: 3\n", FALSE),
-    list("!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n", FALSE)
+    list("!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n", FALSE),
+    list("a: 1\nm: !t\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm: !t\n  x: 1\n  y: 5\n  z: 3\n", FALSE)
   )
   for (case in cases) {
     back <- read_edited_back_how(case[[1]], case[[2]])
@@ -441,11 +457,12 @@ test_that("a changed root entry is read back by its window only where that is sa
   # A window that is not YAML alone is read whole, and the whole text's error is met.
   expect_error(read_edited_back(base, "a: 1\nb: [x, y\nc: 3\n"),
                error_message(parse_yaml("a: 1\nb: [x, y\nc: 3\n")), fixed = TRUE)
-  # Random bytes spliced into random entries of files full of constructs that
-  # end at the next key: wherever the window is used, it reads as the whole.
+  # Random bytes spliced into random places of files full of constructs that
+  # end only at the next child's line: wherever the window is used, it reads
+  # as the whole text does.
   set.seed(20261218)
   windowed <- 0L
-  for (round in 1:300) {
+  for (round in 1:500) {
     original <- window_test_document()
     size <- nchar(original, "bytes")
     for (change in 1:4) {
@@ -459,7 +476,7 @@ test_that("a changed root entry is read back by its window only where that is sa
       expect_identical(back$value, parse_yaml(edited), label = encodeString(edited))
     }
   }
-  expect_gt(windowed, 200L)
+  expect_gt(windowed, 250L)
 })
 
 test_that("the native original is released when its edit ends", {
