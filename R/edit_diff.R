@@ -115,12 +115,9 @@ edit_sequence <- function(edit, i, old, new) {
     removed <- rep(FALSE, n_old)
     before <- integer()
     texts <- character()
-    a <- 0L
-    b <- 0L
-    anchors <- rbind(pairs, c(n_old + 1L, n_new + 1L))
-    for (r in seq_len(nrow(anchors))) {
-      gap_old <- seq_len(anchors[r, 1L] - a - 1L) + a
-      gap_new <- seq_len(anchors[r, 2L] - b - 1L) + b
+    for (gap in sequence_gaps(pairs, n_old, n_new)) {
+      gap_old <- gap$old
+      gap_new <- gap$new
       common <- min(length(gap_old), length(gap_new))
       for (k in seq_len(common)) {
         if (!edit_node(edit, items[gap_old[k]], sequence_item(old, gap_old[k]),
@@ -131,24 +128,18 @@ edit_sequence <- function(edit, i, old, new) {
         text <- flow_text(edit, sequence_item(new, k))
         if (is.null(text)) return(FALSE)
         texts <- c(texts, text)
-        before <- c(before, if (anchors[r, 1L] <= n_old) anchors[r, 1L] else NA_integer_)
+        before <- c(before, if (gap$next_old <= n_old) gap$next_old else NA_integer_)
       }
-      a <- anchors[r, 1L]
-      b <- anchors[r, 2L]
     }
     return(flow_entry_splices(edit, node_field(edit, items, "start"),
                               node_field(edit, items, "end"), removed, before, texts))
   }
   range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
-  a <- 0L
-  b <- 0L
-  anchors <- rbind(pairs, c(n_old + 1L, n_new + 1L))
-  for (r in seq_len(nrow(anchors))) {
-    next_a <- anchors[r, 1L]
-    next_b <- anchors[r, 2L]
-    gap_old <- seq_len(next_a - a - 1L) + a
-    gap_new <- seq_len(next_b - b - 1L) + b
+  for (gap in sequence_gaps(pairs, n_old, n_new)) {
+    next_a <- gap$next_old
+    gap_old <- gap$old
+    gap_new <- gap$new
     common <- min(length(gap_old), length(gap_new))
     for (k in seq_len(common)) {
       if (!edit_node(edit, items[gap_old[k]], sequence_item(old, gap_old[k]),
@@ -172,10 +163,24 @@ edit_sequence <- function(edit, i, old, new) {
         add_splice(edit, at, at, entry_text(edit, list(sequence_item(new, k)), indent, at))
       }
     }
-    a <- next_a
-    b <- next_b
   }
   TRUE
+}
+
+# The runs of items between the aligned `pairs` (old index, new index) of two
+# sequences of `n_old` and `n_new` items, only those that hold items: for
+# each, its old items and its new items (either may be none) and the old item
+# after it (n_old + 1 at the end). Found at once, so that a long sequence
+# with one change is not walked pair by pair.
+sequence_gaps <- function(pairs, n_old, n_new) {
+  anchors <- rbind(pairs, c(n_old + 1L, n_new + 1L))
+  previous <- rbind(c(0L, 0L), anchors[-nrow(anchors), , drop = FALSE])
+  rows <- which(anchors[, 1L] - previous[, 1L] > 1L | anchors[, 2L] - previous[, 2L] > 1L)
+  lapply(rows, function(r) {
+    list(old = seq_len(anchors[r, 1L] - previous[r, 1L] - 1L) + previous[r, 1L],
+         new = seq_len(anchors[r, 2L] - previous[r, 2L] - 1L) + previous[r, 2L],
+         next_old = anchors[r, 1L])
+  })
 }
 
 # The splices that remove and add entries of a flow collection whose entries
@@ -208,16 +213,26 @@ flow_entry_splices <- function(edit, firsts, lasts, removed, before, texts) {
 # index vectors), compared in one native pass.
 changed_pairs <- function(old, new, a, b) {
   if (length(a) == 0L) return(integer())
-  b[.Call(C_changed_items_native, old, new, as.integer(a), as.integer(b))]
+  b[.Call(C_changed_items_native, old, new, as.integer(a), as.integer(b), FALSE)]
 }
 
 # The length of the longest run of equal items at the start (or the end) of
-# `old` and `new`, found by halving with whole-run comparisons, so that a long
-# sequence with one change costs a few comparisons, not one per item. A lower
-# bound: item types that compare equal one by one but not as runs give 0.
+# `old` and `new`. Lists are compared item by item in one native pass; atomic
+# vectors by halving with whole-run comparisons, which compare contiguous
+# memory, so that a long sequence with one change costs a few comparisons. A
+# lower bound: item types that compare equal one by one but not as runs give 0.
 common_run <- function(n_old, n_new, old, new, from_end) {
   if (is.null(old) || is.null(new)) return(0L)
   limit <- min(n_old, n_new)
+  if (limit == 0L) return(0L)
+  if (is.list(old) && is.list(new)) {
+    positions <- function(x) {
+      if (from_end) seq.int(length(x), by = -1L, length.out = limit) else seq_len(limit)
+    }
+    # The position in the run, from 1, of the first item that differs.
+    changed <- .Call(C_changed_items_native, old, new, positions(old), positions(new), TRUE)
+    return(if (length(changed) == 0L) limit else changed[1L] - 1L)
+  }
   run <- function(x, n, k) {
     positions <- if (from_end) seq_len(k) + n - k else seq_len(k)
     unname(x[positions])

@@ -21,39 +21,41 @@ suppressPackageStartupMessages({
 args <- commandArgs(trailingOnly = TRUE)
 megabytes <- if (length(args) > 0) as.numeric(args[1]) else 10
 
-make_config <- function(megabytes) {
+# A configuration of `megabytes` MB: sections of settings, each a root entry
+# ("services"), or each an item of one list under a single root key
+# ("records", as in a data file).
+make_config <- function(megabytes, layout = "services") {
   set.seed(1)
   words <- c("alpha", "beta", "gamma", "delta", "river", "stone", "cloud", "field")
   section <- function(i) {
-    paste0(
-      "# Section ", i, ": settings of service ", i, "\n",
-      "service_", i, ":\n",
-      "  name: ", paste(sample(words, 2), collapse = "-"), "\n",
-      "  enabled: ", sample(c("true", "false"), 1), "   # switch\n",
-      "  replicas: ", sample(1:9, 1), "\n",
-      "  ratio: ", round(runif(1), 3), "\n",
-      "  owner: \"", sample(words, 1), "@example.org\"\n",
-      "  tags: [", paste(sample(words, 3), collapse = ", "), "]\n",
-      "  ports:\n",
-      "    # the public port first\n",
-      "    - ", 8000 + i %% 1000, "\n",
-      "    - ", 9000 + i %% 1000, "\n",
-      "  notes: |\n",
-      "    ", paste(sample(words, 6, TRUE), collapse = " "), "\n",
-      "    ", paste(sample(words, 6, TRUE), collapse = " "), "\n",
-      "\n"
+    lines <- c(
+      paste0("name: ", paste(sample(words, 2), collapse = "-")),
+      paste0("enabled: ", sample(c("true", "false"), 1), "   # switch"),
+      paste0("replicas: ", sample(1:9, 1)),
+      paste0("ratio: ", round(runif(1), 3)),
+      paste0("owner: \"", sample(words, 1), "@example.org\""),
+      paste0("tags: [", paste(sample(words, 3), collapse = ", "), "]"),
+      "ports:",
+      "  # the public port first",
+      paste0("  - ", 8000 + i %% 1000),
+      paste0("  - ", 9000 + i %% 1000),
+      "notes: |",
+      paste0("  ", paste(sample(words, 6, TRUE), collapse = " ")),
+      paste0("  ", paste(sample(words, 6, TRUE), collapse = " "))
     )
+    if (layout == "services") {
+      paste0("# Section ", i, ": settings of service ", i, "\n", "service_", i, ":\n",
+             paste0("  ", lines, "\n", collapse = ""), "\n")
+    } else {
+      paste0("  # Record ", i, "\n", "  - ", lines[1], "\n",
+             paste0("    ", lines[-1], "\n", collapse = ""), "\n")
+    }
   }
   one <- nchar(section(1), "bytes")
   count <- ceiling(megabytes * 1e6 / one)
-  paste0(vapply(seq_len(count), section, ""), collapse = "")
+  header <- if (layout == "records") "records:\n" else ""
+  paste0(header, paste0(vapply(seq_len(count), section, ""), collapse = ""))
 }
-
-text <- make_config(megabytes)
-value <- parse_yaml(text)
-middle <- length(value) %/% 2
-edited <- value
-edited[[middle]]$replicas <- 42L
 
 # The median CPU time (user + system) of this R process over `runs` runs, each
 # from a collected heap: on a machine shared with other work, wall times
@@ -69,29 +71,42 @@ time_of <- function(expr, runs = 5) {
   median(times)
 }
 
-result <- format_yaml(edited, original = text)
-changed <- sum(strsplit(result, "\n")[[1]] != strsplit(text, "\n")[[1]])
+for (layout in c("services", "records")) {
+  text <- make_config(megabytes, layout)
+  value <- parse_yaml(text)
+  edited <- value
+  if (layout == "services") {
+    middle <- length(value) %/% 2
+    edited[[middle]]$replicas <- 42L
+  } else {
+    middle <- length(value$records) %/% 2
+    edited$records[[middle]]$replicas <- 42L
+  }
+  result <- format_yaml(edited, original = text)
+  changed <- sum(strsplit(result, "\n")[[1]] != strsplit(text, "\n")[[1]])
 
-parse_time <- time_of(parse_yaml(text))
-edit_time <- time_of(format_yaml(edited, original = text))
-map_time <- time_of(quorvel:::read_original(text, FALSE))
-read <- quorvel:::read_original(text, FALSE)
-read_back_time <- time_of(.Call(quorvel:::C_read_edited_native, result, read$pointer, read$value, TRUE))
-back <- .Call(quorvel:::C_read_edited_native, result, read$pointer, read$value, TRUE)[[1L]]
-# The edit compares the original's value with the new one (up to the first
-# difference) before the diff, and the result's value with the new one at the end.
-first_compare_time <- time_of(identical(read$value, edited))
-last_compare_time <- time_of(identical(back, edited))
+  parse_time <- time_of(parse_yaml(text))
+  edit_time <- time_of(format_yaml(edited, original = text))
+  map_time <- time_of(quorvel:::read_original(text, FALSE))
+  read <- quorvel:::read_original(text, FALSE)
+  read_back_time <- time_of(.Call(quorvel:::C_read_edited_native, result, read$pointer, read$value,
+                                  TRUE))
+  back <- .Call(quorvel:::C_read_edited_native, result, read$pointer, read$value, TRUE)[[1L]]
+  # The edit compares the original's value with the new one (up to the first
+  # difference) before the diff, and the result's value with the new one at the end.
+  first_compare_time <- time_of(identical(read$value, edited))
+  last_compare_time <- time_of(identical(back, edited))
 
-cat(sprintf("text: %.1f MB, %d top-level entries; lines changed by the edit: %d\n",
-            nchar(text, "bytes") / 1e6, length(value), changed))
-cat(sprintf("%-34s %8.3f s\n", "parse_yaml(text)", parse_time))
-cat(sprintf("%-34s %8.3f s  (%.2f x parse_yaml)\n", "format_yaml(edited, original = text)",
-            edit_time, edit_time / parse_time))
-cat("where the edit's time goes:\n")
-cat(sprintf("  %-32s %8.3f s\n", "reading the original and its map", map_time))
-cat(sprintf("  %-32s %8.3f s\n", "comparing the values (identical)",
-            first_compare_time + last_compare_time))
-cat(sprintf("  %-32s %8.3f s\n", "reading the result back", read_back_time))
-cat(sprintf("  %-32s %8.3f s\n", "the rest (diff, splices, string)",
-            edit_time - map_time - read_back_time - first_compare_time - last_compare_time))
+  cat(sprintf("%s: %.1f MB, %d sections; lines changed by the edit: %d\n", layout,
+              nchar(text, "bytes") / 1e6, middle * 2L, changed))
+  cat(sprintf("%-38s %8.3f s\n", "parse_yaml(text)", parse_time))
+  cat(sprintf("%-38s %8.3f s  (%.2f x parse_yaml)\n", "format_yaml(edited, original = text)",
+              edit_time, edit_time / parse_time))
+  cat("where the edit's time goes:\n")
+  cat(sprintf("  %-36s %8.3f s\n", "reading the original and its map", map_time))
+  cat(sprintf("  %-36s %8.3f s\n", "comparing the values (identical)",
+              first_compare_time + last_compare_time))
+  cat(sprintf("  %-36s %8.3f s\n", "reading the result back", read_back_time))
+  cat(sprintf("  %-36s %8.3f s\n", "the rest (diff, splices, string)",
+              edit_time - map_time - read_back_time - first_compare_time - last_compare_time))
+}

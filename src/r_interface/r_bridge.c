@@ -117,6 +117,7 @@ typedef struct {
   const int* a;
   const int* b;
   R_xlen_t count;
+  int first_only;
   SEXP differs;
 } ComparisonRequest;
 
@@ -128,13 +129,17 @@ static SEXP comparison_callback(void* data) {
     SEXP y = VECTOR_ELT(request->new_list, request->b[k] - 1);
     /* identical()'s defaults. */
     out[k] = R_compute_identical(x, y, IDENT_USE_CLOENV) ? 0 : 1;
+    if (out[k] != 0 && request->first_only) {
+      for (R_xlen_t rest = k + 1; rest < request->count; ++rest) out[rest] = 0;
+      break;
+    }
   }
   return R_NilValue;
 }
 
 NativeResult compare_list_elements(SEXP old, SEXP new_list, const int* a, const int* b,
-                                   R_xlen_t count, SEXP differs) {
-  ComparisonRequest request = {old, new_list, a, b, count, differs};
+                                   R_xlen_t count, int first_only, SEXP differs) {
+  ComparisonRequest request = {old, new_list, a, b, count, first_only, differs};
   return run_unwind_protected(comparison_callback, &request);
 }
 

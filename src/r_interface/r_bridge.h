@@ -79,10 +79,11 @@ NativeResult print_to_console_c(const char* text);
 NativeResult check_user_interrupt(void);
 /* Writes into `differs` (an integer vector of `count`) 1 where element
  * a[k] - 1 of the list `old` is not identical() to element b[k] - 1 of the
- * list `new_list`, else 0. The caller checks the lists, the indices and the
- * lengths. Gives R_NilValue. */
+ * list `new_list`, else 0; with `first_only`, 1 at the first such k only, the
+ * pairs after it not compared. The caller checks the lists, the indices and
+ * the lengths. Gives R_NilValue. */
 NativeResult compare_list_elements(SEXP old, SEXP new_list, const int* a, const int* b,
-                                   R_xlen_t count, SEXP differs);
+                                   R_xlen_t count, int first_only, SEXP differs);
 /* An external pointer that owns `address`: R's garbage collector (or the end
  * of the session) calls release(address) once. It keeps `keep` (an R object
  * the native object points into, or R_NilValue) alive as long as itself. On

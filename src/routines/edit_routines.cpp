@@ -338,11 +338,14 @@ Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
 
 // The positions k (from 1) where element a[k] of the list `old` and element
 // b[k] of the list `new_list` are not identical(): the changed entries of a
-// mapping, found in one pass.
-Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b) {
+// mapping, found in one pass; with `first` TRUE only the first of them, the
+// pairs after it not compared (the common run at either end of a sequence).
+Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first_argument) {
   if (TYPEOF(old) != VECSXP || TYPEOF(new_list) != VECSXP || TYPEOF(a) != INTSXP ||
       TYPEOF(b) != INTSXP || XLENGTH(a) != XLENGTH(b))
     return CallError::message("changed items: two lists and two index vectors of one length");
+  Result<bool> first = decode_flag(first_argument);
+  if (!first) return with_argument_name(first.take_error(), "first");
   R_xlen_t count = XLENGTH(a);
   for (R_xlen_t k = 0; k < count; ++k) {
     int i = INTEGER(a)[k];
@@ -352,8 +355,8 @@ Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b) {
   }
   Result<ProtectedObject> differs = allocate_vector(INTSXP, static_cast<std::size_t>(count));
   if (!differs) return differs.take_error();
-  NativeResult compared =
-      compare_list_elements(old, new_list, INTEGER(a), INTEGER(b), count, differs.value().get());
+  NativeResult compared = compare_list_elements(old, new_list, INTEGER(a), INTEGER(b), count,
+                                                first.value() ? 1 : 0, differs.value().get());
   if (native_result_failed(compared)) return CallError::r_unwind(native_result_object(compared));
   std::vector<int> changed;
   const int* flags = INTEGER(differs.value().get());
@@ -467,8 +470,8 @@ NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEX
       [&] { return quorvel::read_edited(text, original, original_value, window); });
 }
 
-NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b) {
-  return quorvel::run_routine([&] { return quorvel::changed_items(old, new_list, a, b); });
+NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first) {
+  return quorvel::run_routine([&] { return quorvel::changed_items(old, new_list, a, b, first); });
 }
 
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to) {
