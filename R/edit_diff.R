@@ -86,7 +86,7 @@ edit_mapping <- function(edit, i, old, new) {
   # Most entries of a large mapping are unchanged: the changed ones are found
   # by halving the matched entries while they differ.
   both <- which(!is.na(matched))
-  changed <- c(which(is.na(matched)), changed_pairs(old, new, matched[both], both))
+  changed <- c(which(is.na(matched)), changed_pairs(edit, old, new, matched[both], both))
   for (q in sort(changed)) {
     p <- matched[q]
     if (!is.na(p)) {
@@ -110,7 +110,7 @@ edit_sequence <- function(edit, i, old, new) {
   n_old <- length(old)
   n_new <- length(new)
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
-  pairs <- align_items(n_old, n_new, same, old, new)
+  pairs <- align_items(n_old, n_new, same, old, new, edit$map)
   if (is_flow(edit, i)) {
     removed <- rep(FALSE, n_old)
     before <- integer()
@@ -210,10 +210,12 @@ flow_entry_splices <- function(edit, firsts, lasts, removed, before, texts) {
 }
 
 # The elements of `new` at `b` that differ from those of `old` at `a` (paired
-# index vectors), compared in one native pass.
-changed_pairs <- function(old, new, a, b) {
+# index vectors), compared in one native pass. The pairs found identical are
+# kept with the edit's native original, for the check's read-back (see
+# read_edited in src/routines/edit_routines.cpp).
+changed_pairs <- function(edit, old, new, a, b) {
   if (length(a) == 0L) return(integer())
-  b[.Call(C_changed_items_native, old, new, as.integer(a), as.integer(b), FALSE)]
+  b[.Call(C_changed_items_native, old, new, as.integer(a), as.integer(b), FALSE, edit$map)]
 }
 
 # The length of the longest run of equal items at the start (or the end) of
@@ -221,7 +223,7 @@ changed_pairs <- function(old, new, a, b) {
 # vectors by halving with whole-run comparisons, which compare contiguous
 # memory, so that a long sequence with one change costs a few comparisons. A
 # lower bound: item types that compare equal one by one but not as runs give 0.
-common_run <- function(n_old, n_new, old, new, from_end) {
+common_run <- function(n_old, n_new, old, new, from_end, map = NULL) {
   if (is.null(old) || is.null(new)) return(0L)
   limit <- min(n_old, n_new)
   if (limit == 0L) return(0L)
@@ -230,7 +232,7 @@ common_run <- function(n_old, n_new, old, new, from_end) {
       if (from_end) seq.int(length(x), by = -1L, length.out = limit) else seq_len(limit)
     }
     # The position in the run, from 1, of the first item that differs.
-    changed <- .Call(C_changed_items_native, old, new, positions(old), positions(new), TRUE)
+    changed <- .Call(C_changed_items_native, old, new, positions(old), positions(new), TRUE, map)
     return(if (length(changed) == 0L) limit else changed[1L] - 1L)
   }
   run <- function(x, n, k) {
@@ -248,10 +250,12 @@ common_run <- function(n_old, n_new, old, new, from_end) {
 
 # A minimal alignment of two sequences: the pairs (old index, new index) of a
 # longest common subsequence of equal items, after the common head and tail.
-align_items <- function(n_old, n_new, same, old = NULL, new = NULL) {
-  head <- common_run(n_old, n_new, old, new, from_end = FALSE)
+# `map`: the edit's native original, which keeps the items of lists found
+# identical (as changed_pairs does).
+align_items <- function(n_old, n_new, same, old = NULL, new = NULL, map = NULL) {
+  head <- common_run(n_old, n_new, old, new, from_end = FALSE, map)
   while (head < n_old && head < n_new && same(head + 1L, head + 1L)) head <- head + 1L
-  tail <- common_run(n_old - head, n_new - head, old, new, from_end = TRUE)
+  tail <- common_run(n_old - head, n_new - head, old, new, from_end = TRUE, map)
   while (tail < n_old - head && tail < n_new - head && same(n_old - tail, n_new - tail)) {
     tail <- tail + 1L
   }

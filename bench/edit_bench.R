@@ -2,9 +2,11 @@
 # changed, next to parse_yaml(text) of the same text, on a generated
 # configuration file of about 10 MB (block mappings and sequences, comments,
 # flow sequences, quoted and block scalars; seeded, so every run edits the
-# same bytes). The edit's steps are timed on their own too, to show where its
-# time goes: reading the original together with its source map, comparing
-# values, the diff and splices, and reading the result back for the check.
+# same bytes), in two layouts: the sections as root entries, or as the items
+# of one list under a single root key. The edit's steps are timed on their own
+# too, to show where its time goes: reading the original together with its
+# source map, comparing values, the diff and splices, and reading the result
+# back for the check.
 # Times are CPU times (see time_of).
 #
 # Usage (from the package source, with quorvel installed):
@@ -91,11 +93,11 @@ for (layout in c("services", "records")) {
   read <- quorvel:::read_original(text, FALSE)
   read_back_time <- time_of(.Call(quorvel:::C_read_edited_native, result, read$pointer, read$value,
                                   TRUE))
-  back <- .Call(quorvel:::C_read_edited_native, result, read$pointer, read$value, TRUE)[[1L]]
   # The edit compares the original's value with the new one (up to the first
-  # difference) before the diff, and the result's value with the new one at the end.
+  # difference) before the diff. Its last comparison, of the value read back
+  # with the new one, finds the new value's own parts where the diff found
+  # them unchanged, and is counted in the rest.
   first_compare_time <- time_of(identical(read$value, edited))
-  last_compare_time <- time_of(identical(back, edited))
 
   cat(sprintf("%s: %.1f MB, %d sections; lines changed by the edit: %d\n", layout,
               nchar(text, "bytes") / 1e6, middle * 2L, changed))
@@ -104,9 +106,8 @@ for (layout in c("services", "records")) {
               edit_time, edit_time / parse_time))
   cat("where the edit's time goes:\n")
   cat(sprintf("  %-36s %8.3f s\n", "reading the original and its map", map_time))
-  cat(sprintf("  %-36s %8.3f s\n", "comparing the values (identical)",
-              first_compare_time + last_compare_time))
+  cat(sprintf("  %-36s %8.3f s\n", "comparing old and new (identical)", first_compare_time))
   cat(sprintf("  %-36s %8.3f s\n", "reading the result back", read_back_time))
   cat(sprintf("  %-36s %8.3f s\n", "the rest (diff, splices, string)",
-              edit_time - map_time - read_back_time - first_compare_time - last_compare_time))
+              edit_time - map_time - read_back_time - first_compare_time))
 }

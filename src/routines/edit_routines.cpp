@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "editing/read_window.hpp"
@@ -39,6 +40,16 @@ struct ReadOriginal {
   SourceMap map;
   LoadedDocuments documents;
   bool multi = false;
+  // Parts of the value being written (and of what its plain formatting reads
+  // as) that the diff's native comparisons found identical() to parts of the
+  // original's value, by the original's part. The check's read-back takes
+  // these in place of the original's parts it reuses: the value read back is
+  // then identical() to the one it would be otherwise (identical() is an
+  // equivalence), and comparing it with the value written finds the same
+  // objects where nothing changed, instead of walking them again. Both sides
+  // are held by the edit's R frame while the original lives; it is released
+  // when the edit ends.
+  std::unordered_map<SEXP, SEXP> identical_values;
 };
 
 Result<ReadOriginal*> original_of(SEXP pointer) {
@@ -249,7 +260,7 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
     if (!loaded) return loaded.take_error();
     window = loaded.value();
   }
-  ReuseTable reuse;
+  ReuseTable reuse(&original.value()->identical_values);
   if (window) {
     pair_spliced_path(fresh, original.value()->documents, original_value, window->path,
                       window->first, window->tail, reuse);
@@ -340,12 +351,21 @@ Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
 // b[k] of the list `new_list` are not identical(): the changed entries of a
 // mapping, found in one pass; with `first` TRUE only the first of them, the
 // pairs after it not compared (the common run at either end of a sequence).
-Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first_argument) {
+// With `pointer` an edit's original (else NULL), the pairs found identical
+// are kept in it (ReadOriginal::identical_values).
+Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first_argument,
+                           SEXP pointer) {
   if (TYPEOF(old) != VECSXP || TYPEOF(new_list) != VECSXP || TYPEOF(a) != INTSXP ||
       TYPEOF(b) != INTSXP || XLENGTH(a) != XLENGTH(b))
     return CallError::message("changed items: two lists and two index vectors of one length");
   Result<bool> first = decode_flag(first_argument);
   if (!first) return with_argument_name(first.take_error(), "first");
+  ReadOriginal* original = nullptr;
+  if (pointer != R_NilValue) {
+    Result<ReadOriginal*> held = original_of(pointer);
+    if (!held) return held.take_error();
+    original = held.value();
+  }
   R_xlen_t count = XLENGTH(a);
   for (R_xlen_t k = 0; k < count; ++k) {
     int i = INTEGER(a)[k];
@@ -360,8 +380,15 @@ Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first_a
   if (native_result_failed(compared)) return CallError::r_unwind(native_result_object(compared));
   std::vector<int> changed;
   const int* flags = INTEGER(differs.value().get());
-  for (R_xlen_t k = 0; k < count; ++k)
-    if (flags[k] != 0) changed.push_back(static_cast<int>(k) + 1);
+  for (R_xlen_t k = 0; k < count; ++k) {
+    if (flags[k] != 0) {
+      changed.push_back(static_cast<int>(k) + 1);
+      if (first.value()) break;
+    } else if (original != nullptr) {
+      original->identical_values[VECTOR_ELT(old, INTEGER(a)[k] - 1)] =
+          VECTOR_ELT(new_list, INTEGER(b)[k] - 1);
+    }
+  }
   Result<ProtectedObject> positions = allocate_vector(INTSXP, changed.size());
   if (!positions) return positions.take_error();
   std::copy(changed.begin(), changed.end(), INTEGER(positions.value().get()));
@@ -470,8 +497,10 @@ NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEX
       [&] { return quorvel::read_edited(text, original, original_value, window); });
 }
 
-NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first) {
-  return quorvel::run_routine([&] { return quorvel::changed_items(old, new_list, a, b, first); });
+NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first,
+                                SEXP original) {
+  return quorvel::run_routine(
+      [&] { return quorvel::changed_items(old, new_list, a, b, first, original); });
 }
 
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to) {

@@ -106,8 +106,9 @@ static SEXP read_edited_native(SEXP text, SEXP original, SEXP original_value, SE
   return finish_call(read_edited_body(text, original, original_value, window));
 }
 
-static SEXP changed_items_native(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first) {
-  return finish_call(changed_items_body(old, new_list, a, b, first));
+static SEXP changed_items_native(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first,
+                                 SEXP original) {
+  return finish_call(changed_items_body(old, new_list, a, b, first, original));
 }
 
 static SEXP text_bytes_native(SEXP text, SEXP from, SEXP to) {
@@ -146,7 +147,7 @@ static const R_CallMethodDef call_routines[] = {
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
     {"read_with_source_map_native", (DL_FUNC)(void (*)(void)) & read_with_source_map_native, 2},
     {"read_edited_native", (DL_FUNC)(void (*)(void)) & read_edited_native, 4},
-    {"changed_items_native", (DL_FUNC)(void (*)(void)) & changed_items_native, 5},
+    {"changed_items_native", (DL_FUNC)(void (*)(void)) & changed_items_native, 6},
     {"text_bytes_native", (DL_FUNC)(void (*)(void)) & text_bytes_native, 3},
     {"source_map_field_native", (DL_FUNC)(void (*)(void)) & source_map_field_native, 3},
     {"source_map_children_native", (DL_FUNC)(void (*)(void)) & source_map_children_native, 2},

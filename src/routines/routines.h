@@ -27,7 +27,7 @@ NativeResult dbg_yaml_body(SEXP text);
  * of an edited text to a file. */
 NativeResult read_with_source_map_body(SEXP text, SEXP multi);
 NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEXP window);
-NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first);
+NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first, SEXP original);
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to);
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
 NativeResult source_map_children_body(SEXP map, SEXP index);

@@ -17,15 +17,26 @@ namespace quorvel {
 // Nodes of a tree about to be converted, each with the R value it converts to.
 class ReuseTable {
  public:
+  // `identical_values`, if given, has for some R values one that R's
+  // identical() finds the same, to be taken in their place.
+  explicit ReuseTable(const std::unordered_map<SEXP, SEXP>* identical_values = nullptr)
+      : identical_values_(identical_values) {}
   // The value of `node`, or null.
   SEXP find(const YamlNode* node) const {
     auto found = values_.find(node);
     return found == values_.end() ? nullptr : found->second;
   }
-  void add(const YamlNode* node, SEXP value) { values_.emplace(node, value); }
+  void add(const YamlNode* node, SEXP value) {
+    if (identical_values_ != nullptr) {
+      auto same = identical_values_->find(value);
+      if (same != identical_values_->end()) value = same->second;
+    }
+    values_.emplace(node, value);
+  }
   std::size_t size() const { return values_.size(); }
 
  private:
+  const std::unordered_map<SEXP, SEXP>* identical_values_;
   std::unordered_map<const YamlNode*, SEXP> values_;
 };
 

@@ -479,6 +479,27 @@ test_that("a change is read back by its window only where that is safe", {
   expect_gt(windowed, 250L)
 })
 
+test_that("the check's read-back takes only values the diff found identical", {
+  # The diff's native comparisons keep the pairs they found identical(); the
+  # read-back takes the new value's part for such an original part. A pair
+  # not compared (after the first difference, when only that is sought) or
+  # found different must not be taken.
+  text <- "a: {x: 1}\nb: {y: 2}\nc: {z: 3}\nd: [4]\n"
+  read <- quorvel:::read_original(text, FALSE)
+  other <- list(a = list(x = 1L), b = list(y = 5L), c = list(z = 9L), d = list(4L))
+  other$d <- 4L
+  changed <- function(first) {
+    .Call(quorvel:::C_changed_items_native, read$value, other, 1:4, 1:4, first, read$pointer)
+  }
+  expect_identical(changed(TRUE), 2L)
+  edited <- "a: {x: 1}\nb: {y: 6}\nc: {z: 3}\nd: [4]\n"
+  back <- function() .Call(quorvel:::C_read_edited_native, edited, read$pointer, read$value, TRUE)
+  expect_identical(back()[[1L]], parse_yaml(edited))
+  expect_identical(changed(FALSE), c(2L, 3L))
+  expect_identical(back()[[1L]], parse_yaml(edited))
+  expect_identical(back()[[1L]]$a, other$a)
+})
+
 test_that("the native original is released when its edit ends", {
   read <- quorvel:::read_original("a: 1\nb: [2]\nc: 3\n", FALSE)
   expect_identical(quorvel:::node_field(list(map = read$pointer), 1L, "kind"), 2L)
