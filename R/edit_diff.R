@@ -119,10 +119,7 @@ edit_sequence <- function(edit, i, old, new) {
       gap_old <- gap$old
       gap_new <- gap$new
       common <- min(length(gap_old), length(gap_new))
-      for (k in seq_len(common)) {
-        if (!edit_node(edit, items[gap_old[k]], sequence_item(old, gap_old[k]),
-                       sequence_item(new, gap_new[k]))) return(FALSE)
-      }
+      if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
       removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
       for (k in gap_new[seq_len(length(gap_new) - common) + common]) {
         text <- flow_text(edit, sequence_item(new, k))
@@ -141,10 +138,7 @@ edit_sequence <- function(edit, i, old, new) {
     gap_old <- gap$old
     gap_new <- gap$new
     common <- min(length(gap_old), length(gap_new))
-    for (k in seq_len(common)) {
-      if (!edit_node(edit, items[gap_old[k]], sequence_item(old, gap_old[k]),
-                     sequence_item(new, gap_new[k]))) return(FALSE)
-    }
+    if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
     for (k in gap_old[seq_len(length(gap_old) - common) + common]) {
       range <- range_of(k)
       if (is.null(range)) return(FALSE)
@@ -163,6 +157,16 @@ edit_sequence <- function(edit, i, old, new) {
         add_splice(edit, at, at, entry_text(edit, list(sequence_item(new, k)), indent, at))
       }
     }
+  }
+  TRUE
+}
+
+# Edits the first `common` old items of `gap` (see sequence_gaps) into its
+# first `common` new items, one by one; FALSE when one cannot be.
+edit_gap_items <- function(edit, items, old, new, gap, common) {
+  for (k in seq_len(common)) {
+    if (!edit_node(edit, items[gap$old[k]], sequence_item(old, gap$old[k]),
+                   sequence_item(new, gap$new[k]))) return(FALSE)
   }
   TRUE
 }

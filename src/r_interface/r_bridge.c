@@ -112,12 +112,12 @@ NativeResult alloc_vector(SEXPTYPE type, R_xlen_t length) {
 }
 
 typedef struct {
+  int first_only;
   SEXP old;
   SEXP new_list;
   const int* a;
   const int* b;
   R_xlen_t count;
-  int first_only;
   SEXP differs;
 } ComparisonRequest;
 
@@ -139,7 +139,7 @@ static SEXP comparison_callback(void* data) {
 
 NativeResult compare_list_elements(SEXP old, SEXP new_list, const int* a, const int* b,
                                    R_xlen_t count, int first_only, SEXP differs) {
-  ComparisonRequest request = {old, new_list, a, b, count, first_only, differs};
+  ComparisonRequest request = {first_only, old, new_list, a, b, count, differs};
   return run_unwind_protected(comparison_callback, &request);
 }
 

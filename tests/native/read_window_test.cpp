@@ -92,29 +92,30 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
 }
 
 TEST(ReadWindow, CheckAcceptsOnlyOneImplicitDocumentWithTheCollectionAtItsColumn) {
+  // The window's collection: a mapping (else a sequence) at a column.
   struct Case {
+    bool fits;
     const char* text;
     bool mapping;
     std::size_t column;
-    bool fits;
   };
   const std::vector<Case> cases = {
-      {"b: 2\nc: [1, {d: e}]\n", true, 0, true},
-      {"  b: !t 2\n  c: 3\n", true, 2, true},
-      {"- b\n- {c: d}\n", false, 0, true},
-      {"  - b\n  - c\n", false, 2, true},
-      {"b: 2\n", true, 2, false},
-      {"- b\n", true, 0, false},
-      {"b: 2\n", false, 0, false},
-      {"b: 2\n...\n", true, 0, false},
-      {"b: 2\n---\nc: 3\n", true, 0, false},
-      {"b: &x 2\n", true, 0, false},
-      {"b: *x\n", true, 0, false},
-      {"{b: 2}\n", true, 0, false},
-      {"b\n", true, 0, false},
-      {"!t\nb: 2\n", true, 0, false},
-      {"&x\nb: 2\n", true, 0, false},
-      {"# c\nb: 2\n", true, 0, false},
+      {true, "b: 2\nc: [1, {d: e}]\n", true, 0},
+      {true, "  b: !t 2\n  c: 3\n", true, 2},
+      {true, "- b\n- {c: d}\n", false, 0},
+      {true, "  - b\n  - c\n", false, 2},
+      {false, "b: 2\n", true, 2},
+      {false, "- b\n", true, 0},
+      {false, "b: 2\n", false, 0},
+      {false, "b: 2\n...\n", true, 0},
+      {false, "b: 2\n---\nc: 3\n", true, 0},
+      {false, "b: &x 2\n", true, 0},
+      {false, "b: *x\n", true, 0},
+      {false, "{b: 2}\n", true, 0},
+      {false, "b\n", true, 0},
+      {false, "!t\nb: 2\n", true, 0},
+      {false, "&x\nb: 2\n", true, 0},
+      {false, "# c\nb: 2\n", true, 0},
   };
   for (const Case& test : cases) {
     ReadWindow window;

@@ -404,55 +404,61 @@ test_that("a change is read back by its window only where that is safe", {
   # edited, whether the window is used.
   base <- "a: 1\nb: [x, y]\nc: 3\n"
   records <- "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2]\n  - id: 3\n"
-  cases <- list(
-    list(base, "a: 1\nb: [x, z]\nc: 3\n", TRUE),
-    list(base, "a: 1\nb: [x, y]\nb2: {n: 1}\nc: 3\n", TRUE),
-    list(base, "a: 1\nc: 3\n", TRUE),
-    list(base, "a: 5\nb: [x, y]\nc: 3\n", TRUE),
+  # Read by the window: original, edited.
+  windowed <- list(
+    c(base, "a: 1\nb: [x, z]\nc: 3\n"),
+    c(base, "a: 1\nb: [x, y]\nb2: {n: 1}\nc: 3\n"),
+    c(base, "a: 1\nc: 3\n"),
+    c(base, "a: 5\nb: [x, y]\nc: 3\n"),
     # Lines added to the end of a changed entry belong to it: blank lines
     # kept by "|+", an indentless sequence, a flow sequence over lines.
-    list("a: 1\nb: x\n\n\nc: 3\n", "a: 1\nb: |+\n  x\n\n\nc: 3\n", TRUE),
-    list(base, "a: 1\nb:\n- x\n- z\nc: 3\n", TRUE),
-    list(base, "a: 1\nb: [x,\n z]\nc: 3\n", TRUE),
-    list("---\na: 1\nb: 2\nc: 3\n...\n", "---\na: 1\nb: 5\nc: 3\n...\n", TRUE),
-    list("a: 1\nb: 2\nc: 3\n---\nbody\n", "a: 1\nb: 5\nc: 3\n---\nbody\n", TRUE),
+    c("a: 1\nb: x\n\n\nc: 3\n", "a: 1\nb: |+\n  x\n\n\nc: 3\n"),
+    c(base, "a: 1\nb:\n- x\n- z\nc: 3\n"),
+    c(base, "a: 1\nb: [x,\n z]\nc: 3\n"),
+    c("---\na: 1\nb: 2\nc: 3\n...\n", "---\na: 1\nb: 5\nc: 3\n...\n"),
+    c("a: 1\nb: 2\nc: 3\n---\nbody\n", "a: 1\nb: 5\nc: 3\n---\nbody\n"),
     # Children of a nested collection, where the root has no entry after the
     # change: items changed, removed and added, an entry of a nested mapping.
-    list(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2, 5]\n  - id: 3\n", TRUE),
-    list(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 3\n", TRUE),
-    list(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - new\n  - id: 2\n    v: [2]\n  - id: 3\n",
-         TRUE),
-    list("a: 1\nlist:\n- x\n- y\n- z\n", "a: 1\nlist:\n- x\n- [y]\n- z\n", TRUE),
-    list("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 5\n  z: 3\n", TRUE),
-    list("- 1\n- 2\n- 3\n", "- 1\n- 5\n- 3\n", TRUE),
-    # A key repeated across the window's edges, read whole.
-    list(base, "a: 1\nb: [x, y]\na: 2\nc: 3\n", FALSE),
-    list(base, "a: 1\nb: [x, y]\nc: 3\nc: 4\n", FALSE),
-    list("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 2\n  x: 5\n  z: 3\n", FALSE),
-    list("a: 1\nm:\n  'x': 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  'x': 1\n  y: 2\n  'x' : 5\n  z: 3\n",
-         FALSE),
-    # A change right at the first key, or in the last child: no child stands
-    # unchanged before or after it. Text added right before a key without a
-    # line feed joins the key's line.
-    list(base, "z: 1\nb: [x, y]\nc: 3\n", FALSE),
-    list(base, "a: 1\nb: [x, y]\nc: 4\n", FALSE),
-    list(base, "a: 1\nb: [x, y]\nd: [1,\n  2]  #c: 3\n", FALSE),
-    list(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2]\n  - id: 4\n", FALSE),
-    # Anchors, aliases, directives, markers, flow and tagged collections.
-    list("a: &k 1\nb: 2\nc: *k\n", "a: &k 1\nb: 5\nc: *k\n", FALSE),
-    list(base, "a: 1\nb: &k 2\nc: 3\n", FALSE),
-    list("%YAML 1.2\n---\na: 1\nb: 2\nc: 3\n", "%YAML 1.2\n---\na: 1\nb: 5\nc: 3\n", FALSE),
-    list(base, "a: 1\nb: 2\n...\nc: 3\n", FALSE),
-    list(base, "a: 1\nb: 2\n---\nc: 3\n", FALSE),
-    list("{a: 1, b: 2, c: 3}\n", "{a: 1, b: 5, c: 3}\n", FALSE),
-    list("? a\n: 1\nb: 2\nc: 3\n", "? a\n: 1\nb: 5\nc: 3\n", FALSE),
-    list("!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n", FALSE),
-    list("a: 1\nm: !t\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm: !t\n  x: 1\n  y: 5\n  z: 3\n", FALSE)
+    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2, 5]\n  - id: 3\n"),
+    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 3\n"),
+    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - new\n  - id: 2\n    v: [2]\n  - id: 3\n"),
+    c("a: 1\nlist:\n- x\n- y\n- z\n", "a: 1\nlist:\n- x\n- [y]\n- z\n"),
+    c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 5\n  z: 3\n"),
+    c("- 1\n- 2\n- 3\n", "- 1\n- 5\n- 3\n")
   )
-  for (case in cases) {
-    back <- read_edited_back_how(case[[1]], case[[2]])
-    expect_identical(back$value, parse_yaml(case[[2]]), label = case[[2]])
-    expect_identical(back$windowed, case[[3]], label = case[[2]])
+  # Read whole, and why: original, edited.
+  whole <- list(
+    "a key again after the window" = c(base, "a: 1\nb: [x, y]\na: 2\nc: 3\n"),
+    "a key again before the window" = c(base, "a: 1\nb: [x, y]\nc: 3\nc: 4\n"),
+    "a nested key again" = c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n",
+                             "a: 1\nm:\n  x: 1\n  y: 2\n  x: 5\n  z: 3\n"),
+    "a quoted key again" = c("a: 1\nm:\n  'x': 1\n  y: 2\n  z: 3\n",
+                             "a: 1\nm:\n  'x': 1\n  y: 2\n  'x' : 5\n  z: 3\n"),
+    "the first key changed" = c(base, "z: 1\nb: [x, y]\nc: 3\n"),
+    "the last entry changed" = c(base, "a: 1\nb: [x, y]\nc: 4\n"),
+    "the last item changed" = c(records, sub("id: 3", "id: 4", records)),
+    "text before a key without a line feed joins its line" =
+      c(base, "a: 1\nb: [x, y]\nd: [1,\n  2]  #c: 3\n"),
+    "an alias in the text" = c("a: &k 1\nb: 2\nc: *k\n", "a: &k 1\nb: 5\nc: *k\n"),
+    "an anchor in the window" = c(base, "a: 1\nb: &k 2\nc: 3\n"),
+    "a directive" = c("%YAML 1.2\n---\na: 1\nb: 2\nc: 3\n", "%YAML 1.2\n---\na: 1\nb: 5\nc: 3\n"),
+    "a document end marker in the window" = c(base, "a: 1\nb: 2\n...\nc: 3\n"),
+    "a document start marker in the window" = c(base, "a: 1\nb: 2\n---\nc: 3\n"),
+    "a flow root" = c("{a: 1, b: 2, c: 3}\n", "{a: 1, b: 5, c: 3}\n"),
+    "an explicit key" = c("? a\n: 1\nb: 2\nc: 3\n", "? a\n: 1\nb: 5\nc: 3\n"),
+    "a tagged root" = c("!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n"),
+    "a tagged nested mapping, the last entry" =
+      c("a: 1\nm: !t\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm: !t\n  x: 1\n  y: 5\n  z: 3\n")
+  )
+  for (case in windowed) {
+    back <- read_edited_back_how(case[1], case[2])
+    expect_identical(back$value, parse_yaml(case[2]), label = case[2])
+    expect_true(back$windowed, label = case[2])
+  }
+  for (why in names(whole)) {
+    back <- read_edited_back_how(whole[[why]][1], whole[[why]][2])
+    expect_identical(back$value, parse_yaml(whole[[why]][2]), label = why)
+    expect_false(back$windowed, label = why)
   }
   # A window that is not YAML alone is read whole, and the whole text's error is met.
   expect_error(read_edited_back(base, "a: 1\nb: [x, y\nc: 3\n"),
