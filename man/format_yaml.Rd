@@ -186,16 +186,16 @@ is.
 
 The result is read back before it is returned, and must read as
 \code{parse_yaml(format_yaml(value, multi = multi), multi = multi)} does, or as
-\code{value} itself. Where the first document is a block mapping whose keys
-start their lines, and has no anchors, aliases or directives, only the
-entries around the change are read again: the others keep the bytes their
-values were read from. A collection that cannot be edited entry by entry (keys
-reordered, a key given twice, a value its flow style cannot hold) is
-rewritten whole in its place. Where even that cannot be done, the changed
-documents are rewritten whole, keeping the comments and markers around
-them; failing that, the result is the text \code{format_yaml()} gives without
-\code{original}. An \code{original} that is not YAML fails with the error
-\code{\link[=parse_yaml]{parse_yaml()}} gives for it.
+\code{value} itself. Where the change lies among the entries or items of a block
+collection that each begin a line, in a first document without anchors,
+aliases or directives, only those around the change are read again: the
+others keep the bytes their values were read from. A collection that cannot
+be edited entry by entry (keys reordered, a key given twice, a value its
+flow style cannot hold) is rewritten whole in its place. Where even that
+cannot be done, the changed documents are rewritten whole, keeping the
+comments and markers around them; failing that, the result is the text
+\code{format_yaml()} gives without \code{original}. An \code{original} that is not YAML
+fails with the error \code{\link[=parse_yaml]{parse_yaml()}} gives for it.
 }
 
 \section{Round trip}{
