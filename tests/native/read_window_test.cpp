@@ -192,7 +192,9 @@ TEST(ReadWindow, SplicedTreeTakesTheWindowsChildrenBetweenTheOriginals) {
                                                            : &collection->item(k);
     EXPECT_EQ(texts_of(*collection), test.children) << test.edited;
     // Everything off the path is the original's own subtree.
-    if (!window->path.empty()) EXPECT_TRUE(spliced.entry(0).value.text() == "0");
+    if (!window->path.empty()) {
+      EXPECT_EQ(spliced.entry(0).value.text(), "0");
+    }
   }
 }
 
