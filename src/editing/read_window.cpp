@@ -130,18 +130,18 @@ bool loaded_key(const SourceMap& map, std::string_view text, std::size_t key,
 
 }  // namespace
 
-std::optional<ReadWindow> find_read_window(const SourceMap& map, std::string_view original,
-                                           std::string_view edited, const YamlNode& root) {
-  if (map.documents.empty() || map.documents.front().root < 0 || !map.anchors.empty())
-    return std::nullopt;
+std::vector<ReadWindow> find_read_windows(const SourceMap& map, std::string_view original,
+                                          std::string_view edited, const YamlNode& root) {
+  std::vector<ReadWindow> found;
+  if (map.documents.empty() || map.documents.front().root < 0 || !map.anchors.empty()) return found;
   const MappedDocument& document = map.documents.front();
   if (has_directive(original, document.start,
                     map.nodes[static_cast<std::size_t>(document.root)].start))
-    return std::nullopt;
+    return found;
   // The changed bytes: [changed_begin, changed_end) of the original.
   const std::size_t shorter = std::min(original.size(), edited.size());
   std::size_t changed_begin = common_start(original.data(), edited.data(), shorter);
-  if (changed_begin == shorter && original.size() == edited.size()) return std::nullopt;
+  if (changed_begin == shorter && original.size() == edited.size()) return found;
   const std::size_t suffix =
       common_end(original.data() + original.size(), edited.data() + edited.size(), shorter);
   std::size_t changed_end = original.size() - suffix;
@@ -156,10 +156,11 @@ std::optional<ReadWindow> find_read_window(const SourceMap& map, std::string_vie
     changed_end = changed_begin + original.size() - shorter;
   }
   const std::size_t growth = edited.size() - original.size();  // modulo 2^64
-  // Down from the root through the child that holds the first changed byte;
-  // the innermost collection with a window gives it.
-  std::optional<ReadWindow> found;
+  // Down from the root through the child that holds the first changed byte.
   std::vector<std::size_t> path;
+  // Where the lines of the collection at hand end: the line of its parent's
+  // next child, or the end of the text.
+  std::size_t region_end = original.size();
   auto node = static_cast<std::size_t>(document.root);
   const YamlNode* loaded = &root;
   for (;;) {
@@ -173,37 +174,41 @@ std::optional<ReadWindow> find_read_window(const SourceMap& map, std::string_vie
     // Fewer entries loaded than mapped: a key given twice.
     if (!children || children->size() != loaded->size()) break;
     // The window opens at the last child whose line, up to its key or '-',
-    // comes before the first changed byte, and closes at the first child line
+    // comes before the first changed byte. It closes at the first child line
     // the change left in place after a line break: one after the last changed
     // byte, or one right at it where the changed text ends with a line feed.
+    // After the last child, the collection's own lines end where its parent's
+    // next child begins, or with the text.
     auto opens_before = [&](const Child& child) {
       return child.line + collection.column < changed_begin;
     };
     auto opening = std::partition_point(children->begin(), children->end(), opens_before);
     if (opening == children->begin()) break;
     const auto first = static_cast<std::size_t>(opening - children->begin()) - 1;
-    auto closing =
-        std::partition_point(children->begin(), children->end(),
-                             [&](const Child& child) { return child.line < changed_end; });
-    if (closing != children->end() && closing->line == changed_end &&
-        edited[changed_end + growth - 1] != '\n')
-      ++closing;
-    if (closing != children->end()) {
+    auto closed_at = [&](std::size_t line) {
+      return line > changed_end || (line == changed_end &&
+                                    (line == original.size() || edited[line + growth - 1] == '\n'));
+    };
+    auto closing = std::partition_point(children->begin(), children->end(),
+                                        [&](const Child& child) { return !closed_at(child.line); });
+    if (closing != children->end() || closed_at(region_end)) {
       ReadWindow window;
       window.begin = (*children)[first].line;
-      window.end = closing->line + growth;
+      window.end = (closing != children->end() ? closing->line : region_end) + growth;
       window.path = path;
       window.collection = node;
       window.mapping = mapping;
       window.column = collection.column;
       window.first = first;
       window.tail = static_cast<std::size_t>(closing - children->begin());
-      found = std::move(window);
+      found.push_back(std::move(window));
     }
+    if (first + 1 < children->size()) region_end = (*children)[first + 1].line;
     path.push_back(first);
     node = (*children)[first].node;
     loaded = &child_node(*loaded, first);
   }
+  std::reverse(found.begin(), found.end());
   return found;
 }
 

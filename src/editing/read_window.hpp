@@ -56,13 +56,16 @@ struct ReadWindow {
   std::size_t tail = 0;
 };
 
-// The window of `edited`, an edit of `original` whose source map is `map`
-// (mapped without `multi`) and whose first document loaded as `root`, or
-// nothing when the edited text must be read whole: no block collection on
-// the way down holds the change between two of its children that begin
-// their lines, or the text has an anchor, an alias or a directive.
-std::optional<ReadWindow> find_read_window(const SourceMap& map, std::string_view original,
-                                           std::string_view edited, const YamlNode& root);
+// The windows of `edited`, an edit of `original` whose source map is `map`
+// (mapped without `multi`) and whose first document loaded as `root`, the
+// innermost first: one for each block collection on the way down that holds
+// the change between two of its children's lines, or after one child's line
+// and before the end of the collection's lines. None when the edited text
+// must be read whole: no such collection, or the text has an anchor, an
+// alias or a directive. A window whose own read does not fit (WindowCheck)
+// gives way to the next one out.
+std::vector<ReadWindow> find_read_windows(const SourceMap& map, std::string_view original,
+                                          std::string_view edited, const YamlNode& root);
 
 // Watches the load of a window: fits() when it read as one implicit document
 // whose root is an untagged, unanchored block collection of the window's

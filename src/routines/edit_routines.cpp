@@ -202,38 +202,45 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
   return all.value().release();
 }
 
-// Loads into `fresh` the window of `edited` (read_window.hpp) and splices
-// the tree the edited text reads as; nothing, with `fresh` as it was, where
-// the text must be read whole. A window that is not YAML is read whole too,
-// so that the whole text's error is the one met.
+// Loads into `fresh` a window of `edited` (read_window.hpp), the innermost
+// whose own read fits, and splices the tree the edited text reads as;
+// nothing, with `fresh` as it was, where the text must be read whole. A
+// window that is not YAML on its own gives way too, so that where none fits
+// the whole text's error is the one met. The windows read in all stay within
+// twice the edited text's size: however deep the nesting, they cannot cost
+// more than reading the text whole twice.
 Result<std::optional<ReadWindow>> load_window(const ReadOriginal& original, std::string_view edited,
                                               LoadedDocuments& fresh) {
   const std::vector<YamlNode>& roots = original.documents.roots;
   if (original.multi || roots.empty()) return std::optional<ReadWindow>();
-  std::optional<ReadWindow> window =
-      find_read_window(original.map, original.documents.source, edited, roots.front());
-  if (!window) return window;
-  WindowCheck check(*window);
-  LoadOptions options;
-  options.multi = true;
-  options.observer = &check;
-  LoadedDocuments part;
-  Status loaded =
-      load_text(edited.substr(window->begin, window->end - window->begin), options, part);
-  if (!loaded) {
-    CallError error = loaded.take_error();
-    if (error.error_class() == ErrorClass::Parse) return std::optional<ReadWindow>();
-    return error;
+  std::size_t budget = 2 * edited.size();
+  for (ReadWindow& window :
+       find_read_windows(original.map, original.documents.source, edited, roots.front())) {
+    if (window.end - window.begin > budget) break;
+    budget -= window.end - window.begin;
+    WindowCheck check(window);
+    LoadOptions options;
+    options.multi = true;
+    options.observer = &check;
+    LoadedDocuments part;
+    Status loaded =
+        load_text(edited.substr(window.begin, window.end - window.begin), options, part);
+    if (!loaded) {
+      CallError error = loaded.take_error();
+      if (error.error_class() == ErrorClass::Parse) continue;
+      return error;
+    }
+    YamlNode root;
+    if (!check.fits() || part.roots.size() != 1 ||
+        !splice_window(original.map, original.documents.source, roots.front(), window,
+                       part.roots.front(), part.arena, root))
+      continue;
+    fresh.arena = std::move(part.arena);
+    fresh.roots.assign(1, root);
+    fresh.source = edited;
+    return std::optional<ReadWindow>(std::move(window));
   }
-  YamlNode root;
-  if (!check.fits() || part.roots.size() != 1 ||
-      !splice_window(original.map, original.documents.source, roots.front(), *window,
-                     part.roots.front(), part.arena, root))
-    return std::optional<ReadWindow>();
-  fresh.arena = std::move(part.arena);
-  fresh.roots.assign(1, root);
-  fresh.source = edited;
-  return window;
+  return std::optional<ReadWindow>();
 }
 
 // An edited text read as parse_yaml reads it (with the `multi` of the

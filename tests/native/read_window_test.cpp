@@ -24,9 +24,9 @@ void load(std::string_view text, bool multi, EventObserver* observer, Loaded& ou
   out.ok = load_yaml_documents(text, options, out.documents, error);
 }
 
-// The window of `edited` as "begin-end first-tail", with the path to its
-// collection before it ("1/0 ..."), or "none".
-std::string window_of(std::string_view original, std::string_view edited) {
+// The windows of `edited`, innermost first, each as "begin-end first-tail"
+// with the path to its collection before it ("1/0/..."), or "none".
+std::string windows_of(std::string_view original, std::string_view edited) {
   SourceMap map;
   std::string error;
   EXPECT_TRUE(build_source_map(original, false, map, error)) << error;
@@ -34,13 +34,15 @@ std::string window_of(std::string_view original, std::string_view edited) {
   load(original, false, nullptr, loaded);
   EXPECT_TRUE(loaded.ok);
   if (loaded.documents.roots.empty()) return "no document";
-  std::optional<ReadWindow> window =
-      find_read_window(map, original, edited, loaded.documents.roots[0]);
-  if (!window) return "none";
-  std::string path;
-  for (std::size_t k : window->path) path += std::to_string(k) + "/";
-  return path + std::to_string(window->begin) + "-" + std::to_string(window->end) + " " +
-         std::to_string(window->first) + "-" + std::to_string(window->tail);
+  std::string out;
+  for (const ReadWindow& window :
+       find_read_windows(map, original, edited, loaded.documents.roots[0])) {
+    if (!out.empty()) out += ", ";
+    for (std::size_t k : window.path) out += std::to_string(k) + "/";
+    out += std::to_string(window.begin) + "-" + std::to_string(window.end) + " " +
+           std::to_string(window.first) + "-" + std::to_string(window.tail);
+  }
+  return out.empty() ? "none" : out;
 }
 
 TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
@@ -62,9 +64,14 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       {base.c_str(), "a: 1\nb: [x, y]\n#c: 3\nd: 4\n", "5-21 1-3"},
       // Comment lines above a key stay inside the window before it.
       {"a: 1\nb: 2\n# about c\nc: 3\n", "a: 1\nb: 5\n# about c\nc: 3\n", "5-20 1-2"},
-      // No root key unchanged before the change, or after it.
+      // No child's line unchanged before the change.
       {base.c_str(), "z: 1\nb: [x, y]\nc: 3\nd: 4\n", "none"},
-      {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 5\n", "none"},
+      // A change in the last child: the window runs to the end of the
+      // collection's lines, the end of the text for the root, the line of
+      // the parent's next child for a nested collection.
+      {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 5\n", "20-25 3-4"},
+      {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 4\ne: 5\n", "20-30 3-4"},
+      {"a: 1\nl:\n  - x\n  - y\nb: 2\n", "a: 1\nl:\n  - x\n  - z\nb: 2\n", "1/14-20 1-2, 5-20 1-2"},
       {base.c_str(), base.c_str(), "none"},
       // Roots and texts a window cannot stand for.
       {"a: &x 1\nb: 2\nc: *x\n", "a: &x 1\nb: 5\nc: *x\n", "none"},
@@ -75,12 +82,13 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       {"a: 1\nb: 2\na: 3\nc: 4\n", "a: 1\nb: 5\na: 3\nc: 4\n", "none"},
       // A root mapping at column 2: its keys begin their lines after spaces.
       {"  a: 1\n  b: 2\n  c: 3\n", "  a: 1\n  b: 5\n  c: 3\n", "7-14 1-2"},
-      // The innermost collection that has a window gives it: items of a
-      // nested sequence (indentless or not), one removed, one added.
-      {"a: 1\nl:\n- x\n- y\n- z\n", "a: 1\nl:\n- x\n- w\n- z\n", "1/12-16 1-2"},
-      {"a: 1\nl:\n  - x\n  - y\nb: 2\n", "a: 1\nl:\n  - w\n  - y\nb: 2\n", "1/8-14 0-1"},
-      {"a: 1\nl:\n  - x\n  - y\n  - z\n", "a: 1\nl:\n  - x\n  - z\n", "1/8-14 0-2"},
-      {"a: 1\nl:\n  - x\n  - y\n", "a: 1\nl:\n  - x\n  - n\n  - y\n", "1/8-20 0-1"},
+      // Each collection on the way down that holds the change gives a
+      // window, the innermost first: items of a nested sequence (indentless
+      // or not), one removed, one added.
+      {"a: 1\nl:\n- x\n- y\n- z\n", "a: 1\nl:\n- x\n- w\n- z\n", "1/12-16 1-2, 5-20 1-2"},
+      {"a: 1\nl:\n  - x\n  - y\nb: 2\n", "a: 1\nl:\n  - w\n  - y\nb: 2\n", "1/8-14 0-1, 5-20 1-2"},
+      {"a: 1\nl:\n  - x\n  - y\n  - z\n", "a: 1\nl:\n  - x\n  - z\n", "1/8-14 0-2, 5-20 1-2"},
+      {"a: 1\nl:\n  - x\n  - y\n", "a: 1\nl:\n  - x\n  - n\n  - y\n", "1/8-20 0-1, 5-26 1-2"},
       // A nested collection whose children do not begin their own lines:
       // the window is the root's.
       {"a: 1\nl: [x,\n  y, z]\nb: 2\n", "a: 1\nl: [x,\n  w, z]\nb: 2\n", "5-20 1-2"},
@@ -88,7 +96,7 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
        "5-30 1-2"},
   };
   for (const Case& test : cases)
-    EXPECT_EQ(window_of(test.original, test.edited), test.window) << test.edited;
+    EXPECT_EQ(windows_of(test.original, test.edited), test.window) << test.edited;
 }
 
 TEST(ReadWindow, CheckAcceptsOnlyOneImplicitDocumentWithTheCollectionAtItsColumn) {
@@ -175,8 +183,9 @@ TEST(ReadWindow, SplicedTreeTakesTheWindowsChildrenBetweenTheOriginals) {
     load(test.original, false, nullptr, original);
     ASSERT_TRUE(original.ok);
     const YamlNode& root = original.documents.roots[0];
-    std::optional<ReadWindow> window = find_read_window(map, test.original, test.edited, root);
-    ASSERT_TRUE(window.has_value()) << test.edited;
+    std::vector<ReadWindow> windows = find_read_windows(map, test.original, test.edited, root);
+    ASSERT_FALSE(windows.empty()) << test.edited;
+    const ReadWindow* window = &windows.front();
     std::string_view edited = test.edited;
     Loaded part;
     load(edited.substr(window->begin, window->end - window->begin), true, nullptr, part);

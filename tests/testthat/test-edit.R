@@ -399,9 +399,9 @@ test_that("an edited text is read back as parse_yaml reads it", {
 test_that("a change is read back by its window only where that is safe", {
   # The window is a run of whole children of a block collection (the
   # innermost that holds the change), from a child that begins before the
-  # first changed byte to the first child left in place after it; it is read
-  # alone and spliced between the original's children. Each row: original,
-  # edited, whether the window is used.
+  # first changed byte to the first child left in place after it, or to the
+  # end of the collection's lines; it is read alone and spliced between the
+  # original's children.
   base <- "a: 1\nb: [x, y]\nc: 3\n"
   records <- "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2]\n  - id: 3\n"
   # Read by the window: original, edited.
@@ -424,21 +424,32 @@ test_that("a change is read back by its window only where that is safe", {
     c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - new\n  - id: 2\n    v: [2]\n  - id: 3\n"),
     c("a: 1\nlist:\n- x\n- y\n- z\n", "a: 1\nlist:\n- x\n- [y]\n- z\n"),
     c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 5\n  z: 3\n"),
-    c("- 1\n- 2\n- 3\n", "- 1\n- 5\n- 3\n")
+    c("- 1\n- 2\n- 3\n", "- 1\n- 5\n- 3\n"),
+    # The last child: the window runs to the end of the text, or to the
+    # parent's next child.
+    c(base, "a: 1\nb: [x, y]\nc: 4\n"),
+    c(base, "a: 1\nb: [x, y]\nc: 3\nd: |+\n  x\n\n"),
+    c(records, sub("id: 3", "id: 4", records)),
+    c("a: 1\nlist:\n  - x\n  - y\nb: 2\n", "a: 1\nlist:\n  - x\n  - [y]\nb: 2\n"),
+    # A nested window that does not read alone as its collection (here it
+    # would hold a new root entry), or whose keys meet a key outside it
+    # (plain or quoted), gives way to the window around it.
+    c("a: 1\nb:\n  x: 1\n  y: 2\n", "a: 1\nb:\n  x: 1\n  y: 5\nc: 3\n"),
+    c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 2\n  x: 5\n  z: 3\n"),
+    c("a: 1\nm:\n  'x': 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  'x': 1\n  y: 2\n  'x' : 5\n  z: 3\n"),
+    # Text added before a key without a line feed joins the key's line: the
+    # window runs on to the next key.
+    c(paste0(base, "d: 4\n"), "a: 1\nb: [x, y]\nn: [1,\n  2]  #c: 3\nd: 4\n")
   )
   # Read whole, and why: original, edited.
   whole <- list(
     "a key again after the window" = c(base, "a: 1\nb: [x, y]\na: 2\nc: 3\n"),
-    "a key again before the window" = c(base, "a: 1\nb: [x, y]\nc: 3\nc: 4\n"),
-    "a nested key again" = c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n",
-                             "a: 1\nm:\n  x: 1\n  y: 2\n  x: 5\n  z: 3\n"),
-    "a quoted key again" = c("a: 1\nm:\n  'x': 1\n  y: 2\n  z: 3\n",
-                             "a: 1\nm:\n  'x': 1\n  y: 2\n  'x' : 5\n  z: 3\n"),
+    "a key again before the window" = c(base, "a: 1\nb: [x, y]\nc: 3\na: 4\n"),
     "the first key changed" = c(base, "z: 1\nb: [x, y]\nc: 3\n"),
-    "the last entry changed" = c(base, "a: 1\nb: [x, y]\nc: 4\n"),
-    "the last item changed" = c(records, sub("id: 3", "id: 4", records)),
-    "text before a key without a line feed joins its line" =
-      c(base, "a: 1\nb: [x, y]\nd: [1,\n  2]  #c: 3\n"),
+    "a document after the changed last entry" =
+      c("a: 1\nb: 2\n---\nbody\n", "a: 1\nb: 5\n---\nbody\n"),
+    "a document end marker after the changed last entry" =
+      c("a: 1\nb: 2\n...\n", "a: 1\nb: 5\n...\n"),
     "an alias in the text" = c("a: &k 1\nb: 2\nc: *k\n", "a: &k 1\nb: 5\nc: *k\n"),
     "an anchor in the window" = c(base, "a: 1\nb: &k 2\nc: 3\n"),
     "a directive" = c("%YAML 1.2\n---\na: 1\nb: 2\nc: 3\n", "%YAML 1.2\n---\na: 1\nb: 5\nc: 3\n"),
@@ -446,9 +457,7 @@ test_that("a change is read back by its window only where that is safe", {
     "a document start marker in the window" = c(base, "a: 1\nb: 2\n---\nc: 3\n"),
     "a flow root" = c("{a: 1, b: 2, c: 3}\n", "{a: 1, b: 5, c: 3}\n"),
     "an explicit key" = c("? a\n: 1\nb: 2\nc: 3\n", "? a\n: 1\nb: 5\nc: 3\n"),
-    "a tagged root" = c("!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n"),
-    "a tagged nested mapping, the last entry" =
-      c("a: 1\nm: !t\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm: !t\n  x: 1\n  y: 5\n  z: 3\n")
+    "a tagged root" = c("!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n")
   )
   for (case in windowed) {
     back <- read_edited_back_how(case[1], case[2])
