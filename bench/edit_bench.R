@@ -3,7 +3,9 @@
 # configuration file of about 10 MB (block mappings and sequences, comments,
 # flow sequences, quoted and block scalars; seeded, so every run edits the
 # same bytes), in two layouts: the sections as root entries, or as the items
-# of one list under a single root key. The edit's steps are timed on their own
+# of one list under a single root key; one value is changed in the middle
+# section, or in the last one with a root entry added after it. The edit's
+# steps are timed on their own
 # too, to show where its time goes: reading the original together with its
 # source map, comparing values, the diff and splices, and reading the result
 # back for the check.
@@ -59,6 +61,20 @@ make_config <- function(megabytes, layout = "services") {
   paste0(header, paste0(vapply(seq_len(count), section, ""), collapse = ""))
 }
 
+# The lines of `after` that are not lines of `before` at the same distance
+# from its start or from its end.
+changed_lines <- function(before, after) {
+  a <- strsplit(before, "\n", fixed = TRUE)[[1]]
+  b <- strsplit(after, "\n", fixed = TRUE)[[1]]
+  head <- 0L
+  while (head < min(length(a), length(b)) && a[head + 1L] == b[head + 1L]) head <- head + 1L
+  tail <- 0L
+  while (tail < min(length(a), length(b)) - head && a[length(a) - tail] == b[length(b) - tail]) {
+    tail <- tail + 1L
+  }
+  b[seq_len(length(b) - head - tail) + head]
+}
+
 # The median CPU time (user + system) of this R process over `runs` runs, each
 # from a collected heap: on a machine shared with other work, wall times
 # mostly measure the waiting.
@@ -73,19 +89,27 @@ time_of <- function(expr, runs = 5) {
   median(times)
 }
 
-for (layout in c("services", "records")) {
-  text <- make_config(megabytes, layout)
+# Each layout is edited in its middle section, and in its last section with
+# a root entry added after it (the edit of a file grown by appending).
+cases <- list(c("services", "middle"), c("services", "end"), c("records", "middle"),
+              c("records", "end"))
+texts <- list()
+for (case in cases) {
+  layout <- case[1]
+  if (is.null(texts[[layout]])) texts[[layout]] <- make_config(megabytes, layout)
+  text <- texts[[layout]]
   value <- parse_yaml(text)
   edited <- value
+  sections <- if (layout == "services") length(value) else length(value$records)
+  at <- if (case[2] == "middle") sections %/% 2 else sections
   if (layout == "services") {
-    middle <- length(value) %/% 2
-    edited[[middle]]$replicas <- 42L
+    edited[[at]]$replicas <- 42L
   } else {
-    middle <- length(value$records) %/% 2
-    edited$records[[middle]]$replicas <- 42L
+    edited$records[[at]]$replicas <- 42L
   }
+  if (case[2] == "end") edited$added <- "an entry added at the end"
   result <- format_yaml(edited, original = text)
-  changed <- sum(strsplit(result, "\n")[[1]] != strsplit(text, "\n")[[1]])
+  changed <- length(changed_lines(text, result))
 
   parse_time <- time_of(parse_yaml(text))
   edit_time <- time_of(format_yaml(edited, original = text))
@@ -99,8 +123,8 @@ for (layout in c("services", "records")) {
   # them unchanged, and is counted in the rest.
   first_compare_time <- time_of(identical(read$value, edited))
 
-  cat(sprintf("%s: %.1f MB, %d sections; lines changed by the edit: %d\n", layout,
-              nchar(text, "bytes") / 1e6, middle * 2L, changed))
+  cat(sprintf("%s, %s: %.1f MB, %d sections; lines changed or added by the edit: %d\n",
+              layout, case[2], nchar(text, "bytes") / 1e6, sections, changed))
   cat(sprintf("%-38s %8.3f s\n", "parse_yaml(text)", parse_time))
   cat(sprintf("%-38s %8.3f s  (%.2f x parse_yaml)\n", "format_yaml(edited, original = text)",
               edit_time, edit_time / parse_time))

@@ -45,6 +45,24 @@ bool all_spaces(std::string_view text, std::size_t from, std::size_t to) {
   return true;
 }
 
+// Whether text from `from` on holds nothing but white space and comments.
+bool only_comments_after(std::string_view text, std::size_t from) {
+  bool in_comment = false;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\n' || c == '\r') {
+      in_comment = false;
+    } else if (!in_comment) {
+      if (c == '#') {
+        in_comment = true;
+      } else if (c != ' ' && c != '\t') {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Whether a line of text[from, to) starts with '%': a directive, in the
 // prefix of a document.
 bool has_directive(std::string_view text, std::size_t from, std::size_t to) {
@@ -159,8 +177,12 @@ std::vector<ReadWindow> find_read_windows(const SourceMap& map, std::string_view
   // Down from the root through the child that holds the first changed byte.
   std::vector<std::size_t> path;
   // Where the lines of the collection at hand end: the line of its parent's
-  // next child, or the end of the text.
-  std::size_t region_end = original.size();
+  // next child, or the end of the text where the first document is all the
+  // text holds (no "...", no document after it); else nowhere known.
+  constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
+  std::size_t region_end = !document.explicit_end && only_comments_after(original, document.end)
+                               ? original.size()
+                               : kNoEnd;
   auto node = static_cast<std::size_t>(document.root);
   const YamlNode* loaded = &root;
   for (;;) {
@@ -174,35 +196,59 @@ std::vector<ReadWindow> find_read_windows(const SourceMap& map, std::string_view
     // Fewer entries loaded than mapped: a key given twice.
     if (!children || children->size() != loaded->size()) break;
     // The window opens at the last child whose line, up to its key or '-',
-    // comes before the first changed byte. It closes at the first child line
-    // the change left in place after a line break: one after the last changed
-    // byte, or one right at it where the changed text ends with a line feed.
-    // After the last child, the collection's own lines end where its parent's
-    // next child begins, or with the text.
-    auto opens_before = [&](const Child& child) {
-      return child.line + collection.column < changed_begin;
-    };
-    auto opening = std::partition_point(children->begin(), children->end(), opens_before);
-    if (opening == children->begin()) break;
-    const auto first = static_cast<std::size_t>(opening - children->begin()) - 1;
+    // comes before the first changed byte; or right at the first changed
+    // byte, where that begins a line that began a child or ended the
+    // collection's lines (the window's own read must then show the
+    // collection's shape from that line on, WindowCheck). It closes at the
+    // first child line the change left in place after a line break: one after
+    // the last changed byte, or one right at it where the changed text ends
+    // with a line feed. After the last child, the collection's own lines end
+    // where its parent's next child begins, or with the text.
+    auto from_change =
+        std::partition_point(children->begin(), children->end(),
+                             [&](const Child& child) { return child.line < changed_begin; });
+    const bool at_change = line_starts_at(original, changed_begin) &&
+                           (from_change != children->end() ? from_change->line == changed_begin
+                                                           : region_end == changed_begin) &&
+                           changed_begin + collection.column <= edited.size() &&
+                           all_spaces(edited, changed_begin, changed_begin + collection.column);
+    std::size_t first;
+    if (at_change) {
+      first = static_cast<std::size_t>(from_change - children->begin());
+    } else {
+      auto opening = std::partition_point(
+          children->begin(), children->end(),
+          [&](const Child& child) { return child.line + collection.column < changed_begin; });
+      if (opening == children->begin()) break;
+      first = static_cast<std::size_t>(opening - children->begin()) - 1;
+    }
     auto closed_at = [&](std::size_t line) {
       return line > changed_end || (line == changed_end &&
                                     (line == original.size() || edited[line + growth - 1] == '\n'));
     };
     auto closing = std::partition_point(children->begin(), children->end(),
                                         [&](const Child& child) { return !closed_at(child.line); });
-    if (closing != children->end() || closed_at(region_end)) {
+    const auto tail = static_cast<std::size_t>(closing - children->begin());
+    // A window may take all of its lines away, but not all of the
+    // collection's children: without any, its lines would read as null.
+    const std::size_t begin = at_change ? changed_begin : (*children)[first].line;
+    const std::size_t end = closing != children->end() ? closing->line : region_end;
+    const bool emptied = end + growth == begin && first == 0 && tail == children->size();
+    if ((closing != children->end() || (region_end != kNoEnd && closed_at(region_end))) &&
+        !emptied) {
       ReadWindow window;
-      window.begin = (*children)[first].line;
-      window.end = (closing != children->end() ? closing->line : region_end) + growth;
+      window.begin = begin;
+      window.end = end + growth;
       window.path = path;
       window.collection = node;
       window.mapping = mapping;
       window.column = collection.column;
       window.first = first;
-      window.tail = static_cast<std::size_t>(closing - children->begin());
+      window.tail = tail;
       found.push_back(std::move(window));
     }
+    // A change from a child's first byte on holds no window inside it.
+    if (at_change) break;
     if (first + 1 < children->size()) region_end = (*children)[first + 1].line;
     path.push_back(first);
     node = (*children)[first].node;
@@ -231,8 +277,11 @@ void WindowCheck::observe(const ParseEvent& event) {
       if (!root_seen_) {
         root_seen_ = true;
         const EventKind kind = window_.mapping ? EventKind::MappingStart : EventKind::SequenceStart;
-        if (event.kind != kind || event.flow || event.has_tag ||
-            event.span.start.offset != window_.column)
+        // On the window's first line, at the collection's column (the window
+        // begins with spaces up to there, find_read_windows).
+        const Mark& start = event.span.start;
+        if (event.kind != kind || event.flow || event.has_tag || start.line != 1 ||
+            start.column != window_.column || start.offset != window_.column)
           fits_ = false;
       }
       break;

@@ -218,6 +218,18 @@ Result<std::optional<ReadWindow>> load_window(const ReadOriginal& original, std:
        find_read_windows(original.map, original.documents.source, edited, roots.front())) {
     if (window.end - window.begin > budget) break;
     budget -= window.end - window.begin;
+    if (window.begin == window.end) {
+      // Whole children taken away: nothing to read.
+      YamlNode none =
+          window.mapping ? YamlNode::mapping(nullptr, 0) : YamlNode::sequence(nullptr, 0);
+      YamlNode root;
+      if (!splice_window(original.map, original.documents.source, roots.front(), window, none,
+                         fresh.arena, root))
+        continue;
+      fresh.roots.assign(1, root);
+      fresh.source = edited;
+      return std::optional<ReadWindow>(std::move(window));
+    }
     WindowCheck check(window);
     LoadOptions options;
     options.multi = true;

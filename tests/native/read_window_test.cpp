@@ -56,21 +56,25 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       {base.c_str(), "a: 1\nb: [x, z]\nc: 3\nd: 4\n", "5-15 1-2"},
       // The change in the first value: the first key's first byte is unchanged.
       {base.c_str(), "a: 2\nb: [x, y]\nc: 3\nd: 4\n", "0-5 0-1"},
-      // An entry removed: the window closes at the key right after it.
-      {base.c_str(), "a: 1\nc: 3\nd: 4\n", "0-5 0-2"},
-      // An entry added before a key, ending with a line feed.
-      {base.c_str(), "a: 1\nb: [x, y]\nn: 0\nc: 3\nd: 4\n", "5-20 1-2"},
-      // Text before a key without a line feed joins the key's line.
-      {base.c_str(), "a: 1\nb: [x, y]\n#c: 3\nd: 4\n", "5-21 1-3"},
+      // Whole lines taken away or added before a key (or after the last):
+      // the window begins right at the change, and may be empty.
+      {base.c_str(), "a: 1\nc: 3\nd: 4\n", "5-5 1-2"},
+      {base.c_str(), "a: 1\nb: [x, y]\nn: 0\nc: 3\nd: 4\n", "15-20 2-2"},
+      // Text before a key without a line feed joins the key's line, which
+      // the window then holds.
+      {base.c_str(), "a: 1\nb: [x, y]\n#c: 3\nd: 4\n", "15-21 2-3"},
       // Comment lines above a key stay inside the window before it.
       {"a: 1\nb: 2\n# about c\nc: 3\n", "a: 1\nb: 5\n# about c\nc: 3\n", "5-20 1-2"},
-      // No child's line unchanged before the change.
-      {base.c_str(), "z: 1\nb: [x, y]\nc: 3\nd: 4\n", "none"},
+      // A child changed from its first byte.
+      {base.c_str(), "z: 1\nb: [x, y]\nc: 3\nd: 4\n", "0-5 0-1"},
+      // Not all of a collection's children: without any its lines read as null.
+      {"a:\n  - x\nb: 2\n", "a:\nb: 2\n", "0-3 0-1"},
       // A change in the last child: the window runs to the end of the
       // collection's lines, the end of the text for the root, the line of
       // the parent's next child for a nested collection.
       {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 5\n", "20-25 3-4"},
-      {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 4\ne: 5\n", "20-30 3-4"},
+      {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 4\ne: 5\n", "25-30 4-4"},
+      {"a: 1\nb: 2", "a: 1\nb: 2c: 3\n", "5-14 1-2"},
       {"a: 1\nl:\n  - x\n  - y\nb: 2\n", "a: 1\nl:\n  - x\n  - z\nb: 2\n", "1/14-20 1-2, 5-20 1-2"},
       {base.c_str(), base.c_str(), "none"},
       // Roots and texts a window cannot stand for.
@@ -87,8 +91,8 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       // or not), one removed, one added.
       {"a: 1\nl:\n- x\n- y\n- z\n", "a: 1\nl:\n- x\n- w\n- z\n", "1/12-16 1-2, 5-20 1-2"},
       {"a: 1\nl:\n  - x\n  - y\nb: 2\n", "a: 1\nl:\n  - w\n  - y\nb: 2\n", "1/8-14 0-1, 5-20 1-2"},
-      {"a: 1\nl:\n  - x\n  - y\n  - z\n", "a: 1\nl:\n  - x\n  - z\n", "1/8-14 0-2, 5-20 1-2"},
-      {"a: 1\nl:\n  - x\n  - y\n", "a: 1\nl:\n  - x\n  - n\n  - y\n", "1/8-20 0-1, 5-26 1-2"},
+      {"a: 1\nl:\n  - x\n  - y\n  - z\n", "a: 1\nl:\n  - x\n  - z\n", "1/14-14 1-2, 5-20 1-2"},
+      {"a: 1\nl:\n  - x\n  - y\n", "a: 1\nl:\n  - x\n  - n\n  - y\n", "1/14-20 1-1, 5-26 1-2"},
       // A nested collection whose children do not begin their own lines:
       // the window is the root's.
       {"a: 1\nl: [x,\n  y, z]\nb: 2\n", "a: 1\nl: [x,\n  w, z]\nb: 2\n", "5-20 1-2"},
@@ -124,6 +128,8 @@ TEST(ReadWindow, CheckAcceptsOnlyOneImplicitDocumentWithTheCollectionAtItsColumn
       {false, "!t\nb: 2\n", true, 0},
       {false, "&x\nb: 2\n", true, 0},
       {false, "# c\nb: 2\n", true, 0},
+      // Its byte offset is the column, but it stands on the second line.
+      {false, "\n b: 2\n", true, 2},
   };
   for (const Case& test : cases) {
     ReadWindow window;
@@ -187,12 +193,18 @@ TEST(ReadWindow, SplicedTreeTakesTheWindowsChildrenBetweenTheOriginals) {
     ASSERT_FALSE(windows.empty()) << test.edited;
     const ReadWindow* window = &windows.front();
     std::string_view edited = test.edited;
+    // An empty window takes children away: its collection has none.
+    YamlNode children =
+        window->mapping ? YamlNode::mapping(nullptr, 0) : YamlNode::sequence(nullptr, 0);
     Loaded part;
-    load(edited.substr(window->begin, window->end - window->begin), true, nullptr, part);
-    ASSERT_TRUE(part.ok) << test.edited;
+    if (window->begin != window->end) {
+      load(edited.substr(window->begin, window->end - window->begin), true, nullptr, part);
+      ASSERT_TRUE(part.ok && part.documents.roots.size() == 1) << test.edited;
+      children = part.documents.roots[0];
+    }
     YamlNode spliced;
-    bool made = splice_window(map, test.original, root, *window, part.documents.roots[0],
-                              original.documents.arena, spliced);
+    bool made = splice_window(map, test.original, root, *window, children, original.documents.arena,
+                              spliced);
     EXPECT_EQ(made, !test.children.empty()) << test.edited;
     if (!made) continue;
     const YamlNode* collection = &spliced;

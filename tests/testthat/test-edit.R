@@ -421,6 +421,9 @@ test_that("a change is read back by its window only where that is safe", {
     # change: items changed, removed and added, an entry of a nested mapping.
     c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2, 5]\n  - id: 3\n"),
     c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 3\n"),
+    # All of a collection's children taken away: its key's line reads as
+    # null, in the window around it.
+    c("a:\n  - x\n  - y\n", "a:\n"),
     c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - new\n  - id: 2\n    v: [2]\n  - id: 3\n"),
     c("a: 1\nlist:\n- x\n- y\n- z\n", "a: 1\nlist:\n- x\n- [y]\n- z\n"),
     c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 5\n  z: 3\n"),
@@ -437,6 +440,16 @@ test_that("a change is read back by its window only where that is safe", {
     c("a: 1\nb:\n  x: 1\n  y: 2\n", "a: 1\nb:\n  x: 1\n  y: 5\nc: 3\n"),
     c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 2\n  x: 5\n  z: 3\n"),
     c("a: 1\nm:\n  'x': 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  'x': 1\n  y: 2\n  'x' : 5\n  z: 3\n"),
+    # Whole lines changed from a child's first byte, taken away, or added
+    # before a child or after the last: the window begins at the change.
+    c(base, "z: 1\nb: [x, y]\nc: 3\n"),
+    c(paste0(base, "d: 4\n"), "a: 1\nb: [x, y]\nd: 4\n"),
+    c(base, "a: 1\nn: [0]\nb: [x, y]\nc: 3\n"),
+    c(base, paste0(base, "d: 4\n")),
+    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 3\n"),
+    # All of a collection's children taken away: its key's line reads as
+    # null, in the window around it.
+    c("a:\n  - x\n  - y\n", "a:\n"),
     # Text added before a key without a line feed joins the key's line: the
     # window runs on to the next key.
     c(paste0(base, "d: 4\n"), "a: 1\nb: [x, y]\nn: [1,\n  2]  #c: 3\nd: 4\n")
@@ -445,7 +458,6 @@ test_that("a change is read back by its window only where that is safe", {
   whole <- list(
     "a key again after the window" = c(base, "a: 1\nb: [x, y]\na: 2\nc: 3\n"),
     "a key again before the window" = c(base, "a: 1\nb: [x, y]\nc: 3\na: 4\n"),
-    "the first key changed" = c(base, "z: 1\nb: [x, y]\nc: 3\n"),
     "a document after the changed last entry" =
       c("a: 1\nb: 2\n---\nbody\n", "a: 1\nb: 5\n---\nbody\n"),
     "a document end marker after the changed last entry" =
@@ -454,6 +466,10 @@ test_that("a change is read back by its window only where that is safe", {
     "an anchor in the window" = c(base, "a: 1\nb: &k 2\nc: 3\n"),
     "a directive" = c("%YAML 1.2\n---\na: 1\nb: 2\nc: 3\n", "%YAML 1.2\n---\na: 1\nb: 5\nc: 3\n"),
     "a document end marker in the window" = c(base, "a: 1\nb: 2\n...\nc: 3\n"),
+    "a change after a document that follows" =
+      c("a: 1\nb: 2\n---\nbody: 1\n", "a: 1\nb: 2\n---\nbody: 1\nz: 1\n"),
+    "text after a document end marker" = c("a: 1\nb: 2\n...\n", "a: 1\nb: 2\n...\nz: 1\n"),
+
     "a document start marker in the window" = c(base, "a: 1\nb: 2\n---\nc: 3\n"),
     "a flow root" = c("{a: 1, b: 2, c: 3}\n", "{a: 1, b: 5, c: 3}\n"),
     "an explicit key" = c("? a\n: 1\nb: 2\nc: 3\n", "? a\n: 1\nb: 5\nc: 3\n"),
@@ -469,9 +485,21 @@ test_that("a change is read back by its window only where that is safe", {
     expect_identical(back$value, parse_yaml(whole[[why]][2]), label = why)
     expect_false(back$windowed, label = why)
   }
-  # A window that is not YAML alone is read whole, and the whole text's error is met.
-  expect_error(read_edited_back(base, "a: 1\nb: [x, y\nc: 3\n"),
-               error_message(parse_yaml("a: 1\nb: [x, y\nc: 3\n")), fixed = TRUE)
+  # A window whose first line has another shape than a child's (a blank line
+  # first, a key off the column) is not taken for one.
+  nested <- "m:\n  x: 1\n  y: 2\n  z: 3\n"
+  for (edited in c("m:\n  x: 1\n\n y: 2\n  z: 3\n", "m:\n  x: 1\n   y: 2\n  z: 3\n",
+                   "m:\n  x: 1\n\ty: 2\n  z: 3\n", "m:\n  x: 1\n- y\n  z: 3\n")) {
+    expected <- tryCatch(parse_yaml(edited), error = conditionMessage)
+    expect_identical(tryCatch(read_edited_back(nested, edited), error = conditionMessage), expected,
+                     label = encodeString(edited))
+  }
+  # A window that is not YAML alone is read whole, and the whole text's error
+  # is met; so is text added to a last line without a line feed.
+  for (case in list(c(base, "a: 1\nb: [x, y\nc: 3\n"), c("a: 1\nb: 2", "a: 1\nb: 2c: 3\n"))) {
+    expect_error(read_edited_back(case[1], case[2]), error_message(parse_yaml(case[2])),
+                 fixed = TRUE)
+  }
   # Random bytes spliced into random places of files full of constructs that
   # end only at the next child's line: wherever the window is used, it reads
   # as the whole text does.
