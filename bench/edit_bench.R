@@ -4,11 +4,10 @@
 # flow sequences, quoted and block scalars; seeded, so every run edits the
 # same bytes), in two layouts: the sections as root entries, or as the items
 # of one list under a single root key; one value is changed in the middle
-# section, or in the last one with a root entry added after it. The edit's
-# steps are timed on their own
-# too, to show where its time goes: reading the original together with its
-# source map, comparing values, the diff and splices, and reading the result
-# back for the check.
+# section or in the last one, or a root entry is added at the end. The edit's
+# steps are timed on their own too, to show where its time goes: reading the
+# original together with its source map, comparing values, the diff and
+# splices, and reading the result back for the check.
 # Times are CPU times (see time_of).
 #
 # Usage (from the package source, with quorvel installed):
@@ -89,10 +88,10 @@ time_of <- function(expr, runs = 5) {
   median(times)
 }
 
-# Each layout is edited in its middle section, and in its last section with
-# a root entry added after it (the edit of a file grown by appending).
-cases <- list(c("services", "middle"), c("services", "end"), c("records", "middle"),
-              c("records", "end"))
+# Each layout is edited in its middle section, in its last section, and by a
+# root entry added at the end.
+cases <- list(c("services", "middle"), c("services", "last"), c("services", "added"),
+              c("records", "middle"), c("records", "last"), c("records", "added"))
 texts <- list()
 for (case in cases) {
   layout <- case[1]
@@ -102,12 +101,13 @@ for (case in cases) {
   edited <- value
   sections <- if (layout == "services") length(value) else length(value$records)
   at <- if (case[2] == "middle") sections %/% 2 else sections
-  if (layout == "services") {
+  if (case[2] == "added") {
+    edited$added <- "an entry added at the end"
+  } else if (layout == "services") {
     edited[[at]]$replicas <- 42L
   } else {
     edited$records[[at]]$replicas <- 42L
   }
-  if (case[2] == "end") edited$added <- "an entry added at the end"
   result <- format_yaml(edited, original = text)
   changed <- length(changed_lines(text, result))
 
@@ -123,7 +123,7 @@ for (case in cases) {
   # them unchanged, and is counted in the rest.
   first_compare_time <- time_of(identical(read$value, edited))
 
-  cat(sprintf("%s, %s: %.1f MB, %d sections; lines changed or added by the edit: %d\n",
+  cat(sprintf("%s, %s: %.1f MB, %d sections; lines changed by the edit: %d\n",
               layout, case[2], nchar(text, "bytes") / 1e6, sections, changed))
   cat(sprintf("%-38s %8.3f s\n", "parse_yaml(text)", parse_time))
   cat(sprintf("%-38s %8.3f s  (%.2f x parse_yaml)\n", "format_yaml(edited, original = text)",
