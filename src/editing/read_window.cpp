@@ -247,9 +247,16 @@ std::vector<ReadWindow> find_read_windows(const SourceMap& map, std::string_view
       window.tail = tail;
       found.push_back(std::move(window));
     }
-    // A change from a child's first byte on holds no window inside it.
-    if (at_change) break;
-    if (first + 1 < children->size()) region_end = (*children)[first + 1].line;
+    if (at_change) {
+      // A change from a child's first line on holds no window inside that
+      // child, but it may add to the end of the child before it, whose lines
+      // end where the change begins.
+      if (first == 0) break;
+      --first;
+      region_end = changed_begin;
+    } else if (first + 1 < children->size()) {
+      region_end = (*children)[first + 1].line;
+    }
     path.push_back(first);
     node = (*children)[first].node;
     loaded = &child_node(*loaded, first);

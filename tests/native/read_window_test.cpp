@@ -93,6 +93,9 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       {"a: 1\nl:\n  - x\n  - y\nb: 2\n", "a: 1\nl:\n  - w\n  - y\nb: 2\n", "1/8-14 0-1, 5-20 1-2"},
       {"a: 1\nl:\n  - x\n  - y\n  - z\n", "a: 1\nl:\n  - x\n  - z\n", "1/14-14 1-2, 5-20 1-2"},
       {"a: 1\nl:\n  - x\n  - y\n", "a: 1\nl:\n  - x\n  - n\n  - y\n", "1/14-20 1-1, 5-26 1-2"},
+      // An item added after the last, before the parent's next key: the
+      // change begins that key's line, and adds to the child before it.
+      {"a:\n  - x\n  - y\nb: 1\n", "a:\n  - x\n  - y\n  - z\nb: 1\n", "0/15-21 2-2, 15-21 1-1"},
       // A nested collection whose children do not begin their own lines:
       // the window is the root's.
       {"a: 1\nl: [x,\n  y, z]\nb: 2\n", "a: 1\nl: [x,\n  w, z]\nb: 2\n", "5-20 1-2"},
