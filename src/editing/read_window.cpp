@@ -45,10 +45,10 @@ bool all_spaces(std::string_view text, std::size_t from, std::size_t to) {
   return true;
 }
 
-// Whether text from `from` on holds nothing but white space and comments.
-bool only_comments_after(std::string_view text, std::size_t from) {
+// Whether text[from, to) holds nothing but white space and comments.
+bool only_comments_between(std::string_view text, std::size_t from, std::size_t to) {
   bool in_comment = false;
-  for (std::size_t at = from; at < text.size(); ++at) {
+  for (std::size_t at = from; at < to; ++at) {
     const char c = text[at];
     if (c == '\n' || c == '\r') {
       in_comment = false;
@@ -61,6 +61,15 @@ bool only_comments_after(std::string_view text, std::size_t from) {
     }
   }
   return true;
+}
+
+// The start of the line after the one `at` ends, or `at` where it begins a
+// line.
+std::size_t next_line_start(std::string_view text, std::size_t at) {
+  if (line_starts_at(text, at)) return at;
+  while (at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
+  if (at < text.size() && text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+  return at < text.size() ? at + 1 : at;
 }
 
 // Whether a line of text[from, to) starts with '%': a directive, in the
@@ -180,9 +189,10 @@ std::vector<ReadWindow> find_read_windows(const SourceMap& map, std::string_view
   // next child, or the end of the text where the first document is all the
   // text holds (no "...", no document after it); else nowhere known.
   constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
-  std::size_t region_end = !document.explicit_end && only_comments_after(original, document.end)
-                               ? original.size()
-                               : kNoEnd;
+  std::size_t region_end =
+      !document.explicit_end && only_comments_between(original, document.end, original.size())
+          ? original.size()
+          : kNoEnd;
   auto node = static_cast<std::size_t>(document.root);
   const YamlNode* loaded = &root;
   for (;;) {
@@ -207,9 +217,22 @@ std::vector<ReadWindow> find_read_windows(const SourceMap& map, std::string_view
     auto from_change =
         std::partition_point(children->begin(), children->end(),
                              [&](const Child& child) { return child.line < changed_begin; });
+    // The line the child at or after the change begins, or the end of the
+    // collection's lines.
+    const std::size_t next_line = from_change != children->end() ? from_change->line : region_end;
+    // Between the child before the change and that line, the blank and
+    // comment lines after the child's last node may have new children put
+    // before them. (A node's mapped end takes in the blank lines it keeps: a
+    // "|+" block scalar's.)
+    auto after_last_node = [&]() {
+      if (from_change == children->begin() || next_line == kNoEnd) return false;
+      const MappedNode& last =
+          map.nodes[static_cast<std::size_t>(map.nodes[(from_change - 1)->node].last)];
+      return changed_begin >= next_line_start(original, last.end) &&
+             only_comments_between(original, changed_begin, next_line);
+    };
     const bool at_change = line_starts_at(original, changed_begin) &&
-                           (from_change != children->end() ? from_change->line == changed_begin
-                                                           : region_end == changed_begin) &&
+                           (next_line == changed_begin || after_last_node()) &&
                            changed_begin + collection.column <= edited.size() &&
                            all_spaces(edited, changed_begin, changed_begin + collection.column);
     std::size_t first;

@@ -75,6 +75,10 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 5\n", "20-25 3-4"},
       {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 4\ne: 5\n", "25-30 4-4"},
       {"a: 1\nb: 2", "a: 1\nb: 2c: 3\n", "5-14 1-2"},
+      // A child added among the blank lines after the last: before them,
+      // unless they belong to a "|+" block scalar, which keeps them.
+      {"a: 1\nb: 2\n\n", "a: 1\nb: 2\nc: 3\n\n", "10-16 2-2"},
+      {"a: 1\nb: |+\n  x\n\n", "a: 1\nb: |+\n  x\nc: 3\n\n", "5-21 1-2"},
       {"a: 1\nl:\n  - x\n  - y\nb: 2\n", "a: 1\nl:\n  - x\n  - z\nb: 2\n", "1/14-20 1-2, 5-20 1-2"},
       {base.c_str(), base.c_str(), "none"},
       // Roots and texts a window cannot stand for.
