@@ -421,16 +421,6 @@ test_that("a change is read back by its window only where that is safe", {
     # change: items changed, removed and added, an entry of a nested mapping.
     c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2, 5]\n  - id: 3\n"),
     c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 3\n"),
-    # A child added among the blank lines after a child: before them where
-    # they end no "|+" block scalar, which would keep them.
-    c("a: 1\nb: |\n  x\n\n# end\n", "a: 1\nb: |\n  x\nc: 3\n\n# end\n"),
-    c("a: 1\nb: |+\n  x\n\n", "a: 1\nb: |+\n  x\nc: 3\n\n"),
-    c("a: 1\nb: >2+ # folded\n   x\n\nd: 4\n", "a: 1\nb: >2+ # folded\n   x\nc: 3\n\nd: 4\n"),
-    # An item added after the last one, before the parent's next key.
-    c("a:\n  - x\n  - [y]\nb: 1\n", "a:\n  - x\n  - [y]\n  - z\nb: 1\n"),
-    # All of a collection's children taken away: its key's line reads as
-    # null, in the window around it.
-    c("a:\n  - x\n  - y\n", "a:\n"),
     c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - new\n  - id: 2\n    v: [2]\n  - id: 3\n"),
     c("a: 1\nlist:\n- x\n- y\n- z\n", "a: 1\nlist:\n- x\n- [y]\n- z\n"),
     c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 5\n  z: 3\n"),
@@ -453,7 +443,6 @@ test_that("a change is read back by its window only where that is safe", {
     c(paste0(base, "d: 4\n"), "a: 1\nb: [x, y]\nd: 4\n"),
     c(base, "a: 1\nn: [0]\nb: [x, y]\nc: 3\n"),
     c(base, paste0(base, "d: 4\n")),
-    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 3\n"),
     # A child added among the blank lines after a child: before them where
     # they end no "|+" block scalar, which would keep them.
     c("a: 1\nb: |\n  x\n\n# end\n", "a: 1\nb: |\n  x\nc: 3\n\n# end\n"),
