@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/char_classes.hpp"
 #include "loading/events.hpp"
 
 namespace quorvel {
@@ -36,7 +37,7 @@ std::size_t common_end(const char* a_end, const char* b_end, std::size_t size) {
 }
 
 bool line_starts_at(std::string_view text, std::size_t at) {
-  return at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r';
+  return at == 0 || is_break(text[at - 1]);
 }
 
 bool all_spaces(std::string_view text, std::size_t from, std::size_t to) {
@@ -50,7 +51,7 @@ bool only_comments_between(std::string_view text, std::size_t from, std::size_t 
   bool in_comment = false;
   for (std::size_t at = from; at < to; ++at) {
     const char c = text[at];
-    if (c == '\n' || c == '\r') {
+    if (is_break(c)) {
       in_comment = false;
     } else if (!in_comment) {
       if (c == '#') {
@@ -67,7 +68,7 @@ bool only_comments_between(std::string_view text, std::size_t from, std::size_t 
 // line.
 std::size_t next_line_start(std::string_view text, std::size_t at) {
   if (line_starts_at(text, at)) return at;
-  while (at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
+  while (at < text.size() && !is_break(text[at])) ++at;
   if (at < text.size() && text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
   return at < text.size() ? at + 1 : at;
 }
@@ -318,6 +319,10 @@ void WindowCheck::observe(const ParseEvent& event) {
     default:
       break;
   }
+}
+
+YamlNode no_children(const ReadWindow& window) {
+  return window.mapping ? YamlNode::mapping(nullptr, 0) : YamlNode::sequence(nullptr, 0);
 }
 
 bool splice_window(const SourceMap& map, std::string_view original, const YamlNode& root,

@@ -84,6 +84,10 @@ class WindowCheck final : public EventObserver {
   std::size_t documents_ = 0;
 };
 
+// What an empty window (whole children taken away) reads as: a collection
+// of its kind with no children.
+YamlNode no_children(const ReadWindow& window);
+
 // The first document of the edited text as loaded: `root` (the original's,
 // as loaded and converted) with the window's collection given the children
 // of `window_root` in place of its children [first, tail), and each node

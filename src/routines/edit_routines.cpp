@@ -218,34 +218,26 @@ Result<std::optional<ReadWindow>> load_window(const ReadOriginal& original, std:
        find_read_windows(original.map, original.documents.source, edited, roots.front())) {
     if (window.end - window.begin > budget) break;
     budget -= window.end - window.begin;
-    if (window.begin == window.end) {
-      // Whole children taken away: nothing to read.
-      YamlNode none =
-          window.mapping ? YamlNode::mapping(nullptr, 0) : YamlNode::sequence(nullptr, 0);
-      YamlNode root;
-      if (!splice_window(original.map, original.documents.source, roots.front(), window, none,
-                         fresh.arena, root))
-        continue;
-      fresh.roots.assign(1, root);
-      fresh.source = edited;
-      return std::optional<ReadWindow>(std::move(window));
-    }
-    WindowCheck check(window);
-    LoadOptions options;
-    options.multi = true;
-    options.observer = &check;
     LoadedDocuments part;
-    Status loaded =
-        load_text(edited.substr(window.begin, window.end - window.begin), options, part);
-    if (!loaded) {
-      CallError error = loaded.take_error();
-      if (error.error_class() == ErrorClass::Parse) continue;
-      return error;
+    YamlNode children = no_children(window);
+    if (window.begin != window.end) {
+      WindowCheck check(window);
+      LoadOptions options;
+      options.multi = true;
+      options.observer = &check;
+      Status loaded =
+          load_text(edited.substr(window.begin, window.end - window.begin), options, part);
+      if (!loaded) {
+        CallError error = loaded.take_error();
+        if (error.error_class() == ErrorClass::Parse) continue;
+        return error;
+      }
+      if (!check.fits() || part.roots.size() != 1) continue;
+      children = part.roots.front();
     }
     YamlNode root;
-    if (!check.fits() || part.roots.size() != 1 ||
-        !splice_window(original.map, original.documents.source, roots.front(), window,
-                       part.roots.front(), part.arena, root))
+    if (!splice_window(original.map, original.documents.source, roots.front(), window, children,
+                       part.arena, root))
       continue;
     fresh.arena = std::move(part.arena);
     fresh.roots.assign(1, root);

@@ -200,9 +200,7 @@ TEST(ReadWindow, SplicedTreeTakesTheWindowsChildrenBetweenTheOriginals) {
     ASSERT_FALSE(windows.empty()) << test.edited;
     const ReadWindow* window = &windows.front();
     std::string_view edited = test.edited;
-    // An empty window takes children away: its collection has none.
-    YamlNode children =
-        window->mapping ? YamlNode::mapping(nullptr, 0) : YamlNode::sequence(nullptr, 0);
+    YamlNode children = no_children(*window);
     Loaded part;
     if (window->begin != window->end) {
       load(edited.substr(window->begin, window->end - window->begin), true, nullptr, part);
