@@ -58,15 +58,15 @@ original_text <- function(original, call) {
                            typeof(original)), call)
   }
   if (anyNA(original)) argument_error("`original` must not contain NA strings", call)
+  if (any(Encoding(original) == "bytes")) {
+    argument_error("`original` holds a string marked \"bytes\", which has no UTF-8 form", call)
+  }
   if (length(original) == 1L) return(enc2utf8(original))
   enc2utf8(paste(enc2utf8(original), collapse = "\n"))
 }
 
 # An argument error (?quorvel_error) of the function called as `call`.
-argument_error <- function(message, call) {
-  stop(structure(class = c("quorvel_argument_error", "quorvel_error", "error", "condition"),
-                 list(message = message, call = call)))
-}
+argument_error <- function(message, call) quorvel_abort("argument", message, call)
 
 # Runs `expr` with every quorvel error it raises given `call`, the call of the
 # function the user called, in place of the internal call that raised it.
@@ -199,12 +199,14 @@ preserve_file <- function(value, path, multi, width, append) {
   if (!is.character(path) || length(path) != 1L || is.na(path)) {
     .Call(C_write_yaml_native, value, path, multi, width, append)
   }
-  expanded <- path.expand(path)
-  if (!file.exists(expanded) || dir.exists(expanded)) {
+  # A missing file is written as without `preserve`; anything else there is
+  # read natively, refused as a file error when it cannot be edited (binary,
+  # not UTF-8, compressed, too large), and written back only while it still
+  # holds the text read.
+  if (!file.exists(path)) {
     return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
   }
-  size <- file.size(expanded)
-  original <- rawToUtf8(readBin(expanded, "raw", n = size))
+  original <- .Call(C_read_file_to_edit_native, path, max_input_bytes)
   # A file that is not YAML fails with read_yaml's error, which shows the file.
   edited <- tryCatch(edit_yaml_text(value, original, multi, width),
                      quorvel_parse_error = function(e) {
@@ -212,8 +214,11 @@ preserve_file <- function(value, path, multi, width, append) {
                        stop(e)
                      })
   if (identical(last_edit$how, "formatted")) {
-    return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+    # The text write_yaml() writes.
+    edited <- .Call(C_format_yaml_native, value, multi, width)
+    if (!multi) edited <- paste0("---\n", edited, "\n")
   }
-  .Call(C_write_text_native, expanded, edited)
+  # An edit that changes nothing leaves the file alone, its time included.
+  if (!identical(edited, original)) .Call(C_write_edited_file_native, path, edited, original)
   invisible(value)
 }

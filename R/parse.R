@@ -207,14 +207,5 @@ parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL) {
 #' close(con)
 #' unlink(c(out, packed))
 read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL) {
-  connection <- inherits(path, "connection")
-  if (!connection && !is_compressed_file(path)) {
-    return(.Call(C_read_yaml_native, path, multi, simplify, handlers))
-  }
-  # The other arguments are checked (on an empty text) before anything is read.
-  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, NULL)
-  name <- source_name(path)
-  text <- if (connection) read_connection(path, sys.call()) else read_compressed_file(path, sys.call())
-  # Its parse and value errors name the file or connection, as for a plain file.
-  .Call(C_parse_yaml_native, text, multi, simplify, handlers, name)
+  read_input(path, multi, simplify, handlers, sys.call())
 }
