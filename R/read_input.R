@@ -21,17 +21,20 @@ is_url <- function(path) {
 
 # read_yaml() of any input, with the byte limit `limit`; errors name `call`.
 read_input <- function(path, multi, simplify, handlers, call, limit = max_input_bytes) {
-  if (is_url(path)) {
-    # The arguments are checked before the URL is opened.
-    .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, NULL)
-    path <- url(path)
-    on.exit(close(path))
-  } else if (!inherits(path, "connection")) {
+  url_given <- is_url(path)
+  if (!url_given && !inherits(path, "connection")) {
     return(.Call(C_read_yaml_native, path, multi, simplify, handlers, limit))
   }
-  # The other arguments are checked (on an empty text) before anything is read.
+  # The other arguments are checked (on an empty text) before anything is
+  # opened or read.
   .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, NULL)
-  name <- source_name(path)
+  if (url_given) {
+    name <- path
+    path <- url(path)
+    on.exit(close(path))
+  } else {
+    name <- source_name(path)
+  }
   text <- read_connection(path, name, call, limit)
   # Its parse and value errors name the connection, as for a plain file.
   .Call(C_parse_yaml_native, text, multi, simplify, handlers, name)

@@ -189,3 +189,17 @@ test_that("parse and value errors of compressed files and connections name them"
     expect_identical(strsplit(conditionMessage(error), "\n")[[1]][2], paste0("File: ", row[[2]]))
   }
 })
+
+test_that("a URL is read through url(), as R's readers read one", {
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  writeLines(c("a: 1", "b: [x, y]"), path)
+  address <- paste0("file://", normalizePath(path))
+  expect_identical(read_yaml(address), list(a = 1L, b = c("x", "y")))
+  # Its errors name the URL; a bad argument is refused before it is opened.
+  error <- tryCatch(read_yaml(paste0(address, ".missing")), error = identity)
+  expect_s3_class(error, "quorvel_file_error")
+  expect_match(conditionMessage(error), paste0("^Failed to read `", address, ".missing`: "))
+  expect_identical(error_message(read_yaml("https://example.invalid/x.yaml", multi = NA)),
+                   "Argument `multi` must be length 1 of non-missing value")
+})
