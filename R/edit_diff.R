@@ -53,7 +53,7 @@ edit_mapping <- function(edit, i, old, new) {
     if (any(node_field(edit, keys, "end") <= firsts)) return(FALSE)
     added <- which(is.na(matched))
     texts <- vapply(added, function(q) {
-      key <- flow_text(edit, mapping_keys(new)[[q]])
+      key <- flow_text(edit, mapping_keys(new)[[q]], key = TRUE)
       value <- flow_text(edit, new[[q]])
       if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
     }, character(1))
@@ -342,7 +342,7 @@ rewrite_stale_aliases <- function(edit, old) {
       add_splice(edit, a_start, a_end, flow)
     } else if (value$key) {
       # An alias standing as a key: the key's text on one line.
-      text <- flow_text(edit, value$value)
+      text <- flow_text(edit, value$value, key = TRUE)
       if (is.null(text)) return(FALSE)
       add_splice(edit, a_start, a_end, text)
     } else if (!replace_node(edit, a, value$value)) {

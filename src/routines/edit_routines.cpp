@@ -21,6 +21,7 @@
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
 #include "r_interface/r_values.hpp"
+#include "r_to_yaml/edit_format.hpp"
 #include "routines/load_steps.hpp"
 #include "routines/routine_framing.hpp"
 #include "routines/routines.h"
@@ -473,6 +474,47 @@ Result<SEXP> splice_text(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
   return release_result(make_string(result));
 }
 
+// The text of `value` for one place of an edit (format_for_edit): `style` is
+// a scalar style as the map numbers them (MappedStyle; any other number lets
+// the emitter choose), `flow` and `key` the place. NULL where the place cannot
+// hold the value in that style.
+Result<SEXP> edit_text(SEXP value, SEXP style_argument, SEXP flow_argument, SEXP key_argument,
+                       SEXP width_argument) {
+  Result<bool> flow = decode_flag(flow_argument);
+  if (!flow) return flow.take_error();
+  Result<bool> key = decode_flag(key_argument);
+  if (!key) return key.take_error();
+  Result<WidthLimit> width = decode_width(width_argument);
+  if (!width) return width.take_error();
+  if (TYPEOF(style_argument) != INTSXP || XLENGTH(style_argument) != 1)
+    return CallError::message("`style` must be one integer");
+  StringStyle style = StringStyle::Any;
+  switch (INTEGER(style_argument)[0]) {
+    case static_cast<int>(MappedStyle::Plain):
+      style = StringStyle::Plain;
+      break;
+    case static_cast<int>(MappedStyle::SingleQuoted):
+      style = StringStyle::SingleQuoted;
+      break;
+    case static_cast<int>(MappedStyle::DoubleQuoted):
+      style = StringStyle::DoubleQuoted;
+      break;
+    case static_cast<int>(MappedStyle::Literal):
+      style = StringStyle::Literal;
+      break;
+    case static_cast<int>(MappedStyle::Folded):
+      style = StringStyle::Folded;
+      break;
+    default:
+      break;
+  }
+  Result<std::optional<std::string>> text =
+      format_for_edit(value, style, flow.value(), key.value(), width.value());
+  if (!text) return text.take_error().classed_if_unset(ErrorClass::Format);
+  if (!text.value()) return R_NilValue;
+  return release_result(make_string(*text.value()));
+}
+
 // Frees the original `pointer` holds (its copy, map and trees) once the edit
 // is done with it, instead of whenever R collects the pointer: a large
 // original holds several times its text's size.
@@ -533,6 +575,10 @@ NativeResult source_map_which_body(SEXP map, SEXP which) {
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
   return quorvel::run_routine(
       [&] { return quorvel::splice_text(text, starts, ends, replacements); });
+}
+
+NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {
+  return quorvel::run_routine([&] { return quorvel::edit_text(value, style, flow, key, width); });
 }
 
 NativeResult release_original_body(SEXP original) {

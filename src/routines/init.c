@@ -135,6 +135,10 @@ static SEXP write_text_native(SEXP path, SEXP text) {
   return finish_call(write_text_body(path, text));
 }
 
+static SEXP edit_text_native(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {
+  return finish_call(edit_text_body(value, style, flow, key, width));
+}
+
 static SEXP release_original_native(SEXP original) {
   return finish_call(release_original_body(original));
 }
@@ -155,6 +159,7 @@ static const R_CallMethodDef call_routines[] = {
     {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
     {"write_text_native", (DL_FUNC)(void (*)(void)) & write_text_native, 2},
     {"release_original_native", (DL_FUNC)(void (*)(void)) & release_original_native, 1},
+    {"edit_text_native", (DL_FUNC)(void (*)(void)) & edit_text_native, 5},
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {

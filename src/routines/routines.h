@@ -35,6 +35,9 @@ NativeResult source_map_which_body(SEXP map, SEXP field);
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
 NativeResult write_text_body(SEXP path, SEXP text);
 NativeResult release_original_body(SEXP original);
+/* The text of a value for one place of an edit: flow style, or a string in
+ * the style of the scalar it replaces. */
+NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width);
 /* The steps of R_init_quorvel, in their order: make the shared unwind token,
  * cache path.expand, register the routines, switch dynamic lookup off, force
  * symbols, then initialise_body. */
