@@ -111,6 +111,9 @@ replace_node <- function(edit, i, new) {
     NA_integer_
   )
   at_line_start <- only_spaces(edit, line_start(edit, start), start)
+  if (!is.na(indicator) && !nzchar(colon) && keep_block_header(edit, i, text, context$indent)) {
+    return(TRUE)
+  }
   if (!is.na(indicator)) {
     start <- indicator + 1L
     # A block scalar's lines are already indented under its header; a
@@ -140,15 +143,16 @@ replace_node <- function(edit, i, new) {
     return(FALSE)
   }
   # A text of several lines cannot be followed by the comment that ended the
-  # node's line: the comment moves to the end of the text's first line.
+  # node's line: the comment moves to the end of the text's first line, with
+  # the spacing before it.
   original_end <- end
   one_line_node <- !has_line_feed(edit, node_field(edit, i, "start"), original_end)
   if (grepl("\n", text, fixed = TRUE) && one_line_node) {
     rest <- sub("[\r\n]*$", "", text_range(edit, end, line_end(edit, end)))
     if (grepl("^[ \t]+#", rest)) {
       first_break <- regexpr("\n", text, fixed = TRUE)
-      text <- paste0(substr(text, 1L, first_break - 1L), " ", sub("^[ \t]+", "", rest),
-                     substring(text, first_break))
+      first_line <- sub("[ \t]+$", "", substr(text, 1L, first_break - 1L))
+      text <- paste0(first_line, rest, substring(text, first_break))
       end <- end + length(charToRaw(rest))
     }
   }
@@ -158,6 +162,28 @@ replace_node <- function(edit, i, new) {
     text <- paste0(text, "\n")
   }
   add_splice(edit, start, end, text)
+}
+
+# A block scalar `text` (as block_text writes it) in place of block scalar
+# node `i`, whose lines go at column `indent` and two more, written under the
+# header line of `i`: only the header's indicators change where the new ones
+# differ, so a comment after them stays with its spacing. FALSE, with nothing
+# spliced, where `i` or `text` is no bare block scalar (properties before the
+# header are the node's; a tag in `text` is the value's).
+keep_block_header <- function(edit, i, text, indent) {
+  if (!grepl("^[|>][-+0-9]*\n", text)) return(FALSE)
+  header <- .Call(C_source_map_block_header_native, edit$map, as.integer(i))
+  if (is.null(header) || header[1L] != node_field(edit, i, "start")) return(FALSE)
+  # The header line must end with a line feed of its own, before the lines.
+  end <- node_field(edit, i, "end")
+  if (header[3L] > end || byte_at(edit, header[3L] - 1L) != as.raw(10L)) return(FALSE)
+  first_break <- regexpr("\n", text, fixed = TRUE)
+  indicators <- substr(text, 1L, first_break - 1L)
+  lines <- indent_lines(substring(text, first_break + 1L), strrep(" ", indent), TRUE)
+  if (!identical(indicators, text_range(edit, header[1L], header[2L]))) {
+    add_splice(edit, header[1L], header[2L], indicators)
+  }
+  add_splice(edit, header[3L], end, paste0(sub("\n$", "", lines), "\n"))
 }
 
 # The text of `new` for a block context, keeping the original scalar style

@@ -337,6 +337,35 @@ Result<SEXP> source_map_children(SEXP pointer, SEXP index) {
   return values.value().release();
 }
 
+// The header of block scalar node `index` (from 1) as the scanner read it:
+// c(start, end, line_end, chomping, indentation), offsets from 0: the "|" or
+// ">", the end of its indicators, the end of its line after the line feed
+// (its comment, if any, lies between); chomping 0 clip, 1 strip, 2 keep; the
+// indentation indicator or 0. NULL for a node that is no block scalar.
+Result<SEXP> source_map_block_header(SEXP pointer, SEXP index) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
+      static_cast<std::size_t>(INTEGER(index)[0]) > map.nodes.size())
+    return CallError::message("node index out of range");
+  const MappedBlockHeader* header =
+      map.block_header_of(static_cast<std::size_t>(INTEGER(index)[0] - 1));
+  if (header == nullptr) return R_NilValue;
+  std::string_view text = original.value()->documents.source;
+  std::size_t feed = text.find('\n', header->end);
+  std::size_t line_end = feed == std::string_view::npos ? text.size() : feed + 1;
+  Result<ProtectedObject> values = allocate_vector(INTSXP, 5);
+  if (!values) return values.take_error();
+  int* cells = INTEGER(values.value().get());
+  cells[0] = as_int(header->start);
+  cells[1] = as_int(header->end);
+  cells[2] = as_int(static_cast<std::int64_t>(line_end));
+  cells[3] = static_cast<int>(header->chomping);
+  cells[4] = header->indentation;
+  return values.value().release();
+}
+
 // The aliases (`which` "alias") or the anchored nodes ("anchor") of the whole
 // map, from 1, in document order.
 Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
@@ -575,6 +604,10 @@ NativeResult source_map_which_body(SEXP map, SEXP which) {
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
   return quorvel::run_routine(
       [&] { return quorvel::splice_text(text, starts, ends, replacements); });
+}
+
+NativeResult source_map_block_header_body(SEXP map, SEXP index) {
+  return quorvel::run_routine([&] { return quorvel::source_map_block_header(map, index); });
 }
 
 NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {

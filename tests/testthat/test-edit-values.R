@@ -59,3 +59,60 @@ test_that("an edit writes a string's escapes as the plain formatting does", {
     expect_identical(parse_yaml(edited)$l[2], s, label = s)
   }
 })
+
+test_that("a block scalar whose lines change keeps its header line and comment", {
+  cases <- list(
+    "literal, same header" = list(
+      original = "a: | # note\n  text\nb: 1\n", new = "new\n",
+      expected = "a: | # note\n  new\nb: 1\n"),
+    "folded, strip chomping" = list(
+      original = "a: >- # note\n  text\nb: 1\n", new = "new",
+      expected = "a: >- # note\n  new\nb: 1\n"),
+    "an indentation indicator" = list(
+      original = "a: |2 # note\n   text\nb: 1\n", new = " new\n",
+      expected = "a: |2 # note\n   new\nb: 1\n"),
+    "the chomping changes, the comment stays" = list(
+      original = "a: |   # note\n  text\nb: 1\n", new = "new",
+      expected = "a: |-   # note\n  new\nb: 1\n"),
+    "an item of a sequence" = list(
+      original = "l:\n  - |  # note\n    text\n  - 2\n", new = "x\ny\n", path = c("l", "1"),
+      expected = "l:\n  - |  # note\n    x\n    y\n  - 2\n"),
+    "a comment holding + after a tab is no keep chomping" = list(
+      original = "a: |\t# x|+\n  text\n\n# c\nb: 1\n", new = "new\n",
+      expected = "a: |\t# x|+\n  new\n\n# c\nb: 1\n"),
+    "keep chomping given up: its blank lines were content" = list(
+      original = "a: |+ # k\n  text\n\nb: 1\n", new = "new\n",
+      expected = "a: | # k\n  new\nb: 1\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    change <- function(v) {
+      if (is.null(case$path)) v$a <- case$new else v$l[[1]] <- case$new
+      v
+    }
+    edit <- edit_of(case$original, change)
+    expect_identical(edit$text, case$expected, label = label)
+    expect_identical(edit$how, "splices", label = label)
+    expect_identical(parse_yaml(edit$text), edit$value, label = label)
+  }
+})
+
+test_that("a comment moved to the end of a rewritten line keeps its spacing", {
+  cases <- list(
+    "a quoted value becomes a block scalar" = list(
+      original = "a: 'x'  # pin\nb: 1\n", change = function(v) { v$a <- "x\ny"; v },
+      expected = "a: |-  # pin\n  x\n  y\nb: 1\n"),
+    "an item becomes a block scalar" = list(
+      original = "- 'x'   # pin\n- 'y'\n", change = function(v) { v[1] <- "x\ny"; v },
+      expected = "- |-   # pin\n  x\n  y\n- 'y'\n"),
+    "a value becomes a block collection" = list(
+      original = "a: 'x'\t# pin\nb: 1\n", change = function(v) { v$a <- c("p", "q"); v },
+      expected = "a:\t# pin\n  - p\n  - q\nb: 1\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edit <- edit_of(case$original, case$change)
+    expect_identical(edit$text, case$expected, label = label)
+    expect_identical(parse_yaml(edit$text), edit$value, label = label)
+  }
+})
