@@ -366,6 +366,36 @@ Result<SEXP> source_map_block_header(SEXP pointer, SEXP index) {
   return values.value().release();
 }
 
+// What each of the nodes `indices` (from 1) reads as where it is an
+// untagged, unanchored plain scalar, by the core schema as the load resolves
+// it: 0 null, 1 boolean, 2 integer, 3 floating point, 4 string; NA for any
+// other node.
+Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
+  const R_xlen_t count = XLENGTH(indices);
+  const int* wanted = INTEGER(indices);
+  for (R_xlen_t k = 0; k < count; ++k)
+    if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > map.nodes.size())
+      return CallError::message("node index out of range");
+  std::string_view text = original.value()->documents.source;
+  Result<ProtectedObject> kinds = allocate_vector(INTSXP, static_cast<std::size_t>(count));
+  if (!kinds) return kinds.take_error();
+  int* out = INTEGER(kinds.value().get());
+  for (R_xlen_t k = 0; k < count; ++k) {
+    const MappedNode& node = map.nodes[static_cast<std::size_t>(wanted[k] - 1)];
+    out[k] = NA_INTEGER;
+    if (node.kind != MappedKind::Scalar || node.style != MappedStyle::Plain || node.has_tag ||
+        node.has_anchor || node.end <= node.start)
+      continue;
+    out[k] =
+        static_cast<int>(resolve_plain_scalar(text.substr(node.start, node.end - node.start)).kind);
+  }
+  return kinds.value().release();
+}
+
 // The aliases (`which` "alias") or the anchored nodes ("anchor") of the whole
 // map, from 1, in document order.
 Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
@@ -608,6 +638,10 @@ NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacemen
 
 NativeResult source_map_block_header_body(SEXP map, SEXP index) {
   return quorvel::run_routine([&] { return quorvel::source_map_block_header(map, index); });
+}
+
+NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices) {
+  return quorvel::run_routine([&] { return quorvel::source_map_plain_kinds(map, indices); });
 }
 
 NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {

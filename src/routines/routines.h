@@ -33,6 +33,7 @@ NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
 NativeResult source_map_children_body(SEXP map, SEXP index);
 NativeResult source_map_which_body(SEXP map, SEXP field);
 NativeResult source_map_block_header_body(SEXP map, SEXP index);
+NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices);
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
 NativeResult write_text_body(SEXP path, SEXP text);
 NativeResult release_original_body(SEXP original);

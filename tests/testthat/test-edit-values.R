@@ -116,3 +116,30 @@ test_that("a comment moved to the end of a rewritten line keeps its spacing", {
     expect_identical(parse_yaml(edit$text), edit$value, label = label)
   }
 })
+
+test_that("items left after a double is taken away are written as doubles, in place", {
+  cases <- list(
+    "flow: the float taken away" = list(
+      original = "x: [1, 2.5, 3]  # keep\n", change = function(v) { v$x <- v$x[-2]; v },
+      expected = "x: [1.0, 3.0]  # keep\n"),
+    "flow: one item left" = list(
+      original = "x: [1, 2.5]\n", change = function(v) { v$x <- v$x[-2]; v },
+      expected = "x: [1.0]\n"),
+    "flow: a null stays as it is" = list(
+      original = "x: [1, ~, 2.5]\n", change = function(v) { v$x <- v$x[-3]; v },
+      expected = "x: [1.0, ~]\n"),
+    "flow: a float left keeps the others" = list(
+      original = "x: [1, 2.5, 3.5]\n", change = function(v) { v$x <- v$x[-2]; v },
+      expected = "x: [1, 3.5]\n"),
+    "block: the float taken away" = list(
+      original = "x:\n  - 1   # one\n  - 2.5\n  - 0x10\n", change = function(v) { v$x <- v$x[-2]; v },
+      expected = "x:\n  - 1.0   # one\n  - 16.0\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edit <- edit_of(case$original, case$change)
+    expect_identical(edit$text, case$expected, label = label)
+    expect_identical(edit$how, "splices", label = label)
+    expect_identical(parse_yaml(edit$text), edit$value, label = label)
+  }
+})

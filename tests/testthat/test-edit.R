@@ -80,7 +80,7 @@ test_that("edits keep every byte outside the changed nodes", {
     "a scalar turned collection keeps the line's comment" = list(
       edit = function(v) { v$url <- c("x", "w"); v },
       expected = replace_line("url: https://example.org   # the site\n",
-                              "url: # the site\n  - x\n  - w\n"))
+                              "url:   # the site\n  - x\n  - w\n"))
   )
   for (label in names(cases)) {
     edited <- cases[[label]]$edit(x)
