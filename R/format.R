@@ -81,7 +81,11 @@
 #' [quorvel_error]):
 #' * "Unsupported R type Function for YAML conversion" (functions) and
 #'   "Unsupported R type Other for YAML conversion" (environments, calls,
-#'   complex and raw vectors, S4 objects and the like);
+#'   formulas, complex and raw vectors, S4 objects and the like), with a
+#'   second line that names the first such value by the R code that reaches
+#'   it and says what it is, such as "`value$model$call` is a language object
+#'   (class call)" (a name `$` cannot take as it is is written `[["my key"]]`,
+#'   one that is empty, missing or not printable ASCII by its index `[[2]]`);
 #' * "Duplicate mapping key `a`; list names must be unique";
 #' * "`yaml_keys` attribute must be a list", "`yaml_keys` attribute must have
 #'   the same length as the list", "Invalid `yaml_tag` attribute: expected a

@@ -133,7 +133,11 @@ file cannot be written, each followed by \code{quorvel_error} (see
 \itemize{
 \item "Unsupported R type Function for YAML conversion" (functions) and
 "Unsupported R type Other for YAML conversion" (environments, calls,
-complex and raw vectors, S4 objects and the like);
+formulas, complex and raw vectors, S4 objects and the like), with a
+second line that names the first such value by the R code that reaches
+it and says what it is, such as "\code{value$model$call} is a language object
+(class call)" (a name \code{$} cannot take as it is is written \verb{[["my key"]]},
+one that is empty, missing or not printable ASCII by its index \verb{[[2]]});
 \item "Duplicate mapping key \code{a}; list names must be unique";
 \item "\code{yaml_keys} attribute must be a list", "\code{yaml_keys} attribute must have
 the same length as the list", "Invalid \code{yaml_tag} attribute: expected a

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "closing_search.hpp"
 #include "core/char_classes.hpp"
 #include "core/limits.hpp"
 #include "core/line_scan.hpp"
@@ -530,8 +531,13 @@ void Scanner::check_line_layout() {
   while (p < cur_ && *p == ' ') ++p;
   std::ptrdiff_t spaces = p - line_start_;
   if (!flows_.empty()) {
-    if (spaces <= indent_)
-      fail_unclosed("invalid indentation in flow construct", mark_at(cur_), flows_.back().opening);
+    if (spaces <= indent_) {
+      const char* message = flow_collection_closes_on_line(cur_, end_)
+                                ? "invalid indentation in flow construct"
+                            : flows_.back().mapping ? "unclosed flow mapping"
+                                                    : "unclosed flow sequence";
+      fail_unclosed(message, mark_at(cur_), flows_.back().opening);
+    }
   } else if (p < cur_ && spaces <= indent_) {
     fail("tab cannot be used as indentation", mark_at(p));
   }

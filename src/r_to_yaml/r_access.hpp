@@ -83,15 +83,20 @@ inline ValueKind kind_of(SEXP value) {
   }
 }
 
-// The failure for a value of ValueKind::Unsupported.
+// The failure for a value of ValueKind::Unsupported (the second line, which
+// says where the value sits, is added by unsupported_place.hpp).
+inline constexpr const char* kUnsupportedFunctionMessage =
+    "Unsupported R type Function for YAML conversion";
+inline constexpr const char* kUnsupportedOtherMessage =
+    "Unsupported R type Other for YAML conversion";
 inline CallError unsupported_type(SEXP value) {
   switch (TYPEOF(value)) {
     case CLOSXP:
     case BUILTINSXP:
     case SPECIALSXP:
-      return CallError::message("Unsupported R type Function for YAML conversion");
+      return CallError::message(kUnsupportedFunctionMessage);
     default:
-      return CallError::message("Unsupported R type Other for YAML conversion");
+      return CallError::message(kUnsupportedOtherMessage);
   }
 }
 

@@ -181,6 +181,72 @@ test_that("multi writes each element of an unnamed list as a document", {
   ))
 })
 
+test_that("a value that cannot be written is named by where it sits and what it is", {
+  setClass("QuorvelPoint", representation(x = "numeric"), where = environment())
+  function_line <- "Unsupported R type Function for YAML conversion"
+  other_line <- "Unsupported R type Other for YAML conversion"
+  odd_names <- function(name) setNames(list(1, quote(x)), c("a", name))
+  # value, multi, first line, second line
+  cases <- list(
+    list(list(model = list(call = quote(lm(y ~ x)))), FALSE, other_line,
+         "`value$model$call` is a language object (class call)"),
+    list(mean, FALSE, function_line, "`value` is a function (class function)"),
+    list(list(1, list(f = sum)), FALSE, function_line, "`value[[2]]$f` is a function (class function)"),
+    list(list(a = new.env()), FALSE, other_line, "`value$a` is an environment (class environment)"),
+    list(list(a = structure(new.env(), class = c("Model", "R6"))), FALSE, other_line,
+         "`value$a` is an environment (class Model, R6)"),
+    list(list(z = c(1i, 2i)), FALSE, other_line, "`value$z` is a complex vector (class complex)"),
+    list(list(m = matrix(1i, 2, 2)), FALSE, other_line,
+         "`value$m` is a complex vector (class matrix, array)"),
+    list(list(bytes = as.raw(1:3)), FALSE, other_line, "`value$bytes` is a raw vector (class raw)"),
+    list(list(p = new("QuorvelPoint", x = 1)), FALSE, other_line,
+         "`value$p` is an S4 object (class QuorvelPoint)"),
+    list(list(f = y ~ x), FALSE, other_line, "`value$f` is a language object (class formula)"),
+    list(list(test = quote(if (a) b)), FALSE, other_line, "`value$test` is a language object (class if)"),
+    list(list(s = as.name("x")), FALSE, other_line, "`value$s` is a symbol (class name)"),
+    list(list(e = expression(1)), FALSE, other_line, "`value$e` is an expression vector (class expression)"),
+    list(list(p = pairlist(a = 1)), FALSE, other_line, "`value$p` is a pairlist (class pairlist)"),
+    # Names that `$` cannot take as they are, and names not shown.
+    list(odd_names("my key"), FALSE, other_line, "`value[[\"my key\"]]` is a symbol (class name)"),
+    list(odd_names("if"), FALSE, other_line, "`value[[\"if\"]]` is a symbol (class name)"),
+    list(odd_names("2nd"), FALSE, other_line, "`value[[\"2nd\"]]` is a symbol (class name)"),
+    list(odd_names(".x_1"), FALSE, other_line, "`value$.x_1` is a symbol (class name)"),
+    list(odd_names(""), FALSE, other_line, "`value[[2]]` is a symbol (class name)"),
+    list(odd_names(NA), FALSE, other_line, "`value[[2]]` is a symbol (class name)"),
+    list(odd_names("say \"hi\""), FALSE, other_line, "`value[[2]]` is a symbol (class name)"),
+    list(odd_names("caf\u00e9"), FALSE, other_line, "`value[[2]]` is a symbol (class name)"),
+    list(odd_names("a\nb"), FALSE, other_line, "`value[[2]]` is a symbol (class name)"),
+    # A list with keys of its own: each key is met before its value.
+    list(structure(list(1, sum), yaml_keys = list("a", "b")), FALSE, function_line,
+         "`value[[2]]` is a function (class function)"),
+    list(structure(list(1, 2), yaml_keys = list("a", sum)), FALSE, function_line,
+         "`attr(value, \"yaml_keys\")[[2]]` is a function (class function)"),
+    list(list(a = structure(list(new.env()), yaml_keys = list(mean))), FALSE, function_line,
+         "`attr(value$a, \"yaml_keys\")[[1]]` is a function (class function)"),
+    # The first in the order written, behind a tagged list; documents by index.
+    list(list(a = 1, b = structure(list(sum, new.env()), yaml_tag = "!t")), FALSE, function_line,
+         "`value$b[[1]]` is a function (class function)"),
+    list(list(list(ok = 1), list(a = new.env())), TRUE, other_line,
+         "`value[[2]]$a` is an environment (class environment)")
+  )
+  for (case in cases) {
+    message <- tryCatch(format_yaml(case[[1]], multi = case[[2]]), quorvel_format_error = conditionMessage)
+    expect_identical(message, paste0(case[[3]], "\n", case[[4]]), info = case[[4]])
+  }
+  # The same through write_yaml, with or without `preserve`, and an edit.
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  writeLines("a: 1", path)
+  expected <- paste0(function_line, "\n`value$a$b` is a function (class function)")
+  value <- list(a = list(b = sum))
+  expect_identical(tryCatch(write_yaml(value, path), error = conditionMessage), expected)
+  expect_identical(tryCatch(write_yaml(value, path, preserve = TRUE), error = conditionMessage),
+                   expected)
+  expect_identical(tryCatch(format_yaml(value, original = "a: 1"), error = conditionMessage),
+                   expected)
+  expect_identical(readLines(path), "a: 1")
+})
+
 test_that("nesting is limited to 1000 collections, with a message rather than a crash", {
   nest <- function(levels, leaf) {
     value <- leaf
