@@ -10,6 +10,7 @@
 #include "closing_search.hpp"
 #include "core/char_classes.hpp"
 #include "core/compiler.hpp"
+#include "core/line_scan.hpp"
 #include "core/utf8.hpp"
 #include "scanner.hpp"
 
@@ -528,8 +529,7 @@ void Scanner::scan_block(Token& token, bool literal) {
       cur_ = line;
       break;
     }
-    const char* e = s;
-    while (e < end_ && !is_break(*e)) ++e;
+    const char* e = find_line_break(s, end_);
     bool more_indented = *s == ' ' || *s == '\t';
     if (have_content && !literal && !previous_more_indented && !more_indented) {
       if (pending == 1) {
