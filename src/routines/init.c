@@ -134,6 +134,18 @@ static SEXP splice_text_native(SEXP text, SEXP starts, SEXP ends, SEXP replaceme
   return finish_call(splice_text_body(text, starts, ends, replacements));
 }
 
+static SEXP source_map_block_header_native(SEXP map, SEXP index) {
+  return finish_call(source_map_block_header_body(map, index));
+}
+
+static SEXP source_map_plain_kinds_native(SEXP map, SEXP indices) {
+  return finish_call(source_map_plain_kinds_body(map, indices));
+}
+
+static SEXP edit_text_native(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {
+  return finish_call(edit_text_body(value, style, flow, key, width));
+}
+
 static SEXP release_original_native(SEXP original) {
   return finish_call(release_original_body(original));
 }
@@ -196,6 +208,10 @@ static const R_CallMethodDef call_routines[] = {
      1},
     {"read_file_to_edit_native", (DL_FUNC)(void (*)(void)) & read_file_to_edit_native, 2},
     {"write_edited_file_native", (DL_FUNC)(void (*)(void)) & write_edited_file_native, 3},
+    {"source_map_block_header_native", (DL_FUNC)(void (*)(void)) & source_map_block_header_native,
+     2},
+    {"source_map_plain_kinds_native", (DL_FUNC)(void (*)(void)) & source_map_plain_kinds_native, 2},
+    {"edit_text_native", (DL_FUNC)(void (*)(void)) & edit_text_native, 5},
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {
