@@ -177,8 +177,15 @@
 #'
 #' # Errors say where
 #' try(parse_yaml("a: [1, 2"))
-parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL) {
-  .Call(C_parse_yaml_native, text, multi, simplify, handlers, NULL)
+parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL, merge = FALSE,
+                       version = "1.2") {
+  merge <- merge_keys_wanted(merge, missing(merge), version)
+  .Call(C_parse_yaml_native, text, multi, simplify, handlers, merge, version, NULL)
+}
+
+# Merge keys are merged when asked, and for YAML 1.1 unless `merge` is given.
+merge_keys_wanted <- function(merge, merge_missing, version) {
+  if (merge_missing && identical(version, "1.1")) TRUE else merge
 }
 
 #' @rdname parse_yaml
@@ -206,15 +213,17 @@ parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL) {
 #' read_yaml(con)
 #' close(con)
 #' unlink(c(out, packed))
-read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL) {
+read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL, merge = FALSE,
+                      version = "1.2") {
+  merge <- merge_keys_wanted(merge, missing(merge), version)
   connection <- inherits(path, "connection")
   if (!connection && !is_compressed_file(path)) {
-    return(.Call(C_read_yaml_native, path, multi, simplify, handlers))
+    return(.Call(C_read_yaml_native, path, multi, simplify, handlers, merge, version))
   }
   # The other arguments are checked (on an empty text) before anything is read.
-  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, NULL)
+  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, merge, version, NULL)
   name <- source_name(path)
   text <- if (connection) read_connection(path, sys.call()) else read_compressed_file(path, sys.call())
   # Its parse and value errors name the file or connection, as for a plain file.
-  .Call(C_parse_yaml_native, text, multi, simplify, handlers, name)
+  .Call(C_parse_yaml_native, text, multi, simplify, handlers, merge, version, name)
 }
