@@ -331,7 +331,13 @@ ScalarValue number_value(std::string_view text, Yaml11Form form) {
     return ScalarValue::of_double(negative ? -value : value);
   }
   const bool octal = text.size() > 1 && text[0] == '0';
-  return integer_value(digits_value(text, octal ? 8 : 10), negative);
+  Magnitude magnitude = digits_value(text, octal ? 8 : 10);
+  if (magnitude.overflowed && !octal) {
+    // Rounded once, to the nearest double, rather than digit by digit.
+    double value = decimal_float_value(text);
+    return ScalarValue::of_double(negative ? -value : value);
+  }
+  return integer_value(magnitude, negative);
 }
 
 bool is_true_word(std::string_view text) {
