@@ -89,7 +89,9 @@ replace_node <- function(edit, i, new) {
     }
   }
   if (context$kind == "flow") {
-    text <- if (is_kind(edit, i, "scalar")) quoted_like(new, node_field(edit, i, "style"))
+    # A scalar's style is kept for a scalar only (not for a vector in I()).
+    scalar <- is_kind(edit, i, "scalar") && !is_sequence_value(new)
+    text <- if (scalar) quoted_like(new, node_field(edit, i, "style"))
     if (is.null(text)) text <- flow_text(edit, new)
     if (is.null(text)) return(FALSE)
     if (nzchar(colon)) text <- paste0(" : ", text)
@@ -101,7 +103,11 @@ replace_node <- function(edit, i, new) {
       if (!is.null(text)) return(add_splice(edit, start, end, text))
     }
   }
-  hint <- if (is_kind(edit, i, "scalar")) node_field(edit, i, "style") else NA_integer_
+  hint <- if (is_kind(edit, i, "scalar") && !is_sequence_value(new)) {
+    node_field(edit, i, "style")
+  } else {
+    NA_integer_
+  }
   text <- block_text(edit, new, hint)
   block_collection <- (is_mapping_value(new) || is_sequence_value(new)) &&
     !grepl("^[[{!]", text)
@@ -242,7 +248,7 @@ flow_text <- function(edit, x) {
     }
     return(paste0("{", paste(parts, collapse = ", "), "}"))
   }
-  if (is.list(x) || length(x) != 1L) {
+  if (is.list(x) || length(x) != 1L || inherits(x, "AsIs")) {
     parts <- character(length(x))
     for (k in seq_along(x)) {
       item <- flow_text(edit, sequence_item(x, k))

@@ -98,6 +98,10 @@ inline bool has_handle(const Token& token) {
 class Scanner {
  public:
   explicit Scanner(std::string_view input);
+  // Leaves its queue and scratch storage to the thread's next scanner.
+  ~Scanner();
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
 
   // The next token, scanning as far as needed to know it. The reference is
   // valid until the next peek() or skip().
