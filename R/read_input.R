@@ -20,14 +20,15 @@ is_url <- function(path) {
 }
 
 # read_yaml() of any input, with the byte limit `limit`; errors name `call`.
-read_input <- function(path, multi, simplify, handlers, call, limit = max_input_bytes) {
+read_input <- function(path, multi, simplify, handlers, merge, version, call,
+                       limit = max_input_bytes) {
   url_given <- is_url(path)
   if (!url_given && !inherits(path, "connection")) {
-    return(.Call(C_read_yaml_native, path, multi, simplify, handlers, limit))
+    return(.Call(C_read_yaml_native, path, multi, simplify, handlers, merge, version, limit))
   }
   # The other arguments are checked (on an empty text) before anything is
   # opened or read.
-  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, NULL)
+  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, merge, version, NULL)
   if (url_given) {
     name <- path
     path <- url(path)
@@ -37,7 +38,7 @@ read_input <- function(path, multi, simplify, handlers, call, limit = max_input_
   }
   text <- read_connection(path, name, call, limit)
   # Its parse and value errors name the connection, as for a plain file.
-  .Call(C_parse_yaml_native, text, multi, simplify, handlers, name)
+  .Call(C_parse_yaml_native, text, multi, simplify, handlers, merge, version, name)
 }
 
 # What errors call the input of read_yaml(): a connection's description.

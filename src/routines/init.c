@@ -72,16 +72,17 @@ static SEXP expand_home_path(SEXP path) {
   return Rf_protect(expanded);
 }
 
-static SEXP parse_yaml_native(SEXP text, SEXP multi, SEXP simplify, SEXP handlers,
-                              SEXP source_name) {
-  return finish_call(parse_yaml_body(text, multi, simplify, handlers, source_name));
+static SEXP parse_yaml_native(SEXP text, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
+                              SEXP version, SEXP source_name) {
+  return finish_call(parse_yaml_body(text, multi, simplify, handlers, merge, version, source_name));
 }
 
-static SEXP read_yaml_native(SEXP path, SEXP multi, SEXP simplify, SEXP handlers, SEXP limit) {
+static SEXP read_yaml_native(SEXP path, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
+                             SEXP version, SEXP limit) {
   if (!needs_home_expansion(path))
-    return finish_call(read_yaml_body(path, multi, simplify, handlers, limit));
+    return finish_call(read_yaml_body(path, multi, simplify, handlers, merge, version, limit));
   SEXP expanded = expand_home_path(path);
-  NativeResult word = read_yaml_body(expanded, multi, simplify, handlers, limit);
+  NativeResult word = read_yaml_body(expanded, multi, simplify, handlers, merge, version, limit);
   Rf_unprotect(1);
   return finish_call(word);
 }
@@ -188,8 +189,8 @@ static SEXP close_opened_connection_native(SEXP con) {
 }
 
 static const R_CallMethodDef call_routines[] = {
-    {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 5},
-    {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 5},
+    {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 7},
+    {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 7},
     {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},

@@ -105,7 +105,7 @@ test_that("input past the limit is refused as it arrives, by every reader", {
   limit <- 1000
   too_large <- "input is larger than 2 GB, the most R can hold in one string"
   read_limited <- function(input) {
-    tryCatch(quorvel:::read_input(input, FALSE, TRUE, NULL, quote(read_yaml(input)), limit),
+    tryCatch(quorvel:::read_input(input, FALSE, TRUE, NULL, FALSE, "1.2", quote(read_yaml(input)), limit),
              error = identity)
   }
   big <- strrep("a: 1\n", 250)
