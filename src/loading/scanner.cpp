@@ -208,6 +208,15 @@ void Scanner::fail_misplaced_byte_order_mark() {
       ParseError{"a byte order mark may only stand before a document", mark_at(cur_)}};
 }
 
+// Each document prefix may begin with a byte order mark, and prefixes may
+// follow one another: a line may begin with several.
+void Scanner::skip_byte_order_marks() {
+  while (end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
+    if (!byte_order_mark_allowed()) fail_misplaced_byte_order_mark();
+    skip_byte_order_mark();
+  }
+}
+
 void Scanner::skip_byte_order_mark() {
   // The check stops at every U+FEFF; one that opens a document prefix is
   // passed here, after the text before it is checked.
@@ -460,13 +469,7 @@ void Scanner::scan_to_next_token() {
   }
   bool tab = false;
   for (;;) {
-    // Each document prefix may begin with a byte order mark, and prefixes
-    // may follow one another: a line may begin with several.
-    while (cur_ == line_start_ && end_ - cur_ >= 3 && *cur_ == '\xEF' &&
-           std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
-      if (!byte_order_mark_allowed()) fail_misplaced_byte_order_mark();
-      skip_byte_order_mark();
-    }
+    if (cur_ == line_start_ && end_ - cur_ >= 3 && *cur_ == '\xEF') skip_byte_order_marks();
     while (cur_ < end_ && *cur_ == ' ') ++cur_;
     if (cur_ < end_ && *cur_ == '\t') {
       tab = true;
@@ -542,13 +545,21 @@ void Scanner::stale_simple_keys() {
   if (!keys_pending_) return;
   if (flows_.empty()) {  // block context: the one key of level 0
     SimpleKey& key = simple_keys_[0];
-    if (key.possible && (key.mark.line < line_ || key_too_long(key))) {
+    if (key.possible && (key.mark.line < line_ || (key.mark.offset + kMaxSimpleKeyLength <
+                                                       static_cast<std::size_t>(cur_ - begin_) &&
+                                                   key_too_long(key)))) {
       if (key.required) fail("simple key expect ':'", key.mark);
       drop_simple_key(key);
     }
     keys_pending_ = key.possible;
     return;
   }
+  stale_flow_keys();
+}
+
+// The keys of the flow levels (and of the block around them); out of line, so
+// that the block context's one test above stays small.
+void Scanner::stale_flow_keys() {
   std::size_t offset = static_cast<std::size_t>(cur_ - begin_);
   // No key can have gone stale on the line of the last walk before its deadline.
   if (line_ == stale_line_ && offset <= stale_deadline_) return;
@@ -562,29 +573,31 @@ void Scanner::stale_simple_keys() {
       pending = true;
       continue;
     }
-    if (key.mark.line < line_ || key_too_long(key)) {
+    std::size_t deadline = key.mark.offset + kMaxSimpleKeyLength;
+    if (key.mark.line < line_ || (deadline < offset && key_too_long(key))) {
       if (key.required) fail("simple key expect ':'", key.mark);
       drop_simple_key(key);
       continue;
     }
     pending = true;
-    // A character is at least a byte: the key cannot grow too long within as
-    // many bytes as it may still take characters.
-    std::size_t deadline = key.mark.offset + kMaxSimpleKeyLength;
-    if (deadline < offset)
-      deadline = offset + (kMaxSimpleKeyLength - (here_.column - key.mark.column));
+    if (deadline < offset) deadline = character_deadline(key);
     if (deadline < stale_deadline_) stale_deadline_ = deadline;
   }
   keys_pending_ = pending;
 }
 
 // An implicit key on the current line spans at most kMaxSimpleKeyLength
-// characters up to the token at cur_ (here_): bytes count first, since a key
-// of fewer bytes is short enough, and characters only past that.
+// characters up to the token at cur_ (here_). Callers compare bytes first:
+// a key of no more bytes is short enough, and only a longer one is counted.
 bool Scanner::key_too_long(const SimpleKey& key) const {
-  if (key.mark.offset + kMaxSimpleKeyLength >= static_cast<std::size_t>(cur_ - begin_))
-    return false;
   return key.mark.column + kMaxSimpleKeyLength < here_.column;
+}
+
+// A key of more bytes than the limit but few enough characters: a character
+// is at least a byte, so it cannot grow too long within as many bytes as it
+// may still take characters.
+std::size_t Scanner::character_deadline(const SimpleKey& key) const {
+  return here_.offset + (kMaxSimpleKeyLength - (here_.column - key.mark.column));
 }
 
 void Scanner::save_simple_key() {

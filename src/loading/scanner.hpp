@@ -237,6 +237,7 @@ class Scanner {
   const char* find_fault(const char* from, const char* goal) const;
   // Passes the byte order mark at cur_, at the start of a line.
   void skip_byte_order_mark();
+  QUORVEL_COLD void skip_byte_order_marks();
   [[noreturn, gnu::noinline, gnu::cold]] void fail_misplaced_byte_order_mark();
   // The mark of any position up to the end of the current line, also on an
   // earlier line (slow: for error positions only).
@@ -275,7 +276,9 @@ class Scanner {
   void scan_to_next_token();
   void check_line_layout();
   void stale_simple_keys();
+  QUORVEL_NOINLINE void stale_flow_keys();
   bool key_too_long(const SimpleKey& key) const;
+  std::size_t character_deadline(const SimpleKey& key) const;
   void save_simple_key();
   void remove_simple_key();
   void unroll_indent(std::ptrdiff_t column);

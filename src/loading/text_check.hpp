@@ -53,9 +53,10 @@ inline std::uint64_t suspect_bytes(std::uint64_t block) {
 inline bool has_suspect32(const unsigned char* p) {
 #if defined(__SSE2__)
   auto suspects = [](__m128i chunk) {
-    // Signed compare: bytes of 0x80 and above are negative, so below 0x20 too.
-    __m128i low = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
-                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)));
+    // Signed compare of the byte plus one: DEL and the bytes of 0x80 and
+    // above become negative (0xFF wraps to 0), so below 0x21 with the
+    // controls.
+    __m128i low = _mm_cmplt_epi8(_mm_add_epi8(chunk, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
     __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')),
                                                 _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
                                    _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
