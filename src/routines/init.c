@@ -139,6 +139,10 @@ static SEXP release_original_native(SEXP original) {
   return finish_call(release_original_body(original));
 }
 
+static SEXP front_matter_body_native(SEXP bytes) {
+  return finish_call(front_matter_body_body(bytes));
+}
+
 static const R_CallMethodDef call_routines[] = {
     {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 5},
     {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 4},
@@ -155,6 +159,7 @@ static const R_CallMethodDef call_routines[] = {
     {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
     {"write_text_native", (DL_FUNC)(void (*)(void)) & write_text_native, 2},
     {"release_original_native", (DL_FUNC)(void (*)(void)) & release_original_native, 1},
+    {"front_matter_body_native", (DL_FUNC)(void (*)(void)) & front_matter_body_native, 1},
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {

@@ -35,6 +35,9 @@ NativeResult source_map_which_body(SEXP map, SEXP field);
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
 NativeResult write_text_body(SEXP path, SEXP text);
 NativeResult release_original_body(SEXP original);
+/* For write_yaml(): the first and last line of the body after a document
+ * file's front matter (front_matter_routine.cpp). */
+NativeResult front_matter_body_body(SEXP bytes);
 /* The steps of R_init_quorvel, in their order: make the shared unwind token,
  * cache path.expand, register the routines, switch dynamic lookup off, force
  * symbols, then initialise_body. */
