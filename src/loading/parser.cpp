@@ -339,6 +339,10 @@ class Parser::Impl {
   void scalar_event(ParseEvent& event, const Token& token, const Mark& start) {
     event.kind = EventKind::Scalar;
     event.style = token.style;
+    if (token.style == ScalarStyle::Literal || token.style == ScalarStyle::Folded) {
+      event.block_header = token.block_header;
+      event.block_header_start = token.start.offset;
+    }
     event.text = scanner_.text(token.value);
     event.text_borrowed = token.value.pointer != nullptr;
     event.span.start = start;

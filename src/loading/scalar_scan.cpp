@@ -469,7 +469,8 @@ std::ptrdiff_t Scanner::detect_block_indent(const Token& token) {
 void Scanner::scan_block(Token& token, bool literal) {
   token.start = here_;
   ++cur_;
-  int chomping = 0;  // -1 strip, 0 clip, +1 keep
+  const char* const header = cur_;  // the indicators begin here
+  int chomping = 0;                 // -1 strip, 0 clip, +1 keep
   std::ptrdiff_t increment = 0;
   for (int i = 0; i < 2; ++i) {
     char c = at(0);
@@ -483,6 +484,10 @@ void Scanner::scan_block(Token& token, bool literal) {
       ++cur_;
     }
   }
+  token.block_header.indicators = static_cast<std::uint8_t>(cur_ - header);
+  token.block_header.chomping =
+      chomping > 0 ? Chomping::Keep : (chomping < 0 ? Chomping::Strip : Chomping::Clip);
+  token.block_header.indentation = static_cast<std::uint8_t>(increment);
   if (cur_ < end_ && !is_blankz(*cur_) && *cur_ != '#')
     fail_here("while scanning a block scalar, did not find expected comment or line break");
   skip_line_end("while scanning a block scalar, did not find expected comment or line break");

@@ -80,6 +80,8 @@ struct Token {
   // (kKeyBefore), both at this token's start. Setting a flag costs nothing
   // where inserting a token into the queue would move the ones after it.
   std::uint8_t before = 0;
+  // Scalar in literal or folded style: its header (set by that scan only).
+  BlockHeader block_header;
   Mark start;
   Mark end;
   // Scalar: the decoded text; Alias, Anchor: the name; Tag: the suffix;

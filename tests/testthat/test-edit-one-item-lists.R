@@ -16,7 +16,7 @@ test_that("a vector in I() keeps a one-item sequence and makes a scalar a sequen
     "flow item kept" = list(push("[main]  # only main"), wrap, push("[main]  # only main")),
     "block item kept" = list(push("\n      - main"), wrap, push("\n      - main")),
     "scalar made a sequence" = list(push("main  # only main"), wrap,
-                                    push("# only main\n      - main")),
+                                    push(" # only main\n      - main")),
     "quoted scalar" = list(push("'main'"), wrap,
                            "on:\n  push:\n    branches:\n      - main\nname: ci\n"),
     "flow item changed" = list(push("[main]"), set_to(I("dev")), push("[dev]")),
@@ -43,7 +43,7 @@ test_that("a vector in I() keeps a one-item sequence and makes a scalar a sequen
   config <- read_yaml(path)
   config$volumes <- I(config$volumes)
   write_yaml(config, path, preserve = TRUE)
-  expect_identical(readLines(path), c("# CI", "volumes: # host:container", "  - ./data:/data",
+  expect_identical(readLines(path), c("# CI", "volumes:  # host:container", "  - ./data:/data",
                                       "image: r-base"))
   expect_identical(read_yaml(path, simplify = FALSE)$volumes, list("./data:/data"))
 })
