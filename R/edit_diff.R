@@ -26,7 +26,38 @@ edit_node <- function(edit, i, old, new, differs = FALSE) {
     }
   }
   drop_splices(edit, mark)
-  replace_node(edit, i, new)
+  replace_node(edit, i, new, old)
+}
+
+# `new` as a rewrite of node `i`, which reads as `old`, is to write it: where
+# the original holds a sequence and the value there is a vector of length 1,
+# the vector goes in I(), so that it is written as the one-item sequence it
+# was read from, not as a scalar (compose `volumes: [db_data:/data]`).
+# Mappings are followed by their keys, sequences by position.
+keep_sequences <- function(edit, i, new, old) {
+  kind <- node_field(edit, i, "kind")
+  if (kind == node_kind[["sequence"]]) {
+    if (is.atomic(new) && length(new) == 1L && is.null(attributes(new))) return(I(new))
+    if (!is.list(new) || is_mapping_value(new)) return(new)
+    items <- node_children(edit, i)
+    for (k in seq_len(min(length(items), length(new)))) {
+      if (!is.list(new[[k]]) && length(new[[k]]) != 1L) next
+      old_item <- if (k <= length(old)) sequence_item(old, k)
+      new[k] <- list(keep_sequences(edit, items[k], new[[k]], old_item))
+    }
+  } else if (kind == node_kind[["mapping"]] && is_mapping_value(new) && is_mapping_value(old) &&
+             is.null(attr(new, "yaml_keys")) && is.null(attr(old, "yaml_keys"))) {
+    children <- node_children(edit, i)
+    # A key given twice reads as one entry: the pairs no longer match the value.
+    if (length(children) != 2L * length(old)) return(new)
+    values <- children[c(FALSE, TRUE)]
+    matched <- match(names(new), names(old))
+    for (q in which(!is.na(matched))) {
+      if (!is.list(new[[q]]) && length(new[[q]]) != 1L) next
+      new[q] <- list(keep_sequences(edit, values[matched[q]], new[[q]], old[[matched[q]]]))
+    }
+  }
+  new
 }
 
 edit_mapping <- function(edit, i, old, new) {

@@ -66,10 +66,11 @@ format_plain <- function(edit, value) {
 
 # ---- rewriting one node ---------------------------------------------------------
 
-# Writes `new` in place of node `i`, in the style its place needs; FALSE when
-# no text can stand there (a value flow style cannot hold inside a flow
-# collection).
-replace_node <- function(edit, i, new) {
+# Writes `new` in place of node `i` (which reads as `old`, where the caller
+# knows it), in the style its place needs; FALSE when no text can stand there
+# (a value flow style cannot hold inside a flow collection).
+replace_node <- function(edit, i, new, old = NULL) {
+  new <- keep_sequences(edit, i, new, old)
   start <- node_field(edit, i, "start")
   end <- node_field(edit, i, "end")
   context <- node_context(edit, i)
