@@ -111,7 +111,7 @@ edit_mapping <- function(edit, i, old, new) {
   for (p in setdiff(seq_along(old), kept)) {
     range <- range_of(p)
     if (is.null(range)) return(FALSE)
-    add_splice(edit, range[1L], range[2L], "")
+    remove_lines(edit, range)
   }
   indent <- mapping_indent(edit, i)
   # Most entries of a large mapping are unchanged: the changed ones are found
@@ -176,7 +176,7 @@ edit_sequence <- function(edit, i, old, new) {
     for (k in gap_old[seq_len(length(gap_old) - common) + common]) {
       range <- range_of(k)
       if (is.null(range)) return(FALSE)
-      add_splice(edit, range[1L], range[2L], "")
+      remove_lines(edit, range)
     }
     added <- gap_new[seq_len(length(gap_new) - common) + common]
     if (length(added) > 0L) {
@@ -212,6 +212,19 @@ keep_doubles <- function(edit, items, new, pairs) {
     if (!replace_node(edit, items[kept[k]], new[[pairs[k, 2L]]])) return(FALSE)
   }
   TRUE
+}
+
+# Removes the lines `range` (of an entry or item, lines_of_entry) of a block
+# collection. Between a blank line above and one below, the one below goes
+# too: one blank line stays between the neighbours, as the file had it.
+remove_lines <- function(edit, range) {
+  start <- range[1L]
+  end <- range[2L]
+  if (start > 0L && end < edit$size && blank_line(edit, line_start(edit, start - 1L), start)) {
+    after <- line_end(edit, end)
+    if (blank_line(edit, end, after)) end <- after
+  }
+  add_splice(edit, start, end, "")
 }
 
 # Edits the first `common` old items of `gap` (see sequence_gaps) into its

@@ -117,6 +117,33 @@ test_that("sequences are aligned by their items, not by position", {
   expect_identical(result[c(4, 8)], c("- new", "- changed  # note 7"))
 })
 
+test_that("an entry or item removed between two blank lines leaves one", {
+  cases <- list(
+    "an entry" = list("a: 1\n\nb: 2\n\nc: 3\n", function(v) { v$b <- NULL; v },
+                      "a: 1\n\nc: 3\n"),
+    "an entry with its comment" = list("a: 1\n\n# about b\nb: 2\n  \nc: 3\n",
+                                       function(v) { v$b <- NULL; v }, "a: 1\n\nc: 3\n"),
+    "two entries in a row" = list("a: 1\n\nb: 2\n\nc: 3\n\nd: 4\n",
+                                  function(v) { v$b <- NULL; v$c <- NULL; v }, "a: 1\n\nd: 4\n"),
+    "an item" = list("l:\n  - 1\n\n  - 2\n\n  - 3\n", function(v) { v$l <- v$l[-2]; v },
+                     "l:\n  - 1\n\n  - 3\n"),
+    "CRLF line ends" = list("a: 1\r\n\r\nb: 2\r\n\r\nc: 3\r\n", function(v) { v$b <- NULL; v },
+                            "a: 1\r\n\r\nc: 3\r\n"),
+    "a blank line on one side only stays" = list("a: 1\n\nb: 2\nc: 3\n",
+                                                 function(v) { v$b <- NULL; v }, "a: 1\n\nc: 3\n"),
+    "the last entry of a nested mapping" = list("a:\n  x: 1\n\n  y: 2\n\nb: 3\n",
+                                                function(v) { v$a$y <- NULL; v },
+                                                "a:\n  x: 1\n\nb: 3\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    result <- format_yaml(edited, original = case[[1]])
+    expect_identical(result, case[[3]], label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
 test_that("flow collections gain and lose entries in place", {
   original <- "m: {os: macos,   r: 'release'}  # mac\ns: [ a,  b , c ]\n"
   x <- parse_yaml(original)
