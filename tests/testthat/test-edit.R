@@ -144,6 +144,40 @@ test_that("an entry or item removed between two blank lines leaves one", {
   }
 })
 
+test_that("a compact item mapping is spliced, not rewritten", {
+  item <- "- name: 'a'  # n\n  image: \"x\"  # i\n- name: b\n"
+  cases <- list(
+    "the entry on the item's line removed" = list(
+      item, function(v) { v[[1]]$name <- NULL; v }, "- image: \"x\"  # i\n- name: b\n"),
+    "the comment above the next entry stays" = list(
+      "- name: 'a'  # n\n  # about image\n  image: \"x\"  # i\n",
+      function(v) { v[[1]]$name <- NULL; v }, "- # about image\n  image: \"x\"  # i\n"),
+    "two entries removed, the first of them on the item's line" = list(
+      "- name: 'a'  # n\n  image: \"x\"  # i\n  tag: 1\n",
+      function(v) { v[[1]]$name <- NULL; v[[1]]$image <- NULL; v }, "- tag: 1\n"),
+    "an entry inserted before it" = list(
+      item, function(v) { v[[1]] <- c(list(id = 1L), v[[1]]); v },
+      "- id: 1\n  name: 'a'  # n\n  image: \"x\"  # i\n- name: b\n"),
+    "it removed and an entry inserted in its place" = list(
+      item, function(v) { v[[1]]$name <- NULL; v[[1]] <- c(list(id = 1L), v[[1]]); v },
+      "- id: 1\n  image: \"x\"  # i\n- name: b\n"),
+    "a key added to an item whose only entry is on its line" = list(
+      item, function(v) { v[[2]]$image <- "y"; v },
+      "- name: 'a'  # n\n  image: \"x\"  # i\n- name: b\n  image: \"y\"\n"),
+    "a nested value on the item's line, in an indented sequence" = list(
+      "  - name: a\n    sub:\n      k: 1\n    image: x  # i\n",
+      function(v) { v[[1]]$name <- NULL; v }, "  - sub:\n      k: 1\n    image: x  # i\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    result <- format_yaml(edited, original = case[[1]])
+    expect_identical(result, case[[3]], label = label)
+    expect_identical(quorvel:::last_edit$how, "splices", label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
 test_that("flow collections gain and lose entries in place", {
   original <- "m: {os: macos,   r: 'release'}  # mac\ns: [ a,  b , c ]\n"
   x <- parse_yaml(original)
