@@ -14,8 +14,10 @@
 extern "C" {
 #endif
 
-NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers, SEXP source_name);
-NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers);
+NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
+                             SEXP version, SEXP source_name);
+NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
+                            SEXP version);
 NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width);
 NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append);
 NativeResult dbg_yaml_body(SEXP text);
