@@ -90,6 +90,7 @@ edit_yaml_text <- function(value, text, multi, width) {
   # the text's size) goes as soon as the edit is done, not when R collects it.
   on.exit(.Call(C_release_original_native, map$pointer), add = TRUE)
   old <- map$value
+  if (!multi) refuse_documents_as_one(value, old, text)
   # The original already reads as the value: it stays as it is.
   if (identical(old, value)) return(edit_outcome(text, "splices"))
   plain <- new.env(parent = emptyenv())
