@@ -253,9 +253,37 @@ flow_text <- function(edit, x) {
   }
   if (!is.atomic(x)) return(NULL)
   if (is.na(x)) return("~")
-  text <- format_plain(edit, x)
-  if (!is.character(x)) return(text)
-  if (startsWith(text, "\"")) return(text)
-  if (grepl("[][{},#\n]|: |:$|^[-?:!&*|>'\"%@`]", text)) return(double_quoted(x))
-  text
+  flow_scalar_texts(x, format_plain(edit, x))
+}
+
+# The flow texts of the atomic values `x` given `plain`, each one's text as
+# the plain formatting writes it on one line: a string that would not read
+# back inside a flow collection is double-quoted, and NA is `~`.
+flow_scalar_texts <- function(x, plain) {
+  if (is.character(x)) {
+    quote <- !is.na(x) & !startsWith(plain, "\"") &
+      grepl("[][{},#\n]|: |:$|^[-?:!&*|>'\"%@`]", plain)
+    plain[quote] <- vapply(x[quote], double_quoted, "", USE.NAMES = FALSE)
+  }
+  plain[is.na(x)] <- "~"
+  plain
+}
+
+# The flow texts of items `k` of the sequence value `x`, as flow_text writes
+# each; NULL where one cannot be written so. The items of a plain vector are
+# formatted in one call, one line each, where they fit one line each.
+flow_item_texts <- function(edit, x, k) {
+  if (is.atomic(x) && length(k) > 1L && is.null(oldClass(x)) &&
+      typeof(x) %in% c("logical", "integer", "double", "character")) {
+    items <- unname(x[k])
+    lines <- strsplit(format_plain(edit, items), "\n", fixed = TRUE)[[1L]]
+    if (length(lines) == length(k) && all(startsWith(lines, "- "))) {
+      return(flow_scalar_texts(items, substring(lines, 3L)))
+    }
+  }
+  texts <- vapply(k, function(j) {
+    text <- flow_text(edit, sequence_item(x, j))
+    if (is.null(text)) NA_character_ else text
+  }, "")
+  if (anyNA(texts)) NULL else texts
 }
