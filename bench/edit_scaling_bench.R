@@ -27,11 +27,19 @@ suppressPackageStartupMessages({
 args <- commandArgs(trailingOnly = TRUE)
 scale <- if (length(args) > 0) as.numeric(args[1]) else 1
 
+# The best of three CPU times of run(), each over enough calls to take at
+# least 50 ms, per call.
 best_time <- function(run) {
+  calls <- 1L
+  repeat {
+    time <- system.time(for (i in seq_len(calls)) run(), gcFirst = TRUE)
+    if (time[["user.self"]] + time[["sys.self"]] >= 0.05 || calls >= 1024L) break
+    calls <- calls * 4L
+  }
   min(vapply(1:3, function(i) {
-    time <- system.time(run(), gcFirst = TRUE)
+    time <- system.time(for (i in seq_len(calls)) run(), gcFirst = TRUE)
     time[["user.self"]] + time[["sys.self"]]
-  }, 0))
+  }, 0)) / calls
 }
 
 # Each shape: a function of n giving list(text, value), the original and the
@@ -101,7 +109,7 @@ for (label in wanted) {
   }
   small <- at(n)
   large <- at(4 * n)
-  cat(sprintf("%-18s %9.0f %8.3f s %8.3f s %6.1f %8.3f s %8.1f\n", label, n, small$edit,
+  cat(sprintf("%-18s %9.0f %8.4f s %8.4f s %6.1f %8.4f s %8.1f\n", label, n, small$edit,
               large$edit, large$edit / max(small$edit, 1e-3), large$parse,
               large$edit / max(large$parse, 1e-3)))
 }

@@ -58,6 +58,9 @@ struct ConversionContext {
   std::optional<CallError> error;
   // The text the trees were loaded from (LoadedDocuments::source).
   std::string_view source;
+  // Plain scalars are typed by the YAML 1.1 forms (core/yaml_1_1.hpp) rather
+  // than the YAML 1.2 core schema.
+  bool yaml_1_1 = false;
   // Nodes whose R value is already made (reading an edited text back); null
   // for an ordinary conversion.
   const ReuseTable* reuse = nullptr;

@@ -85,8 +85,10 @@ CallError with_unsupported_prefix(CallError error) {
 }
 
 Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi, bool simplify,
-                                          const HandlerTable* handlers, const ReuseTable* reuse) {
+                                          const HandlerTable* handlers, const ReuseTable* reuse,
+                                          bool yaml_1_1) {
   ConversionContext context(simplify, handlers, documents.arena);
+  context.yaml_1_1 = yaml_1_1;
   context.source = documents.source;
   context.reuse = reuse;
   ProtectedObject result;

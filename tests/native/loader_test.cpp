@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loading/load.hpp"
@@ -115,6 +116,46 @@ TEST(LoadYamlDocuments, DocumentsAndMulti) {
       {"--- 'x'\n--- \"y\"\n--- |\n  z\n--- >\n  w\n", true, {"'x", "\"y", "|z\n", ">w\n"}, ""},
   };
   for (const LoadCase& c : cases) check(c);
+}
+
+// With merge keys on: each `<<` entry gives way, where it stands, to the
+// entries it names; the mapping's own keys win, then the earlier mapping.
+TEST(LoadYamlDocuments, MergeKeys) {
+  struct MergeCase {
+    std::string text;
+    std::string document;  // when loading succeeds
+    std::string error;     // the full error text when it fails
+  };
+  const std::vector<MergeCase> cases = {
+      {"{a: 0, <<: {a: 1, b: 2}, c: 3}", "{:a: :0, :b: :2, :c: :3}", ""},
+      {"- &x {a: 1}\n- {<<: *x, b: 2}", "[{:a: :1}, {:a: :1, :b: :2}]", ""},
+      {"- &x {a: 1, b: 1}\n- &y {b: 2, c: 2}\n- {<<: [*x, *y]}",
+       "[{:a: :1, :b: :1}, {:b: :2, :c: :2}, {:a: :1, :b: :1, :c: :2}]", ""},
+      // Merged first, then copied by the alias.
+      {"- &x {<<: {a: 1}}\n- *x", "[{:a: :1}, {:a: :1}]", ""},
+      {"{'<<': {a: 1}}", "{'<<: {:a: :1}}", ""},
+      {"{!!merge <<: {a: 1}}", "{:a: :1}", ""},
+      {"{!x <<: {a: 1}}", "{<!|x>:<<: {:a: :1}}", ""},
+      {"a:\n  <<: [{b: 1}, c]", "",
+       "A merge key `<<` takes a mapping, an alias of one, or a sequence of them: the value at "
+       "byte 5 is a sequence whose item 2 is a scalar"},
+  };
+  for (const MergeCase& c : cases) {
+    LoadedDocuments documents;
+    LoadOptions options;
+    options.merge_keys = true;
+    std::string error;
+    bool loaded = load_yaml_documents(c.text, options, documents, error);
+    if (!c.error.empty()) {
+      EXPECT_FALSE(loaded) << c.text;
+      EXPECT_EQ(error, c.error) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(loaded) << c.text << "\nerror: " << error;
+    EXPECT_EQ(describe_all(documents.roots), std::vector<std::string>{c.document}) << c.text;
+  }
+  // Off, `<<` is an ordinary key.
+  check({"{<<: {a: 1}}", false, {"{:<<: {:a: :1}}"}, ""});
 }
 
 TEST(LoadYamlDocuments, AnchorsAliasesAndKeys) {
@@ -436,6 +477,39 @@ TEST(LoadYamlDocuments, HostileInputsFailCleanlyOrLoad) {
     if (c.first_size > 0) {
       EXPECT_EQ(documents.roots[0].size(), c.first_size) << c.name;
     }
+  }
+}
+
+// A scanner leaves its token queue and scratch text to the next one on its
+// thread: a load after another, whose queue compacted many times and whose
+// scratch held folded, escaped and block text and tag handles, reads exactly
+// what the same text gives on a fresh thread.
+TEST(LoadYamlDocuments, ALoadAfterAnotherReadsAsOnAFreshThread) {
+  std::string busy = "%TAG !e! tag:example.com,2000:\n---\n";
+  for (int i = 0; i < 600; ++i)
+    busy += "k" + std::to_string(i) + ": !e!t \"a\\tb\n  c\"\nl" + std::to_string(i) +
+            ": |\n  line\n  more\nf" + std::to_string(i) + ": plain\n  folded " +
+            std::to_string(i) + "\n";
+  const std::vector<std::string> texts = {
+      "a: \"x\\ny\"\nb: |\n  z\n",
+      "- 'it''s'\n- >\n  p\n  q\n- !!str [1, {c: d}]\n",
+      "",
+  };
+  auto load = [](const std::string& text) {
+    LoadedDocuments documents;
+    LoadOptions options;
+    options.multi = true;
+    std::string error;
+    EXPECT_TRUE(load_yaml_documents(text, options, documents, error)) << error;
+    return describe_all(documents.roots);
+  };
+  for (const std::string& text : texts) {
+    std::vector<std::string> fresh;
+    std::thread([&] { fresh = load(text); }).join();
+    std::vector<std::string> busy_alone = load(busy);
+    ASSERT_EQ(busy_alone.size(), 1u);
+    EXPECT_EQ(load(text), fresh) << text;
+    EXPECT_EQ(load(busy), busy_alone);
   }
 }
 

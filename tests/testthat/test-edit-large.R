@@ -91,7 +91,8 @@ test_that("the items of a vector are written in flow style as one by one", {
     one_by_one <- vapply(seq_along(x), function(k) {
       quorvel:::flow_text(edit, unname(x[k]))
     }, "")
-    expect_identical(quorvel:::flow_item_texts(edit, x, seq_along(x)), one_by_one)
+    expect_identical(quorvel:::flow_items_text(edit, x, seq_along(x)),
+                     paste(one_by_one, collapse = ", "))
   }
 })
 
