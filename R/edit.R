@@ -181,7 +181,7 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
     ok <- if (minimal) {
       edit_node(edit, root, old[[d]], target[[d]], differs = !multi)
     } else {
-      replace_node(edit, root, target[[d]])
+      replace_node(edit, root, target[[d]], old[[d]])
     }
     if (!ok) return(NULL)
   }
