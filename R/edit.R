@@ -92,6 +92,7 @@ edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
   # the text's size) goes as soon as the edit is done, not when R collects it.
   on.exit(.Call(C_release_original_native, map$pointer), add = TRUE)
   old <- map$value
+  if (!multi) refuse_documents_as_one(value, old, text)
   # The original already reads as the value: it stays as it is.
   if (identical(old, value)) return(edit_outcome(text, "splices"))
   plain <- new.env(parent = emptyenv())
@@ -182,7 +183,7 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
     ok <- if (minimal) {
       edit_node(edit, root, old[[d]], target[[d]], differs = !multi)
     } else {
-      replace_node(edit, root, target[[d]])
+      replace_node(edit, root, target[[d]], old[[d]])
     }
     if (!ok) return(NULL)
   }

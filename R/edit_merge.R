@@ -91,6 +91,7 @@ edit_merged_text <- function(value, text, multi, width) {
   # Argument errors come first, as without `original`.
   .Call(C_format_yaml_native, list(), multi, width)
   merged <- parse_yaml(text, multi = multi, merge = TRUE)
+  if (!multi) refuse_documents_as_one(value, merged, text)
   if (identical(merged, value)) return(edit_outcome(text, "splices"))
   raw <- parse_yaml(text, multi = multi)
   goal <- if (!multi) {

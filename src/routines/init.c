@@ -152,6 +152,10 @@ static SEXP release_original_native(SEXP original) {
   return finish_call(release_original_body(original));
 }
 
+static SEXP front_matter_body_native(SEXP bytes) {
+  return finish_call(front_matter_body_body(bytes));
+}
+
 static const R_CallMethodDef call_routines[] = {
     {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 7},
     {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 6},
@@ -172,6 +176,7 @@ static const R_CallMethodDef call_routines[] = {
      2},
     {"source_map_plain_kinds_native", (DL_FUNC)(void (*)(void)) & source_map_plain_kinds_native, 2},
     {"edit_text_native", (DL_FUNC)(void (*)(void)) & edit_text_native, 5},
+    {"front_matter_body_native", (DL_FUNC)(void (*)(void)) & front_matter_body_native, 1},
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {

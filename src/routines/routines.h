@@ -42,6 +42,9 @@ NativeResult release_original_body(SEXP original);
 /* The text of a value for one place of an edit: flow style, or a string in
  * the style of the scalar it replaces. */
 NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width);
+/* For write_yaml(): the first and last line of the body after a document
+ * file's front matter (front_matter_routine.cpp). */
+NativeResult front_matter_body_body(SEXP bytes);
 /* The steps of R_init_quorvel, in their order: make the shared unwind token,
  * cache path.expand, register the routines, switch dynamic lookup off, force
  * symbols, then initialise_body. */

@@ -197,11 +197,8 @@ bool scalar_list_element(ConversionContext& context, const YamlNode& node, ListE
       out.double_value = node.real();
       return true;
     case ScalarKind::String: {
-      Result<NativeString> string = to_native_string(node.text());
-      if (!string) return context.fail(string.take_error());
       out.kind = LIST_ELEMENT_STRING;
-      out.string = string.value();
-      return true;
+      return native_text(context, node.text(), out.string);
     }
   }
   raise_internal_fault("a Value node holds an unknown scalar kind");
