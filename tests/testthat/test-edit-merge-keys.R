@@ -114,6 +114,10 @@ test_that("merge arguments and originals that cannot be merged are refused", {
                    "Argument `merge` must be length 1 of non-missing value")
   expect_identical(error_message(write_yaml(1, tempfile(), merge = "yes")),
                    "Argument `merge` must be logical, not character")
+  # Documents given as one value are refused as without merge.
+  error <- tryCatch(format_yaml(list(1L, 2L), original = "a: 1\n---\nb: 2", merge = TRUE),
+                    error = identity)
+  expect_s3_class(error, "quorvel_argument_error")
   error <- tryCatch(format_yaml(list(a = 1L), original = "a: {<<: 5}", merge = TRUE),
                     error = identity)
   expect_s3_class(error, "quorvel_value_error")
