@@ -81,7 +81,9 @@ with_call <- function(call, expr) {
 # or as `value` itself. The plain formatting (`fresh`) and what it reads as
 # (`target`) are made only when needed: an edit that reads back as `value`
 # needs neither.
-edit_yaml_text <- function(value, text, multi, width) {
+edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
+  # With merge keys the value is compared with the original read with merges.
+  if (merge) return(edit_merged_text(value, text, multi, width))
   # Argument errors come first, as without `original`.
   .Call(C_format_yaml_native, list(), multi, width)
   # Text that is not YAML fails here with parse_yaml's own error.
@@ -194,7 +196,7 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
 # Edits the file at `path` in place (a missing file is written as without
 # `preserve`); the arguments are checked as write_yaml checks them, before
 # anything is read or written.
-preserve_file <- function(value, path, multi, width, append) {
+preserve_file <- function(value, path, multi, width, append, merge = FALSE) {
   .Call(C_format_yaml_native, list(), multi, width)
   # A bad path fails as without `preserve`, before anything is written.
   if (!is.character(path) || length(path) != 1L || is.na(path)) {
@@ -209,9 +211,15 @@ preserve_file <- function(value, path, multi, width, append) {
   }
   original <- .Call(C_read_file_to_edit_native, path, max_input_bytes)
   # A file that is not YAML fails with read_yaml's error, which shows the file.
-  edited <- tryCatch(edit_yaml_text(value, original, multi, width),
+  # With merge keys, a merge key that cannot be merged is a value error about
+  # the text, which read_yaml shows in the file too.
+  edited <- tryCatch(edit_yaml_text(value, original, multi, width, merge),
                      quorvel_parse_error = function(e) {
                        read_yaml(path, multi = multi)
+                       stop(e)
+                     },
+                     quorvel_value_error = function(e) {
+                       if (merge) read_yaml(path, multi = multi, merge = TRUE)
                        stop(e)
                      })
   if (identical(last_edit$how, "formatted")) {
