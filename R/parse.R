@@ -311,5 +311,6 @@ merge_keys_wanted <- function(merge, merge_missing, version) {
 read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL, merge = FALSE,
                       version = "1.2") {
   merge <- merge_keys_wanted(merge, missing(merge), version)
-  read_input(path, multi, simplify, handlers, merge, version, sys.call())
+  call <- sys.call()
+  with_call(call, read_input(path, multi, simplify, handlers, merge, version, call))
 }
