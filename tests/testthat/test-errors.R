@@ -356,3 +356,29 @@ test_that("classed errors are made safely under gctorture", {
   expect_s3_class(format, "quorvel_format_error")
   expect_identical(conditionCall(format), quote(format_yaml(list(a = 1, f = sum))))
 })
+
+test_that("names and paths a message quotes are escaped and cut", {
+  long <- strrep("k", 2e6)
+  esc <- "a\033[31mred"
+  bidi <- "x\u202Ey"
+  missing_dir <- file.path(tempdir(), "no-such-dir")
+  rows <- list(
+    list(function() format_yaml(setNames(list(1, 2), c(esc, esc))),
+         "Duplicate mapping key `a\\x1B[31mred`; list names must be unique"),
+    list(function() format_yaml(setNames(list(1, 2), c(bidi, bidi))),
+         "Duplicate mapping key `x\\u202Ey`; list names must be unique"),
+    list(function() parse_yaml("a", handlers = setNames(list(1), paste0("!", esc))),
+         "Handler `!a\\x1B[31mred` must be a function (closure or primitive)"),
+    list(function() read_yaml(file.path(missing_dir, esc)),
+         sprintf("Failed to read `%s/a\\x1B[31mred`: No such file or directory (os error 2)",
+                 missing_dir))
+  )
+  for (row in rows) expect_identical(error_message(row[[1]]()), row[[2]])
+  # A 2 MB key gives a message of about 200 characters, cut with "...".
+  message <- error_message(format_yaml(setNames(list(1, 2), c(long, long))))
+  expect_lt(nchar(message), 300)
+  expect_match(message, "^Duplicate mapping key `k+\\.\\.\\.`; list names must be unique$")
+  # The field keeps the path as given.
+  error <- tryCatch(read_yaml(file.path(missing_dir, esc)), error = identity)
+  expect_identical(error$file, file.path(missing_dir, esc))
+})
