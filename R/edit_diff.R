@@ -79,10 +79,45 @@ edit_mapping <- function(edit, i, old, new) {
       if (length(hit) == 0L) NA_integer_ else hit[1L]
     }, integer(1))
   }
+  # Keys reordered: the entries off a longest run of kept entries in their
+  # old order move, each removed and inserted again with its own text
+  # (`moved`: the old entry a new entry moves from).
+  moved <- rep(NA_integer_, length(new))
   kept <- matched[!is.na(matched)]
-  if (is.unsorted(kept, strictly = TRUE)) return(FALSE)
-  if (is_flow(edit, i)) return(edit_flow_mapping(edit, i, keys, values, old, new, matched))
-  edit_block_mapping(edit, i, keys, values, old, new, matched)
+  if (is.unsorted(kept, strictly = TRUE)) {
+    at <- which(!is.na(matched))
+    going <- at[!increasing_run(kept)]
+    moved[going] <- matched[going]
+    matched[going] <- NA_integer_
+  }
+  if (is_flow(edit, i)) return(edit_flow_mapping(edit, i, keys, values, old, new, matched, moved))
+  edit_block_mapping(edit, i, keys, values, old, new, matched, moved)
+}
+
+# Which elements of `x` (distinct integers) make up a longest strictly
+# increasing run of it, found by patience sorting in n log n.
+increasing_run <- function(x) {
+  n <- length(x)
+  tails <- integer()  # positions in x of the smallest tail of each run length
+  previous <- integer(n)
+  for (k in seq_len(n)) {
+    length_before <- if (length(tails) == 0L) 0L else findInterval(x[k] - 0.5, x[tails])
+    previous[k] <- if (length_before > 0L) tails[length_before] else 0L
+    tails[length_before + 1L] <- k
+  }
+  keep <- logical(n)
+  k <- if (length(tails) > 0L) tails[length(tails)] else 0L
+  while (k > 0L) {
+    keep[k] <- TRUE
+    k <- previous[k]
+  }
+  keep
+}
+
+# Whether the new entry or item `q` moves unchanged from the old one
+# `from[q]`, so that its old text can be inserted again.
+moves_unchanged <- function(from, q, old_value, new_value) {
+  !is.na(from[q]) && identical(old_value, new_value)
 }
 
 # The old entry that the new entry `q` goes before: the first matched entry
@@ -93,12 +128,14 @@ entry_before <- function(matched, q) {
   if (length(following) > 0L) following[1L] else NA_integer_
 }
 
-edit_flow_mapping <- function(edit, i, keys, values, old, new, matched) {
+edit_flow_mapping <- function(edit, i, keys, values, old, new, matched, moved) {
   firsts <- node_field(edit, keys, "start")
   lasts <- pmax(node_field(edit, keys, "end"), node_field(edit, values, "end"))
   if (any(node_field(edit, keys, "end") <= firsts)) return(FALSE)
   added <- which(is.na(matched))
   texts <- vapply(added, function(q) {
+    p <- moved[q]
+    if (moves_unchanged(moved, q, old[[p]], new[[q]])) return(text_range(edit, firsts[p], lasts[p]))
     key <- flow_text(edit, mapping_keys(new)[[q]], key = TRUE)
     value <- flow_text(edit, new[[q]])
     if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
@@ -123,7 +160,8 @@ edit_flow_mapping <- function(edit, i, keys, values, old, new, matched) {
 # compact item, "- name: a"): that entry is removed up to the next kept entry,
 # which then follows the "- ", and an entry added before it goes right after
 # the "- ", the first entry's text moving to the next line.
-edit_block_mapping <- function(edit, i, keys, values, old, new, matched) {
+edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) {
+  matched <- rename_keys(edit, keys, old, new, matched, moved)
   kept <- matched[!is.na(matched)]
   # Entry ranges are found only for the entries an edit needs.
   range_of <- function(p) entry_range(edit, keys[p], values[p])
@@ -173,9 +211,42 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched) {
     at <- if (!is.na(before)) range_of(before)[1L] else entry_end(edit, keys[length(keys)],
                                                                  values[length(keys)])
     if (is.null(at)) return(FALSE)
-    add_splice(edit, at, at, entry_text(edit, entry, indent, at))
+    p <- moved[q]
+    text <- if (moves_unchanged(moved, q, old[[p]], new[[q]])) moved_lines(edit, range_of(p), at)
+    if (is.null(text)) text <- entry_text(edit, entry, indent, at)
+    add_splice(edit, at, at, text)
   }
   TRUE
+}
+
+# Renames keys in their place: where a new entry stands where an old one
+# goes, right before the same kept entry, and has its value, only the key is
+# written again, so the entry keeps its comments and layout. Returns
+# `matched` with each new entry so renamed matched to its old entry.
+rename_keys <- function(edit, keys, old, new, matched, moved) {
+  for (q in which(is.na(matched) & is.na(moved))) {
+    before <- entry_before(matched, q)
+    p <- if (is.na(before)) length(old) else before - 1L
+    if (p < 1L || p %in% matched || p %in% moved) next
+    if (!identical(old[[p]], new[[q]])) next
+    key <- mapping_keys(new)[[q]]
+    text <- styled_text(edit, key, node_field(edit, keys[p], "style"), flow = TRUE, key = TRUE)
+    if (is.null(text)) text <- flow_text(edit, key, key = TRUE)
+    if (is.null(text)) next
+    add_splice(edit, node_field(edit, keys[p], "start"), node_field(edit, keys[p], "end"), text)
+    matched[q] <- p
+  }
+  matched
+}
+
+# The lines `range` (lines_of_entry) of an entry or item that moves, as they
+# are inserted at `at` in the same collection; NULL without a range.
+moved_lines <- function(edit, range, at) {
+  if (is.null(range)) return(NULL)
+  text <- text_range(edit, range[1L], range[2L])
+  if (!endsWith(text, "\n")) text <- paste0(text, "\n")
+  if (at > 0L && byte_at(edit, at - 1L) != as.raw(10L)) text <- paste0("\n", text)
+  text
 }
 
 edit_sequence <- function(edit, i, old, new) {
@@ -185,32 +256,37 @@ edit_sequence <- function(edit, i, old, new) {
   n_new <- length(new)
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
   pairs <- align_items(n_old, n_new, same, old, new, edit$map)
+  gaps <- sequence_gaps(pairs, n_old, n_new)
+  from <- moved_items(gaps, old, new)
   if (is_flow(edit, i)) {
     removed <- rep(FALSE, n_old)
     before <- integer()
     texts <- character()
-    for (gap in sequence_gaps(pairs, n_old, n_new)) {
+    starts <- node_field(edit, items, "start")
+    ends <- node_field(edit, items, "end")
+    for (gap in gaps) {
       gap_old <- gap$old
       gap_new <- gap$new
       common <- min(length(gap_old), length(gap_new))
       if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
       removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
       for (k in gap_new[seq_len(length(gap_new) - common) + common]) {
-        text <- flow_text(edit, sequence_item(new, k))
+        text <- if (is.na(from[k])) {
+          flow_text(edit, sequence_item(new, k))
+        } else {
+          text_range(edit, starts[from[k]], ends[from[k]])
+        }
         if (is.null(text)) return(FALSE)
         texts <- c(texts, text)
         before <- c(before, if (gap$next_old <= n_old) gap$next_old else NA_integer_)
       }
     }
-    if (!flow_entry_splices(edit, node_field(edit, items, "start"),
-                            node_field(edit, items, "end"), removed, before, texts)) {
-      return(FALSE)
-    }
+    if (!flow_entry_splices(edit, starts, ends, removed, before, texts)) return(FALSE)
     return(keep_doubles(edit, items, new, pairs))
   }
   range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
-  for (gap in sequence_gaps(pairs, n_old, n_new)) {
+  for (gap in gaps) {
     next_a <- gap$next_old
     gap_old <- gap$old
     gap_new <- gap$new
@@ -231,11 +307,39 @@ edit_sequence <- function(edit, i, old, new) {
         indent <- first[3L]
       }
       for (k in added) {
-        add_splice(edit, at, at, entry_text(edit, list(sequence_item(new, k)), indent, at))
+        text <- if (!is.na(from[k])) moved_lines(edit, range_of(from[k]), at)
+        if (is.null(text)) text <- entry_text(edit, list(sequence_item(new, k)), indent, at)
+        add_splice(edit, at, at, text)
       }
     }
   }
   keep_doubles(edit, items, new, pairs)
+}
+
+# The old item each new item that `gaps` (sequence_gaps) add moves from: an
+# item the gaps take away whose value it is, each taken once; NA for a new
+# item that is no such move. Looked for only while the pairs to compare stay
+# few.
+moved_items <- function(gaps, old, new) {
+  from <- rep(NA_integer_, length(new))
+  beyond <- function(x, y) x[seq_len(length(x) - min(length(x), length(y))) + length(y)]
+  taken <- unlist(lapply(gaps, function(gap) beyond(gap$old, gap$new)))
+  added <- unlist(lapply(gaps, function(gap) beyond(gap$new, gap$old)))
+  if (length(taken) == 0L || length(added) == 0L || length(taken) * length(added) > 10000L) {
+    return(from)
+  }
+  free <- rep(TRUE, length(taken))
+  for (k in added) {
+    item <- sequence_item(new, k)
+    for (r in which(free)) {
+      if (identical(sequence_item(old, taken[r]), item)) {
+        from[k] <- taken[r]
+        free[r] <- FALSE
+        break
+      }
+    }
+  }
+  from
 }
 
 # A double vector whose edit only took items away reads back as integers
