@@ -195,10 +195,10 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
   for (run in split(added, match(following, following))) {
     before <- following[match(run[1L], added)]
     if (compact && identical(before, head_target)) {
-      # Right after the "- ": the entries' lines, then the break and the
-      # indentation of the text that stood there.
-      text <- indent_lines(format_plain(edit, entries_of(run)), strrep(" ", indent), FALSE)
-      add_splice(edit, head, head, paste0(text, "\n", strrep(" ", indent)))
+      # Right after the "- ": the entries' lines without the first one's
+      # indentation, then the indentation of the text that stood there.
+      text <- inserted_lines(edit, run, moved, old, new, range_of, entries_of, indent, head)
+      add_splice(edit, head, head, paste0(sub("^\n?[ \t]*", "", text), strrep(" ", indent)))
       next
     }
     at <- if (!is.na(before)) range_of(before)[1L] else entry_end(edit, keys[length(keys)],
