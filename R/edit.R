@@ -58,15 +58,15 @@ original_text <- function(original, call) {
                            typeof(original)), call)
   }
   if (anyNA(original)) argument_error("`original` must not contain NA strings", call)
+  if (any(Encoding(original) == "bytes")) {
+    argument_error("`original` holds a string marked \"bytes\", which has no UTF-8 form", call)
+  }
   if (length(original) == 1L) return(enc2utf8(original))
   enc2utf8(paste(enc2utf8(original), collapse = "\n"))
 }
 
 # An argument error (?quorvel_error) of the function called as `call`.
-argument_error <- function(message, call) {
-  stop(structure(class = c("quorvel_argument_error", "quorvel_error", "error", "condition"),
-                 list(message = message, call = call)))
-}
+argument_error <- function(message, call) quorvel_abort("argument", message, call)
 
 # Runs `expr` with every quorvel error it raises given `call`, the call of the
 # function the user called, in place of the internal call that raised it.
@@ -81,7 +81,9 @@ with_call <- function(call, expr) {
 # or as `value` itself. The plain formatting (`fresh`) and what it reads as
 # (`target`) are made only when needed: an edit that reads back as `value`
 # needs neither.
-edit_yaml_text <- function(value, text, multi, width) {
+edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
+  # With merge keys the value is compared with the original read with merges.
+  if (merge) return(edit_merged_text(value, text, multi, width))
   # Argument errors come first, as without `original`.
   .Call(C_format_yaml_native, list(), multi, width)
   # Text that is not YAML fails here with parse_yaml's own error.
@@ -194,27 +196,38 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
 # Edits the file at `path` in place (a missing file is written as without
 # `preserve`); the arguments are checked as write_yaml checks them, before
 # anything is read or written.
-preserve_file <- function(value, path, multi, width, append) {
+preserve_file <- function(value, path, multi, width, append, merge = FALSE) {
   .Call(C_format_yaml_native, list(), multi, width)
   # A bad path fails as without `preserve`, before anything is written.
   if (!is.character(path) || length(path) != 1L || is.na(path)) {
     .Call(C_write_yaml_native, value, path, multi, width, append)
   }
-  expanded <- path.expand(path)
-  if (!file.exists(expanded) || dir.exists(expanded)) {
+  # A missing file is written as without `preserve`; anything else there is
+  # read natively, refused as a file error when it cannot be edited (binary,
+  # not UTF-8, compressed, too large), and written back only while it still
+  # holds the text read.
+  if (!file.exists(path)) {
     return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
   }
-  size <- file.size(expanded)
-  original <- rawToUtf8(readBin(expanded, "raw", n = size))
+  original <- .Call(C_read_file_to_edit_native, path, max_input_bytes)
   # A file that is not YAML fails with read_yaml's error, which shows the file.
-  edited <- tryCatch(edit_yaml_text(value, original, multi, width),
+  # With merge keys, a merge key that cannot be merged is a value error about
+  # the text, which read_yaml shows in the file too.
+  edited <- tryCatch(edit_yaml_text(value, original, multi, width, merge),
                      quorvel_parse_error = function(e) {
                        read_yaml(path, multi = multi)
                        stop(e)
+                     },
+                     quorvel_value_error = function(e) {
+                       if (merge) read_yaml(path, multi = multi, merge = TRUE)
+                       stop(e)
                      })
   if (identical(last_edit$how, "formatted")) {
-    return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+    # The text write_yaml() writes.
+    edited <- .Call(C_format_yaml_native, value, multi, width)
+    if (!multi) edited <- paste0("---\n", edited, "\n")
   }
-  .Call(C_write_text_native, expanded, edited)
+  # An edit that changes nothing leaves the file alone, its time included.
+  if (!identical(edited, original)) .Call(C_write_edited_file_native, path, edited, original)
   invisible(value)
 }
