@@ -53,7 +53,7 @@ edit_mapping <- function(edit, i, old, new) {
     if (any(node_field(edit, keys, "end") <= firsts)) return(FALSE)
     added <- which(is.na(matched))
     texts <- vapply(added, function(q) {
-      key <- flow_text(edit, mapping_keys(new)[[q]])
+      key <- flow_text(edit, mapping_keys(new)[[q]], key = TRUE)
       value <- flow_text(edit, new[[q]])
       if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
     }, character(1))
@@ -128,8 +128,11 @@ edit_sequence <- function(edit, i, old, new) {
         before <- c(before, if (gap$next_old <= n_old) gap$next_old else NA_integer_)
       }
     }
-    return(flow_entry_splices(edit, node_field(edit, items, "start"),
-                              node_field(edit, items, "end"), removed, before, texts))
+    if (!flow_entry_splices(edit, node_field(edit, items, "start"),
+                            node_field(edit, items, "end"), removed, before, texts)) {
+      return(FALSE)
+    }
+    return(keep_doubles(edit, items, new, pairs))
   }
   range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
@@ -157,6 +160,25 @@ edit_sequence <- function(edit, i, old, new) {
         add_splice(edit, at, at, entry_text(edit, list(sequence_item(new, k)), indent, at))
       }
     }
+  }
+  keep_doubles(edit, items, new, pairs)
+}
+
+# A double vector whose edit only took items away reads back as integers
+# where every item left is written as one (`[1, 2.5, 3]` without 2.5): those
+# items are written again as the doubles they are, in place. An item written
+# new (changed or added) is written as a double already, and one left that
+# reads as a double keeps the vector double.
+keep_doubles <- function(edit, items, new, pairs) {
+  if (!is.double(new) || !is.null(attributes(new)) || nrow(pairs) != length(new)) return(TRUE)
+  kept <- pairs[, 1L]
+  kinds <- .Call(C_source_map_plain_kinds_native, edit$map, as.integer(items[kept]))
+  scalar_kind <- c(null = 0L, integer = 2L)
+  if (anyNA(kinds) || !all(kinds %in% scalar_kind) || !any(kinds == scalar_kind[["integer"]])) {
+    return(TRUE)
+  }
+  for (k in which(kinds == scalar_kind[["integer"]])) {
+    if (!replace_node(edit, items[kept[k]], new[[pairs[k, 2L]]])) return(FALSE)
   }
   TRUE
 }
@@ -342,7 +364,7 @@ rewrite_stale_aliases <- function(edit, old) {
       add_splice(edit, a_start, a_end, flow)
     } else if (value$key) {
       # An alias standing as a key: the key's text on one line.
-      text <- flow_text(edit, value$value)
+      text <- flow_text(edit, value$value, key = TRUE)
       if (is.null(text)) return(FALSE)
       add_splice(edit, a_start, a_end, text)
     } else if (!replace_node(edit, a, value$value)) {

@@ -194,8 +194,9 @@ is_mapping_value <- function(x) {
   is.list(x) && (!is.null(names(x)) || !is.null(attr(x, "yaml_keys")))
 }
 
+# A vector in I() is written as a sequence at any length.
 is_sequence_value <- function(x) {
-  !is_mapping_value(x) && (is.list(x) || (is.atomic(x) && length(x) != 1L))
+  !is_mapping_value(x) && (is.list(x) || (is.atomic(x) && (length(x) != 1L || inherits(x, "AsIs"))))
 }
 
 mapping_keys <- function(x) {
@@ -203,4 +204,9 @@ mapping_keys <- function(x) {
   if (is.null(keys)) as.list(names(x)) else keys
 }
 
-sequence_item <- function(x, i) if (is.list(x)) x[[i]] else unname(x[i])
+# Item `i` of a list or vector; an item of a vector in I() is a plain scalar.
+sequence_item <- function(x, i) {
+  if (is.list(x)) return(x[[i]])
+  if (inherits(x, "AsIs")) class(x) <- setdiff(oldClass(x), "AsIs")
+  unname(x[i])
+}

@@ -44,7 +44,7 @@
 #' ```
 #' > read_yaml("config.yaml")
 #' Error in read_yaml("config.yaml") :
-#'   YAML parse error: invalid indentation in flow construct at byte 31 line 3 column 1
+#'   YAML parse error: unclosed flow sequence at byte 31 line 3 column 1
 #' File: config.yaml
 #' 3: workers: 4
 #'    ^

@@ -35,6 +35,10 @@
 #'   exponent.
 #' * A vector of any other length, 0 included, is a sequence; its `NA`s are
 #'   written `~`. So `character(0)` is `[]`.
+#' * A vector wrapped in [I()] (class `AsIs`) is a sequence whatever its
+#'   length: `list(branches = I("main"))` is `branches:` with the item
+#'   `- main`, and `I(character(0))` is `[]`. The class is not written as a
+#'   tag. (A list in `I()` is written as without it.) See One-item lists.
 #' * A list without names is a sequence; a list with names a mapping, whose
 #'   names must be distinct ("Duplicate mapping key `a`; list names must be
 #'   unique"). A data frame is a named list of columns.
@@ -60,8 +64,8 @@
 #'   tag: `"!point"` as `!point`, `"tag:yaml.org,2002:binary"` and `"!!binary"`
 #'   as `!!binary`, and any other text not starting with `!` as a verbatim tag
 #'   `!<...>`. An empty or blank `yaml_tag` writes no tag.
-#' * Every other attribute (class, dimensions, levels, names of vectors) is
-#'   ignored: a factor is written as its integer codes, a `Date` as the number
+#' * Every other attribute (class but `AsIs`, dimensions, levels, names of
+#'   vectors) is ignored: a factor is written as its integer codes, a `Date` as the number
 #'   of days since 1970-01-01. Convert such values first, for example with
 #'   `as.character()`.
 #'
@@ -81,7 +85,11 @@
 #' [quorvel_error]):
 #' * "Unsupported R type Function for YAML conversion" (functions) and
 #'   "Unsupported R type Other for YAML conversion" (environments, calls,
-#'   complex and raw vectors, S4 objects and the like);
+#'   formulas, complex and raw vectors, S4 objects and the like), with a
+#'   second line that names the first such value by the R code that reaches
+#'   it and says what it is, such as "`value$model$call` is a language object
+#'   (class call)" (a name `$` cannot take as it is is written `[["my key"]]`,
+#'   one that is empty, missing or not printable ASCII by its index `[[2]]`);
 #' * "Duplicate mapping key `a`; list names must be unique";
 #' * "`yaml_keys` attribute must be a list", "`yaml_keys` attribute must have
 #'   the same length as the list", "Invalid `yaml_tag` attribute: expected a
@@ -104,6 +112,23 @@
 #'   console takes any length);
 #' * "cannot allocate memory: out of memory" when the memory for the text runs
 #'   out.
+#'
+#' @section One-item lists:
+#' [parse_yaml()] simplifies a one-item sequence such as `[main]` to the
+#' string `"main"`, which a plain write gives back as `branches: main`: a
+#' string, where a CI file, a Kubernetes `args:` or a compose `volumes:` needs
+#' a list. Wrap the values that must stay lists in `I()` before writing:
+#'
+#' ```
+#' ci <- read_yaml(".github/workflows/check.yaml")
+#' ci$on$push$branches <- I(ci$on$push$branches)
+#' write_yaml(ci, ".github/workflows/check.yaml", preserve = TRUE)
+#' ```
+#'
+#' In an edit, a value in `I()` is equal to a one-item sequence of the
+#' original (which keeps its bytes), and is written as a sequence where the
+#' original had a scalar. Reading with `simplify = FALSE` keeps every sequence
+#' a list instead.
 #'
 #' @section Editing:
 #' With `original` (or `preserve = TRUE` in `write_yaml()`), `value` is

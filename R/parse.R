@@ -127,8 +127,8 @@
 #'   the connection's description in place of the path;
 #' * a syntax error: "YAML parse error: " with the parser's message and the
 #'   byte (from 0), line and column (from 1) where it was found, for example
-#'   "YAML parse error: while parsing a flow sequence, expected ',' or ']' at
-#'   byte 8 line 1 column 9";
+#'   "YAML parse error: unclosed flow sequence at byte 8 line 1 column 9" for
+#'   `a: [1, 2`;
 #' * a value that does not fit its core tag (`!!int abc`, `!!bool yes`):
 #'   "Unsupported YAML: Encountered an invalid YAML scalar value";
 #' * an error raised by a handler, unchanged.

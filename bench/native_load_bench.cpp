@@ -5,7 +5,8 @@
 // For every corpus file the two are run alternately several times (so that
 // machine noise hits both alike) and the medians are reported as MB/s. The
 // ratio is the median of the runs' own ratios, each of a load and the libyaml
-// parse right after it: on a shared machine whose speed changes from second to
+// parse right after it (with their spread, the lowest and highest, from at
+// least five runs): on a shared machine whose speed changes from second to
 // second, the two halves of a pair see the same machine, the medians of two
 // separate series need not. Memory is measured in a child process per file
 // (this program run again with --memory), so that one file's peak does not
@@ -174,13 +175,17 @@ bool measure_memory(const char* self, const char* path, double& reserved_ratio, 
 
 }  // namespace
 
+// The spread of the paired ratios (their lowest and highest) is reported
+// beside their median, from at least this many runs.
+constexpr int kLeastRuns = 5;
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return memory_probe(argv[2]);
   int runs = 7;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-      runs = std::max(1, std::atoi(argv[++i]));
+      runs = std::max(kLeastRuns, std::atoi(argv[++i]));
     else
       files.push_back(argv[i]);
   }
@@ -188,8 +193,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--runs N] FILE...\n", argv[0]);
     return 2;
   }
-  std::printf("%-18s %6s %8s %10s %10s %10s %7s %8s %8s %8s\n", "file", "MB", "events", "load MB/s",
-              "parse MB/s", "libyaml", "ratio", "reserved", "used", "rss");
+  std::printf("%-18s %6s %8s %10s %10s %10s %7s %11s %8s %8s %8s\n", "file", "MB", "events",
+              "load MB/s", "parse MB/s", "libyaml", "ratio", "spread", "reserved", "used", "rss");
   int status = 0;
   for (const char* path : files) {
     std::string text = read_file(path);
@@ -219,9 +224,11 @@ int main(int argc, char** argv) {
     double their_speed = megabytes / median(theirs);
     double reserved_ratio = -1, used_ratio = -1, rss_ratio = -1;
     measure_memory(argv[0], path, reserved_ratio, used_ratio, rss_ratio, text.size());
-    std::printf("%-18s %6.1f %8zu %10.1f %10.1f %10.1f %6.2fx %7.2fx %7.2fx %7.2fx\n", base,
-                megabytes, events, our_speed, parser_speed, their_speed, median(paired),
-                reserved_ratio, used_ratio, rss_ratio);
+    double lowest = *std::min_element(paired.begin(), paired.end());
+    double highest = *std::max_element(paired.begin(), paired.end());
+    std::printf("%-18s %6.1f %8zu %10.1f %10.1f %10.1f %6.2fx %5.2f-%5.2f %7.2fx %7.2fx %7.2fx\n",
+                base, megabytes, events, our_speed, parser_speed, their_speed, median(paired),
+                lowest, highest, reserved_ratio, used_ratio, rss_ratio);
     std::fflush(stdout);
   }
   return status;

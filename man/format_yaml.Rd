@@ -85,6 +85,10 @@ the fewest digits that read back as the same number, never with an
 exponent.
 \item A vector of any other length, 0 included, is a sequence; its \code{NA}s are
 written \code{~}. So \code{character(0)} is \verb{[]}.
+\item A vector wrapped in \code{\link[=I]{I()}} (class \code{AsIs}) is a sequence whatever its
+length: \code{list(branches = I("main"))} is \verb{branches:} with the item
+\code{- main}, and \code{I(character(0))} is \verb{[]}. The class is not written as a
+tag. (A list in \code{I()} is written as without it.) See One-item lists.
 \item A list without names is a sequence; a list with names a mapping, whose
 names must be distinct ("Duplicate mapping key \code{a}; list names must be
 unique"). A data frame is a named list of columns.
@@ -110,8 +114,8 @@ names are not used.
 tag: \code{"!point"} as \code{!point}, \code{"tag:yaml.org,2002:binary"} and \code{"!!binary"}
 as \code{!!binary}, and any other text not starting with \code{!} as a verbatim tag
 \verb{!<...>}. An empty or blank \code{yaml_tag} writes no tag.
-\item Every other attribute (class, dimensions, levels, names of vectors) is
-ignored: a factor is written as its integer codes, a \code{Date} as the number
+\item Every other attribute (class but \code{AsIs}, dimensions, levels, names of
+vectors) is ignored: a factor is written as its integer codes, a \code{Date} as the number
 of days since 1970-01-01. Convert such values first, for example with
 \code{as.character()}.
 }
@@ -133,7 +137,11 @@ file cannot be written, each followed by \code{quorvel_error} (see
 \itemize{
 \item "Unsupported R type Function for YAML conversion" (functions) and
 "Unsupported R type Other for YAML conversion" (environments, calls,
-complex and raw vectors, S4 objects and the like);
+formulas, complex and raw vectors, S4 objects and the like), with a
+second line that names the first such value by the R code that reaches
+it and says what it is, such as "\code{value$model$call} is a language object
+(class call)" (a name \code{$} cannot take as it is is written \verb{[["my key"]]},
+one that is empty, missing or not printable ASCII by its index \verb{[[2]]});
 \item "Duplicate mapping key \code{a}; list names must be unique";
 \item "\code{yaml_keys} attribute must be a list", "\code{yaml_keys} attribute must have
 the same length as the list", "Invalid \code{yaml_tag} attribute: expected a
@@ -158,6 +166,24 @@ console takes any length);
 out.
 }
 }
+\section{One-item lists}{
+
+\code{\link[=parse_yaml]{parse_yaml()}} simplifies a one-item sequence such as \verb{[main]} to the
+string \code{"main"}, which a plain write gives back as \code{branches: main}: a
+string, where a CI file, a Kubernetes \verb{args:} or a compose \verb{volumes:} needs
+a list. Wrap the values that must stay lists in \code{I()} before writing:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{ci <- read_yaml(".github/workflows/check.yaml")
+ci$on$push$branches <- I(ci$on$push$branches)
+write_yaml(ci, ".github/workflows/check.yaml", preserve = TRUE)
+}\if{html}{\out{</div>}}
+
+In an edit, a value in \code{I()} is equal to a one-item sequence of the
+original (which keeps its bytes), and is written as a sequence where the
+original had a scalar. Reading with \code{simplify = FALSE} keeps every sequence
+a list instead.
+}
+
 \section{Editing}{
 
 With \code{original} (or \code{preserve = TRUE} in \code{write_yaml()}), \code{value} is

@@ -147,8 +147,8 @@ data", "... cannot open file 'x.yaml': No such file or directory"), with
 the connection's description in place of the path;
 \item a syntax error: "YAML parse error: " with the parser's message and the
 byte (from 0), line and column (from 1) where it was found, for example
-"YAML parse error: while parsing a flow sequence, expected ',' or ']' at
-byte 8 line 1 column 9";
+"YAML parse error: unclosed flow sequence at byte 8 line 1 column 9" for
+\verb{a: [1, 2};
 \item a value that does not fit its core tag (\verb{!!int abc}, \verb{!!bool yes}):
 "Unsupported YAML: Encountered an invalid YAML scalar value";
 \item an error raised by a handler, unchanged.

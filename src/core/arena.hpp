@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/block_cache.hpp"
 #include "core/huge_pages.hpp"
 
 namespace quorvel {
@@ -125,16 +126,39 @@ class Arena {
     return reinterpret_cast<void*>(at);
   }
 
+  // A block of the arena's own sizes, which the thread's BlockCache may hold
+  // from an arena released before; any other size is fresh working memory.
+  static bool is_cached_size(std::size_t block) {
+    return block >= kFirstBlock && block <= kLargestBlock && (block & (block - 1)) == 0;
+  }
+
   char* add_block(std::size_t block) {
+    const bool cached = is_cached_size(block);
     // The slot first, so that a failure to grow the list cannot lose the block.
-    blocks_.emplace_back(nullptr, WorkingMemoryRelease{block});
-    blocks_.back().reset(static_cast<char*>(allocate_working_memory(block)));
+    blocks_.emplace_back(nullptr, BlockRelease{block, cached});
+    char* memory = cached ? BlockCache::of_this_thread().take(block) : nullptr;
+    if (memory == nullptr) memory = static_cast<char*>(allocate_working_memory(block));
+    blocks_.back().reset(memory);
     reserved_ += block;
     if (block >= kHugePageAllocation) ++large_blocks_;
     return blocks_.back().get();
   }
 
-  std::vector<std::unique_ptr<char, WorkingMemoryRelease>> blocks_;
+  // Gives a block of the arena's own sizes to the thread's cache, and
+  // releases any other.
+  struct BlockRelease {
+    std::size_t bytes = 0;
+    bool cached = false;
+    void operator()(char* memory) const {
+      if (cached) {
+        BlockCache::of_this_thread().give(memory, bytes);
+      } else {
+        release_working_memory(memory, bytes);
+      }
+    }
+  };
+
+  std::vector<std::unique_ptr<char, BlockRelease>> blocks_;
   char* cursor_ = nullptr;
   std::size_t remaining_ = 0;
   std::size_t next_block_ = kFirstBlock;

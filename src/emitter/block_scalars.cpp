@@ -168,6 +168,29 @@ bool YamlEmitter::try_folded(std::string_view text) {
   return true;
 }
 
+bool YamlEmitter::try_folded_lines(std::string_view text) {
+  // One final line feed is the block's clip chomping; more would be empty
+  // lines at its end, which a folded block does not hold so.
+  const bool final_line_feed = !text.empty() && text.back() == '\n';
+  std::string_view content = final_line_feed ? text.substr(0, text.size() - 1) : text;
+  pieces_.clear();
+  for (std::size_t start = 0;;) {
+    std::size_t feed = content.find('\n', start);
+    std::string_view line =
+        content.substr(start, feed == std::string_view::npos ? feed : feed - start);
+    // Each line must read back as itself: not empty (an empty line is a line
+    // feed of its own), no white space at either end (a more indented line
+    // keeps its line breaks).
+    if (!is_block_line(line)) return false;
+    if (!pieces_.empty()) pieces_.emplace_back();
+    pieces_.push_back(line);
+    if (feed == std::string_view::npos) break;
+    start = feed + 1;
+  }
+  write_block(final_line_feed ? ">" : ">-", pieces_, final_line_feed);
+  return true;
+}
+
 bool YamlEmitter::try_literal(std::string_view text) { return literal_block<false>(text); }
 
 bool YamlEmitter::try_literal_ascii(std::string_view text) { return literal_block<true>(text); }

@@ -41,6 +41,17 @@ enum class EventKind : std::uint8_t {
 // style, anchor id and has_tag each time: the fields below that hold a name,
 // a tag or a text are meaningful only where their comment says, and hold
 // whatever an earlier event left elsewhere.
+// A block scalar's header as the scanner reads it, once: the indicator
+// characters after "|" or ">" (0 to 2 of them), the chomping they give and the
+// indentation indicator (0 for none). The source map keeps it so that an edit
+// needs no second reading of the header text.
+enum class Chomping : std::uint8_t { Clip, Strip, Keep };
+struct BlockHeader {
+  std::uint8_t indicators = 0;
+  Chomping chomping = Chomping::Clip;
+  std::uint8_t indentation = 0;
+};
+
 struct ParseEvent {
   EventKind kind = EventKind::StreamStart;
   // DocumentStart: began with "---"; DocumentEnd: ended with "...".
@@ -61,6 +72,10 @@ struct ParseEvent {
   bool has_tag = false;
   YamlTag tag;            // has_tag: valid until the next event; handle already resolved
   std::string_view text;  // Scalar: the decoded content
+  // Scalar in literal or folded style: its header, and the offset of the "|"
+  // or ">" that begins it (after the properties).
+  BlockHeader block_header;
+  std::size_t block_header_start = 0;
   Span span;
 };
 

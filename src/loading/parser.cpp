@@ -98,6 +98,13 @@ class Parser::Impl {
     throw SyntaxFailure{std::move(error)};
   }
 
+  // A token that no flow collection can hold: the end of the stream or a
+  // document marker (a collection still open there was never closed).
+  static bool ends_documents(const Token& token) {
+    return token.kind == TokenKind::StreamEnd || token.kind == TokenKind::DocumentStart ||
+           token.kind == TokenKind::DocumentEnd;
+  }
+
   // An alias to an anchor not defined before it in its document.
   [[noreturn, gnu::noinline, gnu::cold]] static void fail_unknown_anchor(std::string_view name,
                                                                          const Mark& mark) {
@@ -332,6 +339,10 @@ class Parser::Impl {
   void scalar_event(ParseEvent& event, const Token& token, const Mark& start) {
     event.kind = EventKind::Scalar;
     event.style = token.style;
+    if (token.style == ScalarStyle::Literal || token.style == ScalarStyle::Folded) {
+      event.block_header = token.block_header;
+      event.block_header_start = token.start.offset;
+    }
     event.text = scanner_.text(token.value);
     event.text_borrowed = token.value.pointer != nullptr;
     event.span.start = start;
@@ -575,8 +586,12 @@ class Parser::Impl {
     const Token* token = &scanner_.peek();
     if (token->kind != TokenKind::FlowSequenceEnd) {
       if (!first) {
-        if (token->kind != TokenKind::FlowEntry)
-          fail_in_flow("while parsing a flow sequence, expected ',' or ']'", token->start);
+        if (token->kind != TokenKind::FlowEntry) {
+          fail_in_flow(ends_documents(*token)
+                           ? "unclosed flow sequence"
+                           : "while parsing a flow sequence, expected ',' or ']'",
+                       token->start);
+        }
         scanner_.skip();
         token = &scanner_.peek();
       }
@@ -647,9 +662,12 @@ class Parser::Impl {
     const Token* token = &scanner_.peek();
     if (token->kind != TokenKind::FlowMappingEnd) {
       if (!first) {
-        if (token->kind != TokenKind::FlowEntry)
-          fail_in_flow("while parsing a flow mapping, did not find expected ',' or '}'",
+        if (token->kind != TokenKind::FlowEntry) {
+          fail_in_flow(ends_documents(*token)
+                           ? "unclosed flow mapping"
+                           : "while parsing a flow mapping, did not find expected ',' or '}'",
                        token->start);
+        }
         scanner_.skip();
         token = &scanner_.peek();
       }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "closing_search.hpp"
 #include "core/char_classes.hpp"
 #include "core/compiler.hpp"
+#include "core/line_scan.hpp"
 #include "core/utf8.hpp"
 #include "scanner.hpp"
 
@@ -327,8 +329,7 @@ void Scanner::decode_quoted(Token& token, bool single) {
   auto skip_to_content = [&](std::size_t& breaks) {
     for (;;) {
       if (at_document_indicator())
-        fail_unclosed("while scanning a quoted scalar, found unexpected document indicator",
-                      mark_at(cur_), token.start);
+        fail_unclosed("unclosed quoted scalar", mark_at(cur_), token.start);
       const char* s = cur_;
       while (s < end_ && *s == ' ') ++s;
       const char* t = s;
@@ -341,17 +342,19 @@ void Scanner::decode_quoted(Token& token, bool single) {
       }
       // Continuation lines are indented further than the enclosing block, in a
       // flow collection inside that block too (indent_ is -1 outside blocks).
-      if (t < end_ && s - cur_ <= indent_)
-        fail_unclosed("invalid indentation in quoted scalar", mark_at(t), token.start);
+      if (t < end_ && s - cur_ <= indent_) {
+        fail_unclosed(quoted_scalar_closes_on_line(t, end_, single)
+                          ? "invalid indentation in quoted scalar"
+                          : "unclosed quoted scalar",
+                      mark_at(t), token.start);
+      }
       cur_ = t;
       return;
     }
   };
 
   for (;;) {
-    if (cur_ >= end_)
-      fail_unclosed("while scanning a quoted scalar, found unexpected end of stream", mark_at(cur_),
-                    token.start);
+    if (cur_ >= end_) fail_unclosed("unclosed quoted scalar", mark_at(cur_), token.start);
     char c = *cur_;
     if (c == quote) {
       if (single && cur_ + 1 < end_ && cur_[1] == '\'') {
@@ -466,7 +469,8 @@ std::ptrdiff_t Scanner::detect_block_indent(const Token& token) {
 void Scanner::scan_block(Token& token, bool literal) {
   token.start = here_;
   ++cur_;
-  int chomping = 0;  // -1 strip, 0 clip, +1 keep
+  const char* const header = cur_;  // the indicators begin here
+  int chomping = 0;                 // -1 strip, 0 clip, +1 keep
   std::ptrdiff_t increment = 0;
   for (int i = 0; i < 2; ++i) {
     char c = at(0);
@@ -480,6 +484,10 @@ void Scanner::scan_block(Token& token, bool literal) {
       ++cur_;
     }
   }
+  token.block_header.indicators = static_cast<std::uint8_t>(cur_ - header);
+  token.block_header.chomping =
+      chomping > 0 ? Chomping::Keep : (chomping < 0 ? Chomping::Strip : Chomping::Clip);
+  token.block_header.indentation = static_cast<std::uint8_t>(increment);
   if (cur_ < end_ && !is_blankz(*cur_) && *cur_ != '#')
     fail_here("while scanning a block scalar, did not find expected comment or line break");
   skip_line_end("while scanning a block scalar, did not find expected comment or line break");
@@ -521,8 +529,7 @@ void Scanner::scan_block(Token& token, bool literal) {
       cur_ = line;
       break;
     }
-    const char* e = s;
-    while (e < end_ && !is_break(*e)) ++e;
+    const char* e = find_line_break(s, end_);
     bool more_indented = *s == ' ' || *s == '\t';
     if (have_content && !literal && !previous_more_indented && !more_indented) {
       if (pending == 1) {

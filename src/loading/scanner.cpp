@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "closing_search.hpp"
 #include "core/char_classes.hpp"
 #include "core/limits.hpp"
+#include "core/line_scan.hpp"
 #include "core/utf8.hpp"
 #include "text_check.hpp"
 
@@ -68,6 +70,27 @@ constexpr LayoutBytes kLayoutBytes;
 
 }  // namespace
 
+namespace {
+
+// The token queue and scratch buffer of the last scanner that ended on this
+// thread, for the next one: a load of a small text would otherwise grow both
+// from nothing and fault their fresh pages in again each time (the queue grows
+// to a few hundred tokens before its first compaction). Storage beyond the
+// caps goes back to the system as before.
+struct SpareScannerStorage {
+  static constexpr std::size_t kMaxTokens = 4096;
+  static constexpr std::size_t kMaxScratchBytes = std::size_t{1} << 20;
+  std::vector<Token> tokens;
+  std::string scratch;
+};
+
+SpareScannerStorage& spare_scanner_storage() {
+  thread_local SpareScannerStorage spare;
+  return spare;
+}
+
+}  // namespace
+
 Scanner::Scanner(std::string_view input)
     : begin_(input.data()),
       end_(input.data() + input.size()),
@@ -78,7 +101,21 @@ Scanner::Scanner(std::string_view input)
       ascii_end_(input.data()),
       checked_end_(input.data()) {
   simple_keys_.emplace_back();
-  tokens_.resize(16);
+  SpareScannerStorage& spare = spare_scanner_storage();
+  tokens_.swap(spare.tokens);
+  scratch_.swap(spare.scratch);
+  scratch_.clear();
+  if (tokens_.size() < 16) tokens_.resize(16);
+  capacity_ = tokens_.size();
+}
+
+Scanner::~Scanner() {
+  SpareScannerStorage& spare = spare_scanner_storage();
+  if (tokens_.size() <= SpareScannerStorage::kMaxTokens && tokens_.size() > spare.tokens.size())
+    tokens_.swap(spare.tokens);
+  if (scratch_.capacity() <= SpareScannerStorage::kMaxScratchBytes &&
+      scratch_.capacity() > spare.scratch.capacity())
+    scratch_.swap(spare.scratch);
 }
 
 void Scanner::compact() {
@@ -444,7 +481,7 @@ void Scanner::scan_to_next_token() {
     if (cur_ < end_ && *cur_ == '#') {
       if (cur_ != line_start_ && !is_blank(cur_[-1]) && last_line_ == line_)
         fail_here("comments must be separated from other tokens by whitespace");
-      while (cur_ < end_ && !is_break(*cur_)) ++cur_;
+      cur_ = find_line_break(cur_, end_);
     }
     if (cur_ < end_ && is_break(*cur_)) {
       skip_break();
@@ -494,8 +531,13 @@ void Scanner::check_line_layout() {
   while (p < cur_ && *p == ' ') ++p;
   std::ptrdiff_t spaces = p - line_start_;
   if (!flows_.empty()) {
-    if (spaces <= indent_)
-      fail_unclosed("invalid indentation in flow construct", mark_at(cur_), flows_.back().opening);
+    if (spaces <= indent_) {
+      const char* message = flow_collection_closes_on_line(cur_, end_)
+                                ? "invalid indentation in flow construct"
+                            : flows_.back().mapping ? "unclosed flow mapping"
+                                                    : "unclosed flow sequence";
+      fail_unclosed(message, mark_at(cur_), flows_.back().opening);
+    }
   } else if (p < cur_ && spaces <= indent_) {
     fail("tab cannot be used as indentation", mark_at(p));
   }
@@ -606,7 +648,7 @@ void Scanner::skip_line_end(const char* message) {
   while (cur_ < end_ && is_blank(*cur_)) ++cur_;
   if (cur_ < end_ && *cur_ == '#') {
     if (!is_blank(cur_[-1])) fail_here(message);
-    while (cur_ < end_ && !is_break(*cur_)) ++cur_;
+    cur_ = find_line_break(cur_, end_);
   }
   if (cur_ < end_ && !is_break(*cur_)) fail_here(message);
 }

@@ -80,6 +80,8 @@ struct Token {
   // (kKeyBefore), both at this token's start. Setting a flag costs nothing
   // where inserting a token into the queue would move the ones after it.
   std::uint8_t before = 0;
+  // Scalar in literal or folded style: its header (set by that scan only).
+  BlockHeader block_header;
   Mark start;
   Mark end;
   // Scalar: the decoded text; Alias, Anchor: the name; Tag: the suffix;
@@ -98,6 +100,10 @@ inline bool has_handle(const Token& token) {
 class Scanner {
  public:
   explicit Scanner(std::string_view input);
+  // Leaves its queue and scratch storage to the thread's next scanner.
+  ~Scanner();
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
 
   // The next token, scanning as far as needed to know it. The reference is
   // valid until the next peek() or skip().

@@ -11,6 +11,7 @@
 #include "emitter/yaml_emitter.hpp"
 #include "r_to_yaml/r_access.hpp"
 #include "r_to_yaml/size_estimate.hpp"
+#include "r_to_yaml/unsupported_place.hpp"
 #include "r_to_yaml/value_tree.hpp"
 #include "r_to_yaml/value_writer.hpp"
 
@@ -25,7 +26,8 @@ Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width,
   RValueWriter writer(emitter, converter);
   if (!multi) {
     emitter.begin_document();
-    if (!writer.write_document(value)) return writer.take_error();
+    if (!writer.write_document(value))
+      return with_unsupported_place(writer.take_error(), value, false);
   } else {
     if (!require_list(value))
       return CallError::message(ErrorClass::Argument, "`value` must be a list when `multi = TRUE`");
@@ -41,7 +43,8 @@ Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width,
     if (count == 0) return TextSink();
     for (R_xlen_t i = 0; i < count; ++i) {
       emitter.begin_document();
-      if (!writer.write_document(VECTOR_ELT(value, i))) return writer.take_error();
+      if (!writer.write_document(VECTOR_ELT(value, i)))
+        return with_unsupported_place(writer.take_error(), value, true);
       emitter.write_newline();
     }
   }

@@ -21,6 +21,7 @@
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
 #include "r_interface/r_values.hpp"
+#include "r_to_yaml/edit_format.hpp"
 #include "routines/load_steps.hpp"
 #include "routines/routine_framing.hpp"
 #include "routines/routines.h"
@@ -301,6 +302,65 @@ Result<SEXP> source_map_children(SEXP pointer, SEXP index) {
   return values.value().release();
 }
 
+// The header of block scalar node `index` (from 1) as the scanner read it:
+// c(start, end, line_end, chomping, indentation), offsets from 0: the "|" or
+// ">", the end of its indicators, the end of its line after the line feed
+// (its comment, if any, lies between); chomping 0 clip, 1 strip, 2 keep; the
+// indentation indicator or 0. NULL for a node that is no block scalar.
+Result<SEXP> source_map_block_header(SEXP pointer, SEXP index) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
+      static_cast<std::size_t>(INTEGER(index)[0]) > map.nodes.size())
+    return CallError::message("node index out of range");
+  const MappedBlockHeader* header =
+      map.block_header_of(static_cast<std::size_t>(INTEGER(index)[0] - 1));
+  if (header == nullptr) return R_NilValue;
+  std::string_view text = original.value()->documents.source;
+  std::size_t feed = text.find('\n', header->end);
+  std::size_t line_end = feed == std::string_view::npos ? text.size() : feed + 1;
+  Result<ProtectedObject> values = allocate_vector(INTSXP, 5);
+  if (!values) return values.take_error();
+  int* cells = INTEGER(values.value().get());
+  cells[0] = as_int(header->start);
+  cells[1] = as_int(header->end);
+  cells[2] = as_int(static_cast<std::int64_t>(line_end));
+  cells[3] = static_cast<int>(header->chomping);
+  cells[4] = header->indentation;
+  return values.value().release();
+}
+
+// What each of the nodes `indices` (from 1) reads as where it is an
+// untagged, unanchored plain scalar, by the core schema as the load resolves
+// it: 0 null, 1 boolean, 2 integer, 3 floating point, 4 string; NA for any
+// other node.
+Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
+  const R_xlen_t count = XLENGTH(indices);
+  const int* wanted = INTEGER(indices);
+  for (R_xlen_t k = 0; k < count; ++k)
+    if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > map.nodes.size())
+      return CallError::message("node index out of range");
+  std::string_view text = original.value()->documents.source;
+  Result<ProtectedObject> kinds = allocate_vector(INTSXP, static_cast<std::size_t>(count));
+  if (!kinds) return kinds.take_error();
+  int* out = INTEGER(kinds.value().get());
+  for (R_xlen_t k = 0; k < count; ++k) {
+    const MappedNode& node = map.nodes[static_cast<std::size_t>(wanted[k] - 1)];
+    out[k] = NA_INTEGER;
+    if (node.kind != MappedKind::Scalar || node.style != MappedStyle::Plain || node.has_tag ||
+        node.has_anchor || node.end <= node.start)
+      continue;
+    out[k] =
+        static_cast<int>(resolve_plain_scalar(text.substr(node.start, node.end - node.start)).kind);
+  }
+  return kinds.value().release();
+}
+
 // The aliases (`which` "alias") or the anchored nodes ("anchor") of the whole
 // map, from 1, in document order.
 Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
@@ -438,6 +498,47 @@ Result<SEXP> splice_text(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
   return release_result(make_string(result));
 }
 
+// The text of `value` for one place of an edit (format_for_edit): `style` is
+// a scalar style as the map numbers them (MappedStyle; any other number lets
+// the emitter choose), `flow` and `key` the place. NULL where the place cannot
+// hold the value in that style.
+Result<SEXP> edit_text(SEXP value, SEXP style_argument, SEXP flow_argument, SEXP key_argument,
+                       SEXP width_argument) {
+  Result<bool> flow = decode_flag(flow_argument);
+  if (!flow) return flow.take_error();
+  Result<bool> key = decode_flag(key_argument);
+  if (!key) return key.take_error();
+  Result<WidthLimit> width = decode_width(width_argument);
+  if (!width) return width.take_error();
+  if (TYPEOF(style_argument) != INTSXP || XLENGTH(style_argument) != 1)
+    return CallError::message("`style` must be one integer");
+  StringStyle style = StringStyle::Any;
+  switch (INTEGER(style_argument)[0]) {
+    case static_cast<int>(MappedStyle::Plain):
+      style = StringStyle::Plain;
+      break;
+    case static_cast<int>(MappedStyle::SingleQuoted):
+      style = StringStyle::SingleQuoted;
+      break;
+    case static_cast<int>(MappedStyle::DoubleQuoted):
+      style = StringStyle::DoubleQuoted;
+      break;
+    case static_cast<int>(MappedStyle::Literal):
+      style = StringStyle::Literal;
+      break;
+    case static_cast<int>(MappedStyle::Folded):
+      style = StringStyle::Folded;
+      break;
+    default:
+      break;
+  }
+  Result<std::optional<std::string>> text =
+      format_for_edit(value, style, flow.value(), key.value(), width.value());
+  if (!text) return text.take_error().classed_if_unset(ErrorClass::Format);
+  if (!text.value()) return R_NilValue;
+  return release_result(make_string(*text.value()));
+}
+
 // Frees the original `pointer` holds (its copy, map and trees) once the edit
 // is done with it, instead of whenever R collects the pointer: a large
 // original holds several times its text's size.
@@ -498,6 +599,18 @@ NativeResult source_map_which_body(SEXP map, SEXP which) {
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
   return quorvel::run_routine(
       [&] { return quorvel::splice_text(text, starts, ends, replacements); });
+}
+
+NativeResult source_map_block_header_body(SEXP map, SEXP index) {
+  return quorvel::run_routine([&] { return quorvel::source_map_block_header(map, index); });
+}
+
+NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices) {
+  return quorvel::run_routine([&] { return quorvel::source_map_plain_kinds(map, indices); });
+}
+
+NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {
+  return quorvel::run_routine([&] { return quorvel::edit_text(value, style, flow, key, width); });
 }
 
 NativeResult release_original_body(SEXP original) {

@@ -135,6 +135,18 @@ static SEXP write_text_native(SEXP path, SEXP text) {
   return finish_call(write_text_body(path, text));
 }
 
+static SEXP source_map_block_header_native(SEXP map, SEXP index) {
+  return finish_call(source_map_block_header_body(map, index));
+}
+
+static SEXP source_map_plain_kinds_native(SEXP map, SEXP indices) {
+  return finish_call(source_map_plain_kinds_body(map, indices));
+}
+
+static SEXP edit_text_native(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {
+  return finish_call(edit_text_body(value, style, flow, key, width));
+}
+
 static SEXP release_original_native(SEXP original) {
   return finish_call(release_original_body(original));
 }
@@ -155,6 +167,10 @@ static const R_CallMethodDef call_routines[] = {
     {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
     {"write_text_native", (DL_FUNC)(void (*)(void)) & write_text_native, 2},
     {"release_original_native", (DL_FUNC)(void (*)(void)) & release_original_native, 1},
+    {"source_map_block_header_native", (DL_FUNC)(void (*)(void)) & source_map_block_header_native,
+     2},
+    {"source_map_plain_kinds_native", (DL_FUNC)(void (*)(void)) & source_map_plain_kinds_native, 2},
+    {"edit_text_native", (DL_FUNC)(void (*)(void)) & edit_text_native, 5},
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {

@@ -32,9 +32,14 @@ NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to);
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
 NativeResult source_map_children_body(SEXP map, SEXP index);
 NativeResult source_map_which_body(SEXP map, SEXP field);
+NativeResult source_map_block_header_body(SEXP map, SEXP index);
+NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices);
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
 NativeResult write_text_body(SEXP path, SEXP text);
 NativeResult release_original_body(SEXP original);
+/* The text of a value for one place of an edit: flow style, or a string in
+ * the style of the scalar it replaces. */
+NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width);
 /* The steps of R_init_quorvel, in their order: make the shared unwind token,
  * cache path.expand, register the routines, switch dynamic lookup off, force
  * symbols, then initialise_body. */

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loading/load.hpp"
@@ -436,6 +437,39 @@ TEST(LoadYamlDocuments, HostileInputsFailCleanlyOrLoad) {
     if (c.first_size > 0) {
       EXPECT_EQ(documents.roots[0].size(), c.first_size) << c.name;
     }
+  }
+}
+
+// A scanner leaves its token queue and scratch text to the next one on its
+// thread: a load after another, whose queue compacted many times and whose
+// scratch held folded, escaped and block text and tag handles, reads exactly
+// what the same text gives on a fresh thread.
+TEST(LoadYamlDocuments, ALoadAfterAnotherReadsAsOnAFreshThread) {
+  std::string busy = "%TAG !e! tag:example.com,2000:\n---\n";
+  for (int i = 0; i < 600; ++i)
+    busy += "k" + std::to_string(i) + ": !e!t \"a\\tb\n  c\"\nl" + std::to_string(i) +
+            ": |\n  line\n  more\nf" + std::to_string(i) + ": plain\n  folded " +
+            std::to_string(i) + "\n";
+  const std::vector<std::string> texts = {
+      "a: \"x\\ny\"\nb: |\n  z\n",
+      "- 'it''s'\n- >\n  p\n  q\n- !!str [1, {c: d}]\n",
+      "",
+  };
+  auto load = [](const std::string& text) {
+    LoadedDocuments documents;
+    LoadOptions options;
+    options.multi = true;
+    std::string error;
+    EXPECT_TRUE(load_yaml_documents(text, options, documents, error)) << error;
+    return describe_all(documents.roots);
+  };
+  for (const std::string& text : texts) {
+    std::vector<std::string> fresh;
+    std::thread([&] { fresh = load(text); }).join();
+    std::vector<std::string> busy_alone = load(busy);
+    ASSERT_EQ(busy_alone.size(), 1u);
+    EXPECT_EQ(load(text), fresh) << text;
+    EXPECT_EQ(load(busy), busy_alone);
   }
 }
 

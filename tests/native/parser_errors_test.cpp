@@ -34,19 +34,18 @@ const testing_support::Rejected kErrorCases[] = {
     //     ^
     {"a\n  b: c", "mapping values are not allowed in this context", 5, 2, 4},
     //      ^ (line 2: a two-line key)
-    {"[a, b", "while parsing a flow sequence, expected ',' or ']'", 5, 1, 6},
+    {"[a, b", "unclosed flow sequence", 5, 1, 6},
     //      ^
-    {"{a: 1", "while parsing a flow mapping, did not find expected ',' or '}'", 5, 1, 6},
+    {"{a: 1", "unclosed flow mapping", 5, 1, 6},
     //      ^
     {"[ , ]", "while parsing a node, did not find expected node content", 2, 1, 3},
     //   ^
     {"- a\n- b\nc: d", "while parsing a block collection, did not find expected '-' indicator", 8,
      3, 1},
     //          ^ (line 3)
-    {"\"abc", "while scanning a quoted scalar, found unexpected end of stream", 4, 1, 5},
+    {"\"abc", "unclosed quoted scalar", 4, 1, 5},
     //     ^
-    {"\"a\n---\nb\"", "while scanning a quoted scalar, found unexpected document indicator", 3, 2,
-     1},
+    {"\"a\n---\nb\"", "unclosed quoted scalar", 3, 2, 1},
     //    ^ (line 2)
     {"foo: \"bar\n\tbaz\"", "invalid indentation in quoted scalar", 11, 2, 2},
     {"foo: [\"bar\nbaz\"]", "invalid indentation in quoted scalar", 11, 2, 1},
@@ -121,6 +120,33 @@ const testing_support::Rejected kErrorCases[] = {
     {"a: 1\nb\n", "simple key expect ':'", 5, 2, 1},
 };
 
+// A quoted scalar or flow collection met by a line indented too little is
+// unclosed unless it closes on that line; then the fault is the indentation.
+// The position is the line's first character, as for any indentation fault.
+const testing_support::Rejected kUnclosedCases[] = {
+    {"a: 'abc\nb: 1", "unclosed quoted scalar", 8, 2, 1},
+    {"a: \"abc\nb: \"x\"", "unclosed quoted scalar", 8, 2, 1},  // a quote that opens one
+    {"a: \"x\\\"\nb: 1", "unclosed quoted scalar", 8, 2, 1},    // an escaped quote
+    {"a: 'it''s\nb: 1", "unclosed quoted scalar", 10, 2, 1},    // a doubled quote
+    {"a: [x, 'y\nb: 1", "unclosed quoted scalar", 10, 2, 1},
+    {"a: {x: 1\nb: 2", "unclosed flow mapping", 9, 2, 1},
+    {"a: [x, [y]\nb: 2", "unclosed flow sequence", 11, 2, 1},      // the inner one closed
+    {"a:\n  b: [\n  c # ]", "unclosed flow sequence", 12, 3, 3},   // a bracket in a comment
+    {"a:\n  b: [\n  ']', c", "unclosed flow sequence", 12, 3, 3},  // a bracket in quotes
+    {"[a\n---\nb", "unclosed flow sequence", 3, 2, 1},
+    {"{a: 1\n...\n", "unclosed flow mapping", 6, 2, 1},
+    {"a:\n  b: [\n  don't]", "invalid indentation in flow construct", 12, 3, 3},
+    {"a:\n  b: [\n  '[', {c: d}]", "invalid indentation in flow construct", 12, 3, 3},
+    {"a:\n  b: 'x\n  y'", "invalid indentation in quoted scalar", 13, 3, 3},
+    {"a:\n  b: \"x\n  y\\\"\" # c", "invalid indentation in quoted scalar", 13, 3, 3},
+    {"k: [a, [b] c]", "while parsing a flow sequence, expected ',' or ']'", 11, 1, 12},
+    {"{a: 1 ]", "while parsing a flow mapping, did not find expected ',' or '}'", 6, 1, 7},
+};
+
+TEST(ParserErrors, UnclosedConstructsAreToldFromBadIndentation) {
+  for (const testing_support::Rejected& c : kUnclosedCases) testing_support::expect_rejected(c);
+}
+
 TEST(ParserErrors, MessageAndPositionOfEachFault) {
   for (const testing_support::Rejected& c : kErrorCases) testing_support::expect_rejected(c);
 }
@@ -157,8 +183,7 @@ TEST(ParserErrors, FormattedText) {
   ParseRun run = parse_all("[a");
   ASSERT_FALSE(run.ok);
   EXPECT_EQ(format_parse_error(run.error),
-            "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 2 line 1 "
-            "column 3");
+            "YAML parse error: unclosed flow sequence at byte 2 line 1 column 3");
   ParseRun first = parse_all("@");
   EXPECT_EQ(format_parse_error(first.error),
             "YAML parse error: unexpected character: `@' at byte 0 line 1 column 1");

@@ -1,9 +1,10 @@
 # The first line of a condition's message when it is a parse or value error,
-# whose later lines show the text (checked by test-errors.R); the whole
-# message of any other condition.
+# whose later lines show the text (checked by test-errors.R), or a format
+# error, whose second line may say where the value sits (test-format-types.R);
+# the whole message of any other condition.
 headline <- function(condition) {
   message <- conditionMessage(condition)
-  if (inherits(condition, c("quorvel_parse_error", "quorvel_value_error")))
+  if (inherits(condition, c("quorvel_parse_error", "quorvel_value_error", "quorvel_format_error")))
     message <- sub("\n.*", "", message)
   message
 }

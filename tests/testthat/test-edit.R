@@ -80,7 +80,7 @@ test_that("edits keep every byte outside the changed nodes", {
     "a scalar turned collection keeps the line's comment" = list(
       edit = function(v) { v$url <- c("x", "w"); v },
       expected = replace_line("url: https://example.org   # the site\n",
-                              "url: # the site\n  - x\n  - w\n"))
+                              "url:   # the site\n  - x\n  - w\n"))
   )
   for (label in names(cases)) {
     edited <- cases[[label]]$edit(x)
@@ -218,8 +218,17 @@ test_that("changes no splice can express rewrite the smallest enclosing node", {
     "an entry removed, then a value flow style cannot hold: the flow mapping is rewritten" =
       list(
         original = "keep: 1   # k\nm: {x: 1, y: 2}\nother: 2  # o\n",
-        edit = function(v) { v$m$x <- NULL; v$m$y <- structure("v", yaml_tag = "!t"); v },
-        expected = "keep: 1   # k\nm:\n  \"y\": !t v\nother: 2  # o\n", how = "splices"),
+        edit = function(v) {
+          v$m$x <- NULL
+          v$m$y <- structure(list("v"), yaml_keys = list(c(1L, 2L)))
+          v
+        },
+        expected = "keep: 1   # k\nm:\n  \"y\":\n    ? - 1\n      - 2\n    : v\nother: 2  # o\n",
+        how = "splices"),
+    "an entry removed, then a tagged value: flow style holds it" = list(
+      original = "keep: 1   # k\nm: {x: 1, y: 2}\nother: 2  # o\n",
+      edit = function(v) { v$m$x <- NULL; v$m$y <- structure("v", yaml_tag = "!t"); v },
+      expected = "keep: 1   # k\nm: {y: !t v}\nother: 2  # o\n", how = "splices"),
     "an empty key inside a compact item: the document is rewritten" = list(
       original = "# kept\n- ? : x\n",
       edit = function(v) { v[[1]][[1]] <- "y"; v },

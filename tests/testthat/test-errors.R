@@ -18,16 +18,16 @@ test_that("every error is classed, carries its fields and keeps its first line",
   rows <- list(
     unclosed_bracket = list(
       function() parse_yaml("a: [1, 2"), "parse", position(1, 9, 8),
-      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 8 line 1 column 9"),
+      "YAML parse error: unclosed flow sequence at byte 8 line 1 column 9"),
     unclosed_brace = list(
       function() parse_yaml("a: {x: 1"), "parse", position(1, 9, 8),
-      "YAML parse error: while parsing a flow mapping, did not find expected ',' or '}' at byte 8 line 1 column 9"),
+      "YAML parse error: unclosed flow mapping at byte 8 line 1 column 9"),
     unclosed_double_quote = list(
       function() parse_yaml("a: \"abc"), "parse", position(1, 8, 7),
-      "YAML parse error: while scanning a quoted scalar, found unexpected end of stream at byte 7 line 1 column 8"),
+      "YAML parse error: unclosed quoted scalar at byte 7 line 1 column 8"),
     unclosed_single_quote = list(
       function() parse_yaml("a: 'abc\nb: 1"), "parse", position(2, 1, 8),
-      "YAML parse error: invalid indentation in quoted scalar at byte 8 line 2 column 1"),
+      "YAML parse error: unclosed quoted scalar at byte 8 line 2 column 1"),
     bad_indentation = list(
       function() parse_yaml("a: 1\n b: 2"), "parse", position(2, 3, 7),
       "YAML parse error: mapping values are not allowed in this context at byte 7 line 2 column 3"),
@@ -42,10 +42,10 @@ test_that("every error is classed, carries its fields and keeps its first line",
       "YAML parse error: recursion limit exceeded at byte 255 line 1 column 256"),
     in_a_file = list(
       function() read_yaml(bad_file), "parse", position(3, 1, 14, bad_file),
-      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 14 line 3 column 1"),
+      "YAML parse error: unclosed flow sequence at byte 14 line 3 column 1"),
     debug_dump = list(
       function() dbg_yaml("[1"), "parse", position(1, 3, 2),
-      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 2 line 1 column 3"),
+      "YAML parse error: unclosed flow sequence at byte 2 line 1 column 3"),
     invalid_int = list(
       function() parse_yaml("a: !!int abc"), "value", position(1, 10, 9),
       "Unsupported YAML: Encountered an invalid YAML scalar value"),
@@ -148,7 +148,7 @@ test_that("parse and value errors show the text after the first line", {
   long <- paste0("k: ", strrep("x", 200), ": z")
   rows <- list(
     list(function() parse_yaml("a: [1, 2"), c(
-      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 8 line 1 column 9",
+      "YAML parse error: unclosed flow sequence at byte 8 line 1 column 9",
       "1: a: [1, 2",
       "           ^",
       "The `[` it belongs to opened at line 1 column 4:",
@@ -156,7 +156,7 @@ test_that("parse and value errors show the text after the first line", {
       "      ^")),
     # The file, and the opening on an earlier line.
     list(function() read_yaml(path), c(
-      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 14 line 3 column 1",
+      "YAML parse error: unclosed flow sequence at byte 14 line 3 column 1",
       paste0("File: ", path),
       "3: ",
       "   ^",
@@ -164,14 +164,14 @@ test_that("parse and value errors show the text after the first line", {
       "2: b: [x, y",
       "      ^")),
     list(function() parse_yaml(c("a: 1", "b: {x: 1", "c: 2")), c(
-      "YAML parse error: invalid indentation in flow construct at byte 14 line 3 column 1",
+      "YAML parse error: unclosed flow mapping at byte 14 line 3 column 1",
       "3: c: 2",
       "   ^",
       "The `{` it belongs to opened at line 2 column 4:",
       "2: b: {x: 1",
       "      ^")),
     list(function() parse_yaml("a: \"abc\nb: 1"), c(
-      "YAML parse error: invalid indentation in quoted scalar at byte 8 line 2 column 1",
+      "YAML parse error: unclosed quoted scalar at byte 8 line 2 column 1",
       "2: b: 1",
       "   ^",
       "The `\"` it belongs to opened at line 1 column 4:",
@@ -197,7 +197,7 @@ test_that("parse and value errors show the text after the first line", {
       paste0("1: k: ", strrep("x", 69), "..."),
       "      ^")),
     list(function() parse_yaml(paste0("[", strrep("x", 200))), c(
-      "YAML parse error: while parsing a flow sequence, expected ',' or ']' at byte 201 line 1 column 202",
+      "YAML parse error: unclosed flow sequence at byte 201 line 1 column 202",
       paste0("1: ...", strrep("x", 72)),
       paste0(strrep(" ", 78), "^"),
       "The `[` it belongs to opened at line 1 column 1:",

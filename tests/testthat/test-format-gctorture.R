@@ -29,5 +29,6 @@ test_that("formatting keeps every string it reads alive under gctorture", {
   expect_identical(text, expected)
   expect_identical(several, "---\n- \"1\"\n- \"2\"\n---\na: b\n")
   expect_identical(readLines(path, encoding = "UTF-8"), c("---", strsplit(expected, "\n")[[1]]))
-  expect_identical(failed, "Unsupported R type Other for YAML conversion")
+  expect_identical(failed, paste0("Unsupported R type Other for YAML conversion\n",
+                                  "`value$bad` is an environment (class environment)"))
 })

@@ -25,6 +25,35 @@ test_that("atomic vectors become scalars at length 1 and sequences otherwise", {
   }
 })
 
+test_that("a vector or list wrapped in I() is a sequence whatever its length", {
+  cases <- list(
+    list(list(branches = I("main")), "branches:\n  - main"),
+    list(I("main"), "- main"),
+    list(I(TRUE), "- true"), list(I(7L), "- 7"), list(I(2.5), "- 2.5"), list(I(NA), "- ~"),
+    list(I(NA_character_), "- ~"), list(I(factor("x")), "- 1"),
+    list(I(character(0)), "[]"), list(I(integer(0)), "[]"), list(list(a = I(logical(0))), "a: []"),
+    list(I(c("a", "b")), "- a\n- b"),
+    list(I(list("x")), "- x"), list(I(list()), "[]"), list(list(a = I(list(I(1L)))), "a:\n  - - 1"),
+    # Names still make a mapping, and the class is not written as a tag.
+    list(I(list(k = "v")), "k: v"),
+    list(list(args = structure(I("--verbose"), yaml_tag = "!flags")), "args: !flags\n  - --verbose"),
+    list(structure(list("v"), yaml_keys = list(I("k"))), "? - k\n: v")
+  )
+  for (case in cases) {
+    expect_identical(format_yaml(case[[1]]), case[[2]], info = label_of(case[[1]]))
+  }
+  # It reads back as a one-item list without simplifying, and as the string with.
+  text <- format_yaml(list(volumes = I("./data:/data")))
+  expect_identical(parse_yaml(text, simplify = FALSE), list(volumes = list("./data:/data")))
+  expect_identical(parse_yaml(text), list(volumes = "./data:/data"))
+  expect_identical(format_yaml(list(list(a = I("x")), list(b = 1L)), multi = TRUE),
+                   "---\na:\n  - x\n---\nb: 1\n")
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  write_yaml(list(args = I("run")), path)
+  expect_identical(readLines(path), c("---", "args:", "  - run"))
+})
+
 test_that("lists become sequences, or mappings by their names or yaml_keys", {
   cases <- list(
     list(list(1, "a"), "- 1.0\n- a"),
@@ -179,6 +208,72 @@ test_that("multi writes each element of an unnamed list as a document", {
     "function, one document" = list(call = function() format_yaml(mean),
                                     message = "Unsupported R type Function for YAML conversion")
   ))
+})
+
+test_that("a value that cannot be written is named by where it sits and what it is", {
+  setClass("QuorvelPoint", representation(x = "numeric"), where = environment())
+  function_line <- "Unsupported R type Function for YAML conversion"
+  other_line <- "Unsupported R type Other for YAML conversion"
+  odd_names <- function(name) setNames(list(1, quote(x)), c("a", name))
+  # value, multi, first line, second line
+  cases <- list(
+    list(list(model = list(call = quote(lm(y ~ x)))), FALSE, other_line,
+         "`value$model$call` is a language object (class call)"),
+    list(mean, FALSE, function_line, "`value` is a function (class function)"),
+    list(list(1, list(f = sum)), FALSE, function_line, "`value[[2]]$f` is a function (class function)"),
+    list(list(a = new.env()), FALSE, other_line, "`value$a` is an environment (class environment)"),
+    list(list(a = structure(new.env(), class = c("Model", "R6"))), FALSE, other_line,
+         "`value$a` is an environment (class Model, R6)"),
+    list(list(z = c(1i, 2i)), FALSE, other_line, "`value$z` is a complex vector (class complex)"),
+    list(list(m = matrix(1i, 2, 2)), FALSE, other_line,
+         "`value$m` is a complex vector (class matrix, array)"),
+    list(list(bytes = as.raw(1:3)), FALSE, other_line, "`value$bytes` is a raw vector (class raw)"),
+    list(list(p = new("QuorvelPoint", x = 1)), FALSE, other_line,
+         "`value$p` is an S4 object (class QuorvelPoint)"),
+    list(list(f = y ~ x), FALSE, other_line, "`value$f` is a language object (class formula)"),
+    list(list(test = quote(if (a) b)), FALSE, other_line, "`value$test` is a language object (class if)"),
+    list(list(s = as.name("x")), FALSE, other_line, "`value$s` is a symbol (class name)"),
+    list(list(e = expression(1)), FALSE, other_line, "`value$e` is an expression vector (class expression)"),
+    list(list(p = pairlist(a = 1)), FALSE, other_line, "`value$p` is a pairlist (class pairlist)"),
+    # Names that `$` cannot take as they are, and names not shown.
+    list(odd_names("my key"), FALSE, other_line, "`value[[\"my key\"]]` is a symbol (class name)"),
+    list(odd_names("if"), FALSE, other_line, "`value[[\"if\"]]` is a symbol (class name)"),
+    list(odd_names("2nd"), FALSE, other_line, "`value[[\"2nd\"]]` is a symbol (class name)"),
+    list(odd_names(".x_1"), FALSE, other_line, "`value$.x_1` is a symbol (class name)"),
+    list(odd_names(""), FALSE, other_line, "`value[[2]]` is a symbol (class name)"),
+    list(odd_names(NA), FALSE, other_line, "`value[[2]]` is a symbol (class name)"),
+    list(odd_names("say \"hi\""), FALSE, other_line, "`value[[2]]` is a symbol (class name)"),
+    list(odd_names("caf\u00e9"), FALSE, other_line, "`value[[2]]` is a symbol (class name)"),
+    list(odd_names("a\nb"), FALSE, other_line, "`value[[2]]` is a symbol (class name)"),
+    # A list with keys of its own: each key is met before its value.
+    list(structure(list(1, sum), yaml_keys = list("a", "b")), FALSE, function_line,
+         "`value[[2]]` is a function (class function)"),
+    list(structure(list(1, 2), yaml_keys = list("a", sum)), FALSE, function_line,
+         "`attr(value, \"yaml_keys\")[[2]]` is a function (class function)"),
+    list(list(a = structure(list(new.env()), yaml_keys = list(mean))), FALSE, function_line,
+         "`attr(value$a, \"yaml_keys\")[[1]]` is a function (class function)"),
+    # The first in the order written, behind a tagged list; documents by index.
+    list(list(a = 1, b = structure(list(sum, new.env()), yaml_tag = "!t")), FALSE, function_line,
+         "`value$b[[1]]` is a function (class function)"),
+    list(list(list(ok = 1), list(a = new.env())), TRUE, other_line,
+         "`value[[2]]$a` is an environment (class environment)")
+  )
+  for (case in cases) {
+    message <- tryCatch(format_yaml(case[[1]], multi = case[[2]]), quorvel_format_error = conditionMessage)
+    expect_identical(message, paste0(case[[3]], "\n", case[[4]]), info = case[[4]])
+  }
+  # The same through write_yaml, with or without `preserve`, and an edit.
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  writeLines("a: 1", path)
+  expected <- paste0(function_line, "\n`value$a$b` is a function (class function)")
+  value <- list(a = list(b = sum))
+  expect_identical(tryCatch(write_yaml(value, path), error = conditionMessage), expected)
+  expect_identical(tryCatch(write_yaml(value, path, preserve = TRUE), error = conditionMessage),
+                   expected)
+  expect_identical(tryCatch(format_yaml(value, original = "a: 1"), error = conditionMessage),
+                   expected)
+  expect_identical(readLines(path), "a: 1")
 })
 
 test_that("nesting is limited to 1000 collections, with a message rather than a crash", {

@@ -1,0 +1,22 @@
+// Where the value that stopped a format sits, for its error message.
+//
+// The walks stop at the first value of ValueKind::Unsupported they meet. Only
+// once that has happened is the value searched for again, in the walks'
+// order (elements in order, each key of a `yaml_keys` list before its
+// value), so the walks themselves keep no path.
+#pragma once
+
+#include <string>
+
+#include "r_interface/call_error.hpp"
+#include "r_interface/r_bridge.h"
+
+namespace quorvel {
+
+// `error` with a second line that names the first unsupported value in
+// `value` (each element a document when `multi`) by the R expression that
+// reaches it and says what it is, such as "`value$model$call` is a language
+// object (class call)". Other errors are returned unchanged.
+CallError with_unsupported_place(CallError error, SEXP value, bool multi);
+
+}  // namespace quorvel
