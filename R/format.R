@@ -246,7 +246,10 @@
 format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
   if (is.null(original)) return(.Call(C_format_yaml_native, value, multi, width))
   call <- sys.call()
-  with_call(call, edit_yaml_text(value, original_text(original, call), multi, width))
+  # Argument errors come first, as without `original`.
+  check_flag(multi, "multi", call)
+  check_width(width, call)
+  with_call(call, edit_yaml_text(value, original_text(original, call), multi, width)$text)
 }
 
 #' @rdname format_yaml
@@ -304,5 +307,5 @@ write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append =
     if (isTRUE(append)) argument_error("Argument `preserve` cannot be TRUE with `append = TRUE`", call)
   }
   if (!preserve) return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
-  with_call(call, preserve_file(value, path, multi, width, append))
+  with_call(call, preserve_file(value, path, multi, width, append, call))
 }

@@ -7,6 +7,7 @@
 //
 //   window-differential [edits] [seed]      (defaults: 1000000, 1)
 //
+// The native tests run a seeded sample of it (window_differential.hpp).
 // The files hold block mappings and sequences (indented and indentless),
 // plain, quoted, flow and block scalars of every header form (chomping,
 // indentation indicators, header comments), explicit and empty keys, comment,
@@ -15,6 +16,8 @@
 // what the edit makes and more: lines of new entries and items at every
 // column, put in at line starts; whole lines taken away; a line changed; a
 // few random bytes put in or taken out anywhere.
+#include "window_differential.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -443,7 +446,9 @@ std::string shown(std::string_view text) {
   return out;
 }
 
-int run(std::uint64_t edits, std::uint64_t seed) {
+}  // namespace
+
+DifferentialCounts run_window_differential(std::uint64_t edits, std::uint64_t seed, bool print) {
   Random random(seed);
   FileWriter writer(random);
   std::uint64_t originals = 0, not_yaml = 0, unchanged = 0, windowed = 0, whole = 0,
@@ -485,29 +490,23 @@ int run(std::uint64_t edits, std::uint64_t seed) {
     if (!read) ++whole_fails;
     if (!read || by_whole.roots.size() != 1 || !same_tree(by_whole.roots[0], by_window.roots[0])) {
       ++differences;
-      std::printf(
-          "DIFFERENCE edit %llu seed %llu window %zu-%zu%s\n  original: %s\n  edited:   %s\n",
-          static_cast<unsigned long long>(n), static_cast<unsigned long long>(seed), used.begin,
-          used.end, read ? "" : (" whole read fails: " + error).c_str(), shown(original).c_str(),
-          shown(edited).c_str());
+      if (print)
+        std::printf(
+            "DIFFERENCE edit %llu seed %llu window %zu-%zu%s\n  original: %s\n  edited:   %s\n",
+            static_cast<unsigned long long>(n), static_cast<unsigned long long>(seed), used.begin,
+            used.end, read ? "" : (" whole read fails: " + error).c_str(), shown(original).c_str(),
+            shown(edited).c_str());
     }
   }
-  std::printf(
-      "seed=%llu edits=%llu files=%llu files_not_yaml=%llu unchanged=%llu read_whole=%llu "
-      "read_by_window=%llu window_where_whole_fails=%llu differences=%llu\n",
-      static_cast<unsigned long long>(seed), static_cast<unsigned long long>(edits),
-      static_cast<unsigned long long>(originals), static_cast<unsigned long long>(not_yaml),
-      static_cast<unsigned long long>(unchanged), static_cast<unsigned long long>(whole),
-      static_cast<unsigned long long>(windowed), static_cast<unsigned long long>(whole_fails),
-      static_cast<unsigned long long>(differences));
-  return differences == 0 ? 0 : 1;
+  DifferentialCounts counts;
+  counts.files = originals;
+  counts.files_not_yaml = not_yaml;
+  counts.unchanged = unchanged;
+  counts.read_whole = whole;
+  counts.read_by_window = windowed;
+  counts.window_where_whole_fails = whole_fails;
+  counts.differences = differences;
+  return counts;
 }
 
-}  // namespace
 }  // namespace quorvel
-
-int main(int argc, char** argv) {
-  std::uint64_t edits = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
-  std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
-  return quorvel::run(edits, seed);
-}

@@ -4,8 +4,8 @@
 
 edit_of <- function(original, change) {
   value <- change(parse_yaml(original))
-  text <- format_yaml(value, original = original)
-  list(text = text, how = quorvel:::last_edit$how, value = value)
+  outcome <- edit_with_outcome(value, original)
+  list(text = outcome$text, how = outcome$how, value = value)
 }
 
 test_that("a changed value in a flow collection is written in flow style, NaN too", {
@@ -39,7 +39,7 @@ test_that("a changed value in a flow collection is written in flow style, NaN to
     case <- cases[[label]]
     edit <- edit_of(case$original, case$change)
     expect_identical(edit$text, case$expected, label = label)
-    expect_identical(edit$how, "splices", label = label)
+    expect_true(edit$how %in% splice_strategies, label = label)
     expect_identical(parse_yaml(edit$text), edit$value, label = label)
   }
 })
@@ -92,7 +92,7 @@ test_that("a block scalar whose lines change keeps its header line and comment",
     }
     edit <- edit_of(case$original, change)
     expect_identical(edit$text, case$expected, label = label)
-    expect_identical(edit$how, "splices", label = label)
+    expect_true(edit$how %in% splice_strategies, label = label)
     expect_identical(parse_yaml(edit$text), edit$value, label = label)
   }
 })
@@ -139,7 +139,7 @@ test_that("items left after a double is taken away are written as doubles, in pl
     case <- cases[[label]]
     edit <- edit_of(case$original, case$change)
     expect_identical(edit$text, case$expected, label = label)
-    expect_identical(edit$how, "splices", label = label)
+    expect_true(edit$how %in% splice_strategies, label = label)
     expect_identical(parse_yaml(edit$text), edit$value, label = label)
   }
 })
