@@ -137,6 +137,7 @@ edit_yaml_text <- function(value, text, multi, width) {
   # the text's size) goes as soon as the edit is done, not when R collects it.
   on.exit(.Call(C_release_original_native, map$pointer), add = TRUE)
   old <- map$value
+  if (!multi) refuse_documents_as_one(value, old, text)
   # The original already reads as the value: it stays as it is.
   if (identical(old, value)) return(edit_outcome(text, "unchanged"))
   plain <- new.env(parent = emptyenv())
@@ -251,7 +252,7 @@ edit_with_map <- function(state, target, mode) {
     if (multi && identical(old[[d]], target[[d]])) next
     ok <- switch(mode,
       splices = edit_node(edit, root, old[[d]], target[[d]], differs = !multi),
-      roots = replace_node(edit, root, target[[d]]),
+      roots = replace_node(edit, root, target[[d]], old[[d]]),
       documents = rewrite_document(edit, d, target[[d]])
     )
     if (!ok) return(NULL)

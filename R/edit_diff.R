@@ -26,9 +26,43 @@ edit_node <- function(edit, i, old, new, differs = FALSE) {
     }
   }
   drop_splices(edit, mark)
-  replace_node(edit, i, new)
+  replace_node(edit, i, new, old)
 }
 
+# `new` as a rewrite of node `i`, which reads as `old`, is to write it: where
+# the original holds a sequence and the value there is a vector of length 1,
+# the vector goes in I(), so that it is written as the one-item sequence it
+# was read from, not as a scalar (compose `volumes: [db_data:/data]`).
+# Mappings are followed by their keys, sequences by position.
+keep_sequences <- function(edit, i, new, old) {
+  kind <- node_field(edit, i, "kind")
+  if (kind == node_kind[["sequence"]]) {
+    if (is.atomic(new) && length(new) == 1L && is.null(attributes(new))) return(I(new))
+    if (!is.list(new) || is_mapping_value(new)) return(new)
+    items <- node_children(edit, i)
+    for (k in seq_len(min(length(items), length(new)))) {
+      if (!is.list(new[[k]]) && length(new[[k]]) != 1L) next
+      old_item <- if (k <= length(old)) sequence_item(old, k)
+      new[k] <- list(keep_sequences(edit, items[k], new[[k]], old_item))
+    }
+  } else if (kind == node_kind[["mapping"]] && is_mapping_value(new) && is_mapping_value(old) &&
+             is.null(attr(new, "yaml_keys")) && is.null(attr(old, "yaml_keys"))) {
+    children <- node_children(edit, i)
+    # A key given twice reads as one entry: the pairs no longer match the value.
+    if (length(children) != 2L * length(old)) return(new)
+    values <- children[c(FALSE, TRUE)]
+    matched <- match(names(new), names(old))
+    for (q in which(!is.na(matched))) {
+      if (!is.list(new[[q]]) && length(new[[q]]) != 1L) next
+      new[q] <- list(keep_sequences(edit, values[matched[q]], new[[q]], old[[matched[q]]]))
+    }
+  }
+  new
+}
+
+# Matches the entries of mapping node `i` (reading as `old`) with those of
+# `new` by key and edits it in its flow or block half; FALSE when it cannot be
+# edited entry by entry (a key given twice, keys reordered).
 edit_mapping <- function(edit, i, old, new) {
   children <- node_children(edit, i)
   keys <- children[c(TRUE, FALSE)]
@@ -47,40 +81,73 @@ edit_mapping <- function(edit, i, old, new) {
   }
   kept <- matched[!is.na(matched)]
   if (is.unsorted(kept, strictly = TRUE)) return(FALSE)
-  if (is_flow(edit, i)) {
-    firsts <- node_field(edit, keys, "start")
-    lasts <- pmax(node_field(edit, keys, "end"), node_field(edit, values, "end"))
-    if (any(node_field(edit, keys, "end") <= firsts)) return(FALSE)
-    added <- which(is.na(matched))
-    texts <- vapply(added, function(q) {
-      key <- flow_text(edit, mapping_keys(new)[[q]], key = TRUE)
-      value <- flow_text(edit, new[[q]])
-      if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
-    }, character(1))
-    if (anyNA(texts)) return(FALSE)
-    before <- vapply(added, function(q) {
-      following <- matched[seq_len(length(new) - q) + q]
-      following <- following[!is.na(following)]
-      if (length(following) > 0L) following[1L] else NA_integer_
-    }, integer(1))
-    removed <- !seq_along(old) %in% kept
-    # A single pair inside a flow sequence ("[a: b]") has no braces and holds
-    # one entry only: entries added or removed rewrite it.
-    braced <- grepl("{", text_range(edit, node_field(edit, i, "start"), firsts[1L]), fixed = TRUE)
-    if (!braced && (any(removed) || length(added) > 0L)) return(FALSE)
-    if (!flow_entry_splices(edit, firsts, lasts, removed, before, texts)) return(FALSE)
-    for (q in which(!is.na(matched))) {
-      p <- matched[q]
-      if (!edit_node(edit, values[p], old[[p]], new[[q]])) return(FALSE)
-    }
-    return(TRUE)
+  if (is_flow(edit, i)) return(edit_flow_mapping(edit, i, keys, values, old, new, matched))
+  edit_block_mapping(edit, i, keys, values, old, new, matched)
+}
+
+# The old entry that the new entry `q` goes before: the first matched entry
+# after it, NA at the end.
+entry_before <- function(matched, q) {
+  following <- matched[seq_len(length(matched) - q) + q]
+  following <- following[!is.na(following)]
+  if (length(following) > 0L) following[1L] else NA_integer_
+}
+
+edit_flow_mapping <- function(edit, i, keys, values, old, new, matched) {
+  firsts <- node_field(edit, keys, "start")
+  lasts <- pmax(node_field(edit, keys, "end"), node_field(edit, values, "end"))
+  if (any(node_field(edit, keys, "end") <= firsts)) return(FALSE)
+  added <- which(is.na(matched))
+  texts <- vapply(added, function(q) {
+    key <- flow_text(edit, mapping_keys(new)[[q]], key = TRUE)
+    value <- flow_text(edit, new[[q]])
+    if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
+  }, character(1))
+  if (anyNA(texts)) return(FALSE)
+  before <- vapply(added, function(q) entry_before(matched, q), integer(1))
+  removed <- !seq_along(old) %in% matched
+  # A single pair inside a flow sequence ("[a: b]") has no braces and holds
+  # one entry only: entries added or removed rewrite it.
+  braced <- grepl("{", text_range(edit, node_field(edit, i, "start"), firsts[1L]), fixed = TRUE)
+  if (!braced && (any(removed) || length(added) > 0L)) return(FALSE)
+  if (!flow_entry_splices(edit, firsts, lasts, removed, before, texts)) return(FALSE)
+  for (q in which(!is.na(matched))) {
+    p <- matched[q]
+    if (!edit_node(edit, values[p], old[[p]], new[[q]])) return(FALSE)
   }
+  TRUE
+}
+
+# A block mapping's entries are removed and added by their lines. Its first
+# entry may share its line with the "- " of the item the mapping is (a
+# compact item, "- name: a"): that entry is removed up to the next kept entry,
+# which then follows the "- ", and an entry added before it goes right after
+# the "- ", the first entry's text moving to the next line.
+edit_block_mapping <- function(edit, i, keys, values, old, new, matched) {
+  kept <- matched[!is.na(matched)]
   # Entry ranges are found only for the entries an edit needs.
   range_of <- function(p) entry_range(edit, keys[p], values[p])
-  for (p in setdiff(seq_along(old), kept)) {
+  head <- entry_first(edit, keys[1L])
+  compact <- !only_spaces(edit, line_start(edit, head), head)
+  removed <- setdiff(seq_along(old), kept)
+  # Where entries are added before the first entry, or before the first one
+  # kept when the first goes.
+  head_target <- 1L
+  if (compact && 1L %in% removed) {
+    if (length(kept) == 0L) return(FALSE)
+    head_target <- min(kept)
+    following <- range_of(head_target)
+    if (is.null(following)) return(FALSE)
+    # Up to the first byte of the line where the entry kept (or the comment
+    # lines above it) begins, past its indentation.
+    lead <- regexpr("[^ ]", text_range(edit, following[1L], following[2L])) - 1L
+    add_splice(edit, head, following[1L] + max(lead, 0L), "")
+    removed <- removed[removed > head_target]
+  }
+  for (p in removed) {
     range <- range_of(p)
     if (is.null(range)) return(FALSE)
-    add_splice(edit, range[1L], range[2L], "")
+    remove_lines(edit, range)
   }
   indent <- mapping_indent(edit, i)
   # Most entries of a large mapping are unchanged: the changed ones are found
@@ -93,12 +160,19 @@ edit_mapping <- function(edit, i, old, new) {
       if (!edit_node(edit, values[p], old[[p]], new[[q]], differs = TRUE)) return(FALSE)
       next
     }
-    following <- matched[seq_len(length(new) - q) + q]
-    following <- following[!is.na(following)]
-    at <- if (length(following) > 0L) range_of(following[1L])[1L] else range_of(length(keys))[2L]
-    if (is.null(at)) return(FALSE)
     entry <- new[q]
     if (!is.null(attr(new, "yaml_keys"))) attr(entry, "yaml_keys") <- attr(new, "yaml_keys")[q]
+    before <- entry_before(matched, q)
+    if (compact && identical(before, head_target)) {
+      # Right after the "- ": the entry's lines, then the break and the
+      # indentation of the text that stood there.
+      text <- indent_lines(format_plain(edit, entry), strrep(" ", indent), FALSE)
+      add_splice(edit, head, head, paste0(text, "\n", strrep(" ", indent)))
+      next
+    }
+    at <- if (!is.na(before)) range_of(before)[1L] else entry_end(edit, keys[length(keys)],
+                                                                 values[length(keys)])
+    if (is.null(at)) return(FALSE)
     add_splice(edit, at, at, entry_text(edit, entry, indent, at))
   }
   TRUE
@@ -145,7 +219,7 @@ edit_sequence <- function(edit, i, old, new) {
     for (k in gap_old[seq_len(length(gap_old) - common) + common]) {
       range <- range_of(k)
       if (is.null(range)) return(FALSE)
-      add_splice(edit, range[1L], range[2L], "")
+      remove_lines(edit, range)
     }
     added <- gap_new[seq_len(length(gap_new) - common) + common]
     if (length(added) > 0L) {
@@ -181,6 +255,19 @@ keep_doubles <- function(edit, items, new, pairs) {
     if (!replace_node(edit, items[kept[k]], new[[pairs[k, 2L]]])) return(FALSE)
   }
   TRUE
+}
+
+# Removes the lines `range` (of an entry or item, lines_of_entry) of a block
+# collection. Between a blank line above and one below, the one below goes
+# too: one blank line stays between the neighbours, as the file had it.
+remove_lines <- function(edit, range) {
+  start <- range[1L]
+  end <- range[2L]
+  if (start > 0L && end < edit$size && blank_line(edit, line_start(edit, start - 1L), start)) {
+    after <- line_end(edit, end)
+    if (blank_line(edit, end, after)) end <- after
+  }
+  add_splice(edit, start, end, "")
 }
 
 # Edits the first `common` old items of `gap` (see sequence_gaps) into its

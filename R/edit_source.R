@@ -105,6 +105,12 @@ only_spaces <- function(edit, from, to) {
   all(bytes_of(edit, from, to) %in% as.raw(c(32L, 9L)))
 }
 
+# Whether bytes [from, to), a whole line with its line break, hold only white
+# space.
+blank_line <- function(edit, from, to) {
+  to > from && all(bytes_of(edit, from, to) %in% as.raw(c(32L, 9L, 13L, 10L)))
+}
+
 # Whether the line from `from` (inside it) to its end holds only white space
 # and maybe a comment.
 rest_is_comment <- function(edit, from) {

@@ -105,8 +105,19 @@
 #'   be NULL or character, not double", "`original` must not contain NA
 #'   strings", "Argument `preserve` needs a `path`: it edits that file",
 #'   "Argument `preserve` cannot be TRUE with `append = TRUE`";
+#' * with `original` or `preserve = TRUE` and `multi = FALSE`, a value that is
+#'   an unnamed list of as many items as the original has documents (two or
+#'   more), while the first document is not a sequence of that many items:
+#'   "`value` is an unnamed list of 3 items and the original holds 3
+#'   documents: with `multi = FALSE` they would all go into the first
+#'   document; use `multi = TRUE` to write one document per item" (an
+#'   argument error; what `read_yaml(path, multi = TRUE)` gives is written
+#'   back with `multi = TRUE`);
 #' * `write_yaml()` only: "`path` must be a single, non-missing string" and
-#'   "Failed to write `path`: " with the system's reason;
+#'   "Failed to write `path`: " with the system's reason; and, for a document
+#'   file with text after its front matter (see `append`), "Not replacing
+#'   `report.Rmd`: the text after its front matter (lines 5-40) would be lost,
+#'   ... use `preserve = TRUE` ...";
 #' * `format_yaml()` only: "Formatted YAML exceeds R's 2^31-1 byte string
 #'   limit", given soon after the text passes that length (a file or the
 #'   console takes any length);
@@ -266,7 +277,12 @@ format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
 #'   to the file, `FALSE` replaces it. Appending documents makes a stream that
 #'   `read_yaml(path, multi = TRUE)` reads as a list; after a file whose last
 #'   line has no line break, the appended text starts on a new line. A failed
-#'   append cuts the file back to its old length.
+#'   append cuts the file back to its old length. An existing document file
+#'   (a name ending in `.Rmd`, `.qmd`, `.md`, `.Rmarkdown` or `.markdown`, in
+#'   any letter case) that holds text after its front matter is not replaced:
+#'   that text would be lost. The write fails and names `preserve = TRUE`,
+#'   which changes the front matter and keeps the rest; remove the file first
+#'   to replace it whole. Other files are replaced.
 #' @param preserve A single `TRUE` or `FALSE` (default `FALSE`). `TRUE` edits
 #'   the file at `path` in place, as `format_yaml(value, original =)` does with
 #'   the file's text (see Editing), so that its comments and layout stay; a
@@ -306,6 +322,9 @@ write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append =
     if (is.null(path)) argument_error("Argument `preserve` needs a `path`: it edits that file", call)
     if (isTRUE(append)) argument_error("Argument `preserve` cannot be TRUE with `append = TRUE`", call)
   }
-  if (!preserve) return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+  if (!preserve) {
+    refuse_replacing_body(path, multi, width, append, call)
+    return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+  }
   with_call(call, preserve_file(value, path, multi, width, append, call))
 }

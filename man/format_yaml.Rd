@@ -51,7 +51,12 @@ devices are written directly).}
 to the file, \code{FALSE} replaces it. Appending documents makes a stream that
 \code{read_yaml(path, multi = TRUE)} reads as a list; after a file whose last
 line has no line break, the appended text starts on a new line. A failed
-append cuts the file back to its old length.}
+append cuts the file back to its old length. An existing document file
+(a name ending in \code{.Rmd}, \code{.qmd}, \code{.md}, \code{.Rmarkdown} or \code{.markdown}, in
+any letter case) that holds text after its front matter is not replaced:
+that text would be lost. The write fails and names \code{preserve = TRUE},
+which changes the front matter and keeps the rest; remove the file first
+to replace it whole. Other files are replaced.}
 
 \item{preserve}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}). \code{TRUE} edits
 the file at \code{path} in place, as \code{format_yaml(value, original =)} does with
@@ -157,8 +162,19 @@ that \code{\link[=parse_yaml]{parse_yaml()}} reads back;
 be NULL or character, not double", "\code{original} must not contain NA
 strings", "Argument \code{preserve} needs a \code{path}: it edits that file",
 "Argument \code{preserve} cannot be TRUE with \code{append = TRUE}";
+\item with \code{original} or \code{preserve = TRUE} and \code{multi = FALSE}, a value that is
+an unnamed list of as many items as the original has documents (two or
+more), while the first document is not a sequence of that many items:
+"\code{value} is an unnamed list of 3 items and the original holds 3
+documents: with \code{multi = FALSE} they would all go into the first
+document; use \code{multi = TRUE} to write one document per item" (an
+argument error; what \code{read_yaml(path, multi = TRUE)} gives is written
+back with \code{multi = TRUE});
 \item \code{write_yaml()} only: "\code{path} must be a single, non-missing string" and
-"Failed to write \code{path}: " with the system's reason;
+"Failed to write \code{path}: " with the system's reason; and, for a document
+file with text after its front matter (see \code{append}), "Not replacing
+\code{report.Rmd}: the text after its front matter (lines 5-40) would be lost,
+... use \code{preserve = TRUE} ...";
 \item \code{format_yaml()} only: "Formatted YAML exceeds R's 2^31-1 byte string
 limit", given soon after the text passes that length (a file or the
 console takes any length);

@@ -59,7 +59,7 @@ const EscapeTable& escapes() {
 }
 
 // Bytes the quoting scan must look at: controls, 0x7F, '#', ':', and the lead
-// bytes of C1 controls (0xC2) and of U+FEFF (0xEF).
+// bytes of C1 controls (0xC2) and of U+FEFF, U+FFFE and U+FFFF (0xEF).
 struct ScanTable {
   bool notable[256];
   ScanTable() {
@@ -127,7 +127,8 @@ bool all_after_prefix(std::string_view text, bool (*accept)(char)) {
 namespace {
 
 // One pass over the bytes: control characters, C1 controls (not U+0085),
-// U+FEFF, " #", ": " and a final ":".
+// U+FEFF, U+FFFE, U+FFFF (which a reader takes only inside quotes), " #", ": "
+// and a final ":".
 bool has_quoting_bytes(std::string_view text) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
@@ -137,7 +138,10 @@ bool has_quoting_bytes(std::string_view text) {
     if (!notable[byte]) continue;
     if (byte >= 0x80) {
       if (byte == 0xC2 && i + 1 < size && bytes[i + 1] <= 0x9F && bytes[i + 1] != 0x85) return true;
-      if (byte == 0xEF && i + 2 < size && bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF) return true;
+      if (byte == 0xEF && i + 2 < size &&
+          ((bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF) ||
+           (bytes[i + 1] == 0xBF && bytes[i + 2] >= 0xBE)))
+        return true;
       continue;
     }
     if (byte < 0x20 || byte == 0x7F) return true;

@@ -19,6 +19,7 @@
 
 #include "core/limits.hpp"
 #include "core/node.hpp"
+#include "core/yaml_1_1.hpp"
 #include "emitter/emitter.hpp"
 #include "emitter/plain_ascii.hpp"
 #include "emitter/text_sink.hpp"
@@ -29,11 +30,7 @@ namespace quorvel {
 // Whether a string must be double-quoted rather than written plain.
 bool needs_quotes(std::string_view text);
 // Whether a YAML 1.1 reader takes the plain text for something other than a
-// string (yaml_1_1_forms.cpp): its booleans, numbers, timestamps, "<<", "=".
-bool read_as_non_string_by_yaml_1_1(std::string_view text);
-// Whether the text (not empty) has the first byte and the length of one of
-// the words read_as_non_string_by_yaml_1_1 knows; false means it is none.
-bool may_be_yaml_1_1_word(std::string_view text);
+// string, and the quick test of its words: core/yaml_1_1.hpp.
 // Whether the text (not empty) has the first byte and the length of one of
 // the core schema's words ("~", null, true, false in any of their spellings),
 // which every YAML 1.1 reader knows too; false means it is none.

@@ -79,7 +79,8 @@ struct ParseEvent {
   Span span;
 };
 
-// A syntax error: the message and where the fault is.
+// A syntax error, or a merge key that cannot be merged: the message and
+// where the fault is.
 struct ParseError {
   ParseError() = default;
   ParseError(std::string text, const Mark& at) : message(std::move(text)), mark(at) {}
@@ -92,6 +93,9 @@ struct ParseError {
   Mark opening;
   // An alias to an unknown anchor: the anchor's name.
   std::string anchor;
+  // Not a syntax error: the merge key `<<` at `mark` has a value that cannot
+  // be merged, which `message` names in words that follow "is" ("a scalar").
+  bool bad_merge = false;
 };
 
 // "YAML parse error: {message} at byte B line L column C" with C counted from 1.

@@ -161,6 +161,9 @@ void Scanner::scan_plain(Token& token) {
       const char* t = s;
       while (t < end_ && is_blank(*t)) ++t;
       if (t < end_ && is_break(*t)) {
+        // A line with a tab less indented than the scalar is none of its
+        // empty lines: the scalar ends before it.
+        if (t > s && s - line <= indent_) break;
         line = t;
         continue;
       }
@@ -208,6 +211,8 @@ void Scanner::scan_plain(Token& token) {
 void Scanner::scan_quoted(Token& token, bool single) {
   token.start = here_;
   const char quote = single ? '\'' : '"';
+  quoted_from_ = cur_;
+  quoted_to_ = end_;
   ++cur_;
   // One line without escapes: a view into the input.
   {
@@ -217,6 +222,7 @@ void Scanner::scan_quoted(Token& token, bool single) {
     if (p < end_ && *p == quote && !(single && p + 1 < end_ && p[1] == '\'')) {
       token.value = TextRef{cur_, 0, static_cast<std::size_t>(p - cur_)};
       cur_ = p + 1;
+      quoted_to_ = cur_;
       token.end = mark_at(cur_);
       return;
     }
@@ -335,6 +341,10 @@ void Scanner::decode_quoted(Token& token, bool single) {
       const char* t = s;
       while (t < end_ && is_blank(*t)) ++t;
       if (t < end_ && is_break(*t)) {
+        // An empty line is less indented than the scalar only when it holds
+        // spaces alone: a tab may follow the indentation, not stand in it.
+        if (t > s && s - cur_ <= indent_)
+          fail_unclosed("invalid indentation in quoted scalar", mark_at(s), token.start);
         cur_ = t;
         skip_break();
         ++breaks;
@@ -408,6 +418,7 @@ void Scanner::decode_quoted(Token& token, bool single) {
     cur_ = r;
   }
   ++cur_;
+  quoted_to_ = cur_;
   token.end = mark_at(cur_);
   token.value = TextRef{nullptr, offset, scratch_.size() - offset};
 }
@@ -495,6 +506,9 @@ void Scanner::scan_block(Token& token, bool literal) {
 
   std::ptrdiff_t content_indent;
   if (increment > 0) {
+    // At the top level (indent_ -1) the indicator counts from column 0, not
+    // from one column before it: "|1\n a" reads as "a\n". Other readers do the
+    // same, and files written by them rely on it.
     content_indent = (indent_ < 0 ? 0 : indent_) + increment;
   } else {
     content_indent = detect_block_indent(token);

@@ -69,16 +69,17 @@ static SEXP expand_home_path(SEXP path) {
   return Rf_protect(expanded);
 }
 
-static SEXP parse_yaml_native(SEXP text, SEXP multi, SEXP simplify, SEXP handlers,
-                              SEXP source_name) {
-  return finish_call(parse_yaml_body(text, multi, simplify, handlers, source_name));
+static SEXP parse_yaml_native(SEXP text, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
+                              SEXP version, SEXP source_name) {
+  return finish_call(parse_yaml_body(text, multi, simplify, handlers, merge, version, source_name));
 }
 
-static SEXP read_yaml_native(SEXP path, SEXP multi, SEXP simplify, SEXP handlers) {
+static SEXP read_yaml_native(SEXP path, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
+                             SEXP version) {
   if (!needs_home_expansion(path))
-    return finish_call(read_yaml_body(path, multi, simplify, handlers));
+    return finish_call(read_yaml_body(path, multi, simplify, handlers, merge, version));
   SEXP expanded = expand_home_path(path);
-  NativeResult word = read_yaml_body(expanded, multi, simplify, handlers);
+  NativeResult word = read_yaml_body(expanded, multi, simplify, handlers, merge, version);
   Rf_unprotect(1);
   return finish_call(word);
 }
@@ -151,9 +152,13 @@ static SEXP release_original_native(SEXP original) {
   return finish_call(release_original_body(original));
 }
 
+static SEXP front_matter_body_native(SEXP bytes) {
+  return finish_call(front_matter_body_body(bytes));
+}
+
 static const R_CallMethodDef call_routines[] = {
-    {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 5},
-    {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 4},
+    {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 7},
+    {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 6},
     {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
@@ -171,6 +176,7 @@ static const R_CallMethodDef call_routines[] = {
      2},
     {"source_map_plain_kinds_native", (DL_FUNC)(void (*)(void)) & source_map_plain_kinds_native, 2},
     {"edit_text_native", (DL_FUNC)(void (*)(void)) & edit_text_native, 5},
+    {"front_matter_body_native", (DL_FUNC)(void (*)(void)) & front_matter_body_native, 1},
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {

@@ -70,17 +70,20 @@ Status load_text(std::string_view text, LoadOptions options, LoadedDocuments& do
   bool stopped = false;
   if (load_yaml_documents(text, options, documents, error, stopped)) return ok_status();
   if (stopped) return watch.stopped();
+  if (error.bad_merge) return merge_error_of(error, text);
   return parse_error_of(error, text);
 }
 
 Result<SEXP> load_and_convert(std::string_view text, bool multi, bool simplify,
-                              const HandlerTable* handlers) {
+                              const HandlerTable* handlers, ReadRules rules) {
   LoadOptions options;
   options.multi = multi;
+  options.merge_keys = rules.merge_keys;
   LoadedDocuments documents;
   Status loaded = load_text(text, options, documents);
   if (!loaded) return loaded.take_error();
-  return release_result(convert_documents(documents, multi, simplify, handlers));
+  return release_result(
+      convert_documents(documents, multi, simplify, handlers, nullptr, rules.yaml_1_1));
 }
 
 }  // namespace quorvel

@@ -37,9 +37,16 @@ class InterruptWatch {
 // routine; a long load can be interrupted.
 Status load_text(std::string_view text, LoadOptions options, LoadedDocuments& documents);
 
+// How the reading routines read a text beyond its syntax: whether merge keys
+// are merged, and whether plain scalars are typed by the YAML 1.1 forms.
+struct ReadRules {
+  bool merge_keys = false;
+  bool yaml_1_1 = false;
+};
+
 // Loads `text` and converts its documents to the routine's value; a long load
 // can be interrupted.
 Result<SEXP> load_and_convert(std::string_view text, bool multi, bool simplify,
-                              const HandlerTable* handlers);
+                              const HandlerTable* handlers, ReadRules rules = {});
 
 }  // namespace quorvel

@@ -14,8 +14,10 @@
 extern "C" {
 #endif
 
-NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers, SEXP source_name);
-NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers);
+NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
+                             SEXP version, SEXP source_name);
+NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
+                            SEXP version);
 NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width);
 NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append);
 NativeResult dbg_yaml_body(SEXP text);
@@ -40,6 +42,9 @@ NativeResult release_original_body(SEXP original);
 /* The text of a value for one place of an edit: flow style, or a string in
  * the style of the scalar it replaces. */
 NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width);
+/* For write_yaml(): the first and last line of the body after a document
+ * file's front matter (front_matter_routine.cpp). */
+NativeResult front_matter_body_body(SEXP bytes);
 /* The steps of R_init_quorvel, in their order: make the shared unwind token,
  * cache path.expand, register the routines, switch dynamic lookup off, force
  * symbols, then initialise_body. */

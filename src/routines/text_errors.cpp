@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "loading/merge_keys.hpp"
 #include "loading/source_excerpt.hpp"
 
 namespace quorvel {
@@ -34,6 +35,15 @@ CallError parse_error_of(const ParseError& error, std::string_view source) {
     lines += source_excerpt(source, error.opening);
   }
   result.append_lines(lines);
+  return result;
+}
+
+CallError merge_error_of(const ParseError& error, std::string_view source) {
+  CallError result =
+      CallError::message(ErrorClass::Value, std::string("Unsupported YAML: ") + kBadMergeMessage);
+  result.set_position(TextPosition{error.mark.offset, error.mark.line, error.mark.column + 1});
+  result.append_lines("\nThe value of the `<<` at " + position_words(error.mark) + " is " +
+                      error.message + ":" + source_excerpt(source, error.mark));
   return result;
 }
 

@@ -143,3 +143,29 @@ test_that("items left after a double is taken away are written as doubles, in pl
     expect_identical(parse_yaml(edit$text), edit$value, label = label)
   }
 })
+
+test_that("a rewritten collection or document keeps its one-item sequences", {
+  cases <- list(
+    "keys reordered: a flow one-item sequence" = list(
+      original = "services:\n  db:\n    image: mysql\n    volumes: [db_data]\n",
+      change = function(v) { v$services$db <- v$services$db[2:1]; v },
+      expected = "services:\n  db:\n    volumes:\n      - db_data\n    image: mysql\n",
+      how = splice_strategies),
+    "keys reordered in an item: block and nested sequences" = list(
+      original = "jobs:\n  - name: a\n    args:\n      - run\n    env: {A: [x]}\n",
+      change = function(v) { v$jobs[[1]] <- v$jobs[[1]][c(3, 1, 2)]; v },
+      expected = "jobs:\n  - env:\n      A:\n        - x\n    name: a\n    args:\n      - run\n",
+      how = splice_strategies),
+    "the document rewritten" = list(
+      original = "# kept\n- ? : x\n- [a]\n",
+      change = function(v) { v[[1]][[1]] <- "y"; v },
+      expected = "# kept\n- ? ~: x\n  : \"y\"\n- - a\n", how = "roots")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edit <- edit_of(case$original, case$change)
+    expect_identical(edit$text, case$expected, label = label)
+    expect_true(edit$how %in% case$how, label = label)
+    expect_identical(parse_yaml(edit$text), edit$value, label = label)
+  }
+})

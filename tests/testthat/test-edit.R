@@ -117,6 +117,68 @@ test_that("sequences are aligned by their items, not by position", {
   expect_identical(result[c(4, 8)], c("- new", "- changed  # note 7"))
 })
 
+test_that("an entry or item removed between two blank lines leaves one", {
+  cases <- list(
+    "an entry" = list("a: 1\n\nb: 2\n\nc: 3\n", function(v) { v$b <- NULL; v },
+                      "a: 1\n\nc: 3\n"),
+    "an entry with its comment" = list("a: 1\n\n# about b\nb: 2\n  \nc: 3\n",
+                                       function(v) { v$b <- NULL; v }, "a: 1\n\nc: 3\n"),
+    "two entries in a row" = list("a: 1\n\nb: 2\n\nc: 3\n\nd: 4\n",
+                                  function(v) { v$b <- NULL; v$c <- NULL; v }, "a: 1\n\nd: 4\n"),
+    "an item" = list("l:\n  - 1\n\n  - 2\n\n  - 3\n", function(v) { v$l <- v$l[-2]; v },
+                     "l:\n  - 1\n\n  - 3\n"),
+    "CRLF line ends" = list("a: 1\r\n\r\nb: 2\r\n\r\nc: 3\r\n", function(v) { v$b <- NULL; v },
+                            "a: 1\r\n\r\nc: 3\r\n"),
+    "a blank line on one side only stays" = list("a: 1\n\nb: 2\nc: 3\n",
+                                                 function(v) { v$b <- NULL; v }, "a: 1\n\nc: 3\n"),
+    "the last entry of a nested mapping" = list("a:\n  x: 1\n\n  y: 2\n\nb: 3\n",
+                                                function(v) { v$a$y <- NULL; v },
+                                                "a:\n  x: 1\n\nb: 3\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    result <- format_yaml(edited, original = case[[1]])
+    expect_identical(result, case[[3]], label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
+test_that("a compact item mapping is spliced, not rewritten", {
+  item <- "- name: 'a'  # n\n  image: \"x\"  # i\n- name: b\n"
+  cases <- list(
+    "the entry on the item's line removed" = list(
+      item, function(v) { v[[1]]$name <- NULL; v }, "- image: \"x\"  # i\n- name: b\n"),
+    "the comment above the next entry stays" = list(
+      "- name: 'a'  # n\n  # about image\n  image: \"x\"  # i\n",
+      function(v) { v[[1]]$name <- NULL; v }, "- # about image\n  image: \"x\"  # i\n"),
+    "two entries removed, the first of them on the item's line" = list(
+      "- name: 'a'  # n\n  image: \"x\"  # i\n  tag: 1\n",
+      function(v) { v[[1]]$name <- NULL; v[[1]]$image <- NULL; v }, "- tag: 1\n"),
+    "an entry inserted before it" = list(
+      item, function(v) { v[[1]] <- c(list(id = 1L), v[[1]]); v },
+      "- id: 1\n  name: 'a'  # n\n  image: \"x\"  # i\n- name: b\n"),
+    "it removed and an entry inserted in its place" = list(
+      item, function(v) { v[[1]]$name <- NULL; v[[1]] <- c(list(id = 1L), v[[1]]); v },
+      "- id: 1\n  image: \"x\"  # i\n- name: b\n"),
+    "a key added to an item whose only entry is on its line" = list(
+      item, function(v) { v[[2]]$image <- "y"; v },
+      "- name: 'a'  # n\n  image: \"x\"  # i\n- name: b\n  image: \"y\"\n"),
+    "a nested value on the item's line, in an indented sequence" = list(
+      "  - name: a\n    sub:\n      k: 1\n    image: x  # i\n",
+      function(v) { v[[1]]$name <- NULL; v }, "  - sub:\n      k: 1\n    image: x  # i\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    outcome <- edit_with_outcome(edited, case[[1]])
+    result <- outcome$text
+    expect_identical(result, case[[3]], label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
 test_that("flow collections gain and lose entries in place", {
   original <- "m: {os: macos,   r: 'release'}  # mac\ns: [ a,  b , c ]\n"
   x <- parse_yaml(original)

@@ -98,3 +98,16 @@ test_that("an escaped surrogate pair is one character; a lone surrogate is refus
                  label = text)
   }
 })
+
+test_that("an implicit key of up to 1024 characters reads back, whatever its bytes", {
+  for (unit in c("k", "\u00e9", "\u6f22", "\U0001F600")) {
+    for (count in c(600L, 1024L)) {
+      value <- setNames(list(1L), strrep(unit, count))
+      text <- format_yaml(value)
+      expect_false(startsWith(text, "?"), label = paste(unit, count))
+      expect_identical(parse_yaml(text), value, label = paste(unit, count))
+    }
+  }
+  expect_identical(error_message(parse_yaml(paste0(strrep("\u00e9", 1025), ": 1"))),
+                   "YAML parse error: mapping values are not allowed in this context at byte 2050 line 1 column 1026")
+})

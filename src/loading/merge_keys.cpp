@@ -1,0 +1,108 @@
+// Merge keys (merge_keys.hpp).
+#include "loading/merge_keys.hpp"
+
+#include <vector>
+
+namespace quorvel {
+
+namespace {
+
+// What a node that cannot be merged is, after "is".
+std::string node_words(const YamlNode& node) {
+  switch (node.kind()) {
+    case NodeKind::Representation:
+    case NodeKind::Value:
+      return "a scalar";
+    case NodeKind::Sequence:
+      return "a sequence";
+    case NodeKind::Mapping:
+      return "a mapping";
+    case NodeKind::Tagged:
+      return "a tagged node";
+    case NodeKind::Alias:
+    case NodeKind::BadValue:
+      break;
+  }
+  return "an alias inside the node its own anchor names";
+}
+
+// Whether the value of a merge key can be merged, with `fault` set when not.
+bool check_merge_value(const YamlNode& value, MergeFault& fault) {
+  if (value.kind() == NodeKind::Mapping) return true;
+  if (value.kind() != NodeKind::Sequence) {
+    fault.value_words = node_words(value);
+    return false;
+  }
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value.item(i).kind() == NodeKind::Mapping) continue;
+    fault.value_words =
+        "a sequence whose item " + std::to_string(i + 1) + " is " + node_words(value.item(i));
+    return false;
+  }
+  return true;
+}
+
+// The entries a merge key's value brings, at most.
+std::size_t merged_size(const YamlNode& value) {
+  if (value.kind() == NodeKind::Mapping) return value.size();
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) size += value.item(i).size();
+  return size;
+}
+
+}  // namespace
+
+bool is_merge_key(const YamlNode& key) {
+  if (key.kind() != NodeKind::Representation || key.style() != ScalarStyle::Plain ||
+      key.text() != "<<")
+    return false;
+  const YamlTag* tag = key.tag();
+  return tag == nullptr || (tag->is_core() && tag->suffix == "merge");
+}
+
+bool merge_mapping_keys(YamlNode& mapping, MappingBuilder& seen, Arena& arena, MergeFault& fault) {
+  const std::size_t count = mapping.size();
+  std::size_t capacity = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const MapEntry& entry = mapping.entry(i);
+    if (!is_merge_key(entry.key)) {
+      ++capacity;
+      continue;
+    }
+    if (!check_merge_value(entry.value, fault)) {
+      fault.key_text = entry.key.text();
+      return false;
+    }
+    any = true;
+    capacity += merged_size(entry.value);
+  }
+  if (!any) return true;
+
+  // The mapping's own keys first: they win over every merged one.
+  for (std::size_t i = 0; i < count; ++i)
+    if (!is_merge_key(mapping.entry(i).key)) seen.insert(mapping.entry(i).key, YamlNode());
+  MapEntry* entries = arena.allocate_array<MapEntry>(capacity);
+  std::size_t size = 0;
+  auto merge_from = [&](const YamlNode& source) {
+    for (std::size_t j = 0; j < source.size(); ++j) {
+      const MapEntry& merged = source.entry(j);
+      if (!seen.insert(merged.key, YamlNode())) entries[size++] = merged;
+    }
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const MapEntry& entry = mapping.entry(i);
+    if (!is_merge_key(entry.key)) {
+      entries[size++] = entry;
+    } else if (entry.value.kind() == NodeKind::Mapping) {
+      merge_from(entry.value);
+    } else {
+      for (std::size_t k = 0; k < entry.value.size(); ++k) merge_from(entry.value.item(k));
+    }
+  }
+  seen.clear();
+  mapping = YamlNode::mapping(entries, size);
+  return true;
+}
+
+}  // namespace quorvel
