@@ -12,7 +12,7 @@ edit_node <- function(edit, i, old, new, differs = FALSE) {
   # its old value are written out afterwards (rewrite_stale_aliases).
   # A collection that cannot be edited entry by entry is rewritten whole in
   # its place, without the splices the attempt left.
-  mark <- length(edit$starts)
+  mark <- edit$count
   if (same_tag) {
     if (is_kind(edit, i, "mapping") && is_mapping_value(old) && is_mapping_value(new) &&
         length(new) > 0L) {
@@ -72,25 +72,12 @@ edit_mapping <- function(edit, i, old, new) {
   if (is.null(attr(old, "yaml_keys")) && is.null(attr(new, "yaml_keys"))) {
     matched <- match(names(new), names(old))
   } else {
-    old_keys <- mapping_keys(old)
-    new_keys <- mapping_keys(new)
-    matched <- vapply(new_keys, function(key) {
-      hit <- which(vapply(old_keys, identical, logical(1), key))
-      if (length(hit) == 0L) NA_integer_ else hit[1L]
-    }, integer(1))
+    matched <- match_keys(mapping_keys(old), mapping_keys(new))
   }
   kept <- matched[!is.na(matched)]
   if (is.unsorted(kept, strictly = TRUE)) return(FALSE)
   if (is_flow(edit, i)) return(edit_flow_mapping(edit, i, keys, values, old, new, matched))
   edit_block_mapping(edit, i, keys, values, old, new, matched)
-}
-
-# The old entry that the new entry `q` goes before: the first matched entry
-# after it, NA at the end.
-entry_before <- function(matched, q) {
-  following <- matched[seq_len(length(matched) - q) + q]
-  following <- following[!is.na(following)]
-  if (length(following) > 0L) following[1L] else NA_integer_
 }
 
 edit_flow_mapping <- function(edit, i, keys, values, old, new, matched) {
@@ -104,7 +91,7 @@ edit_flow_mapping <- function(edit, i, keys, values, old, new, matched) {
     if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
   }, character(1))
   if (anyNA(texts)) return(FALSE)
-  before <- vapply(added, function(q) entry_before(matched, q), integer(1))
+  before <- next_matched(matched)[added]
   removed <- !seq_along(old) %in% matched
   # A single pair inside a flow sequence ("[a: b]") has no braces and holds
   # one entry only: entries added or removed rewrite it.
@@ -154,28 +141,62 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched) {
   # by halving the matched entries while they differ.
   both <- which(!is.na(matched))
   changed <- c(which(is.na(matched)), changed_pairs(edit, old, new, matched[both], both))
-  for (q in sort(changed)) {
+  for (q in sort(changed[!is.na(matched[changed])])) {
     p <- matched[q]
-    if (!is.na(p)) {
-      if (!edit_node(edit, values[p], old[[p]], new[[q]], differs = TRUE)) return(FALSE)
-      next
-    }
-    entry <- new[q]
-    if (!is.null(attr(new, "yaml_keys"))) attr(entry, "yaml_keys") <- attr(new, "yaml_keys")[q]
-    before <- entry_before(matched, q)
+    if (!edit_node(edit, values[p], old[[p]], new[[q]], differs = TRUE)) return(FALSE)
+  }
+  # New entries go before the kept entry that follows them, or after the last
+  # entry; a run of them that goes to one place is written in one piece.
+  added <- which(is.na(matched))
+  following <- next_matched(matched)[added]
+  for (run in split(added, match(following, following))) {
+    before <- following[match(run[1L], added)]
+    entries <- new[run]
+    if (!is.null(attr(new, "yaml_keys"))) attr(entries, "yaml_keys") <- attr(new, "yaml_keys")[run]
     if (compact && identical(before, head_target)) {
-      # Right after the "- ": the entry's lines, then the break and the
+      # Right after the "- ": the entries' lines, then the break and the
       # indentation of the text that stood there.
-      text <- indent_lines(format_plain(edit, entry), strrep(" ", indent), FALSE)
+      text <- indent_lines(format_plain(edit, entries), strrep(" ", indent), FALSE)
       add_splice(edit, head, head, paste0(text, "\n", strrep(" ", indent)))
       next
     }
     at <- if (!is.na(before)) range_of(before)[1L] else entry_end(edit, keys[length(keys)],
                                                                  values[length(keys)])
     if (is.null(at)) return(FALSE)
-    add_splice(edit, at, at, entry_text(edit, entry, indent, at))
+    add_splice(edit, at, at, entry_text(edit, entries, indent, at))
   }
   TRUE
+}
+
+# The position of each key of `new_keys` among `old_keys` (lists of mapping
+# keys): the first identical() one, or NA. Keys are looked up by their type
+# and text, and each hit confirmed identical() in one native pass; a key
+# whose hit is a different key of the same text (1.0 and 1.0000000000000002)
+# is looked up among the keys of that text only.
+match_keys <- function(old_keys, new_keys) {
+  key_text <- function(keys) paste(vapply(keys, typeof, ""), as.character(keys))
+  old_text <- key_text(old_keys)
+  new_text <- key_text(new_keys)
+  matched <- match(new_text, old_text)
+  hit <- which(!is.na(matched))
+  if (length(hit) == 0L) return(matched)
+  wrong <- hit[.Call(C_changed_items_native, old_keys, new_keys, matched[hit], hit, FALSE, NULL)]
+  if (length(wrong) == 0L) return(matched)
+  by_text <- split(seq_along(old_text), match(old_text, old_text))
+  for (q in wrong) {
+    same_text <- by_text[[as.character(match(new_text[q], old_text))]]
+    found <- Position(function(p) identical(old_keys[[p]], new_keys[[q]]), same_text)
+    matched[q] <- if (is.na(found)) NA_integer_ else same_text[found]
+  }
+  matched
+}
+
+# For each position of `matched` (the old position of each new entry, NA for
+# an added one, increasing where not NA), the first old position matched
+# after it, or NA.
+next_matched <- function(matched) {
+  kept <- which(!is.na(matched))
+  matched[kept[findInterval(seq_along(matched), kept) + 1L]]
 }
 
 edit_sequence <- function(edit, i, old, new) {
@@ -185,32 +206,34 @@ edit_sequence <- function(edit, i, old, new) {
   n_new <- length(new)
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
   pairs <- align_items(n_old, n_new, same, old, new, edit$map)
+  gaps <- sequence_gaps(pairs, n_old, n_new)
   if (is_flow(edit, i)) {
     removed <- rep(FALSE, n_old)
-    before <- integer()
-    texts <- character()
-    for (gap in sequence_gaps(pairs, n_old, n_new)) {
+    before <- vector("list", length(gaps))
+    texts <- vector("list", length(gaps))
+    for (g in seq_along(gaps)) {
+      gap <- gaps[[g]]
       gap_old <- gap$old
       gap_new <- gap$new
       common <- min(length(gap_old), length(gap_new))
       if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
       removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
-      for (k in gap_new[seq_len(length(gap_new) - common) + common]) {
-        text <- flow_text(edit, sequence_item(new, k))
-        if (is.null(text)) return(FALSE)
-        texts <- c(texts, text)
-        before <- c(before, if (gap$next_old <= n_old) gap$next_old else NA_integer_)
-      }
+      added <- gap_new[seq_len(length(gap_new) - common) + common]
+      if (length(added) == 0L) next
+      texts[[g]] <- flow_items_text(edit, new, added)
+      if (is.null(texts[[g]])) return(FALSE)
+      before[[g]] <- if (gap$next_old <= n_old) gap$next_old else NA_integer_
     }
     if (!flow_entry_splices(edit, node_field(edit, items, "start"),
-                            node_field(edit, items, "end"), removed, before, texts)) {
+                            node_field(edit, items, "end"), removed,
+                            as.integer(unlist(before)), as.character(unlist(texts)))) {
       return(FALSE)
     }
     return(keep_doubles(edit, items, new, pairs))
   }
   range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
-  for (gap in sequence_gaps(pairs, n_old, n_new)) {
+  for (gap in gaps) {
     next_a <- gap$next_old
     gap_old <- gap$old
     gap_new <- gap$new
@@ -230,9 +253,8 @@ edit_sequence <- function(edit, i, old, new) {
         if (is.null(first)) return(FALSE)
         indent <- first[3L]
       }
-      for (k in added) {
-        add_splice(edit, at, at, entry_text(edit, list(sequence_item(new, k)), indent, at))
-      }
+      # The added items of one gap go in one piece.
+      add_splice(edit, at, at, entry_text(edit, sequence_items(new, added), indent, at))
     }
   }
   keep_doubles(edit, items, new, pairs)
@@ -312,14 +334,16 @@ flow_entry_splices <- function(edit, firsts, lasts, removed, before, texts) {
       add_splice(edit, lasts[k - 1L], lasts[k], "")
     }
   }
-  for (n in seq_along(texts)) {
-    if (is.na(before[n])) {
-      add_splice(edit, lasts[count], lasts[count], paste0(", ", texts[n]))
-    } else {
-      add_splice(edit, firsts[before[n]], firsts[before[n]], paste0(texts[n], ", "))
-    }
+  # The new entries that go to one place are joined into one piece.
+  if (length(texts) == 0L) return(TRUE)
+  at_end <- is.na(before)
+  if (any(at_end)) {
+    add_splice(edit, lasts[count], lasts[count], paste0(", ", texts[at_end], collapse = ""))
   }
-  TRUE
+  places <- before[!at_end]
+  pieces <- vapply(split(texts[!at_end], places), paste0, "", ", ", collapse = "")
+  at <- firsts[as.integer(names(pieces))]
+  add_splices(edit, at, at, unname(pieces))
 }
 
 # The elements of `new` at `b` that differ from those of `old` at `a` (paired
@@ -361,8 +385,10 @@ common_run <- function(n_old, n_new, old, new, from_end, map = NULL) {
   low
 }
 
-# A minimal alignment of two sequences: the pairs (old index, new index) of a
-# longest common subsequence of equal items, after the common head and tail.
+# An alignment of two sequences: the pairs (old index, new index) of equal
+# items kept in place, after the common head and tail, a longest common
+# subsequence of the items between them, or a coarser alignment where that
+# would cost more than linear time (src/editing/sequence_alignment.hpp).
 # `map`: the edit's native original, which keeps the items of lists found
 # identical (as changed_pairs does).
 align_items <- function(n_old, n_new, same, old = NULL, new = NULL, map = NULL) {
@@ -375,43 +401,41 @@ align_items <- function(n_old, n_new, same, old = NULL, new = NULL, map = NULL) 
   pairs <- cbind(seq_len(head), seq_len(head))
   middle_old <- seq_len(n_old - head - tail) + head
   middle_new <- seq_len(n_new - head - tail) + head
-  if (length(middle_old) > 0L && length(middle_new) > 0L &&
-      length(middle_old) * length(middle_new) <= 250000L) {
-    pairs <- rbind(pairs, lcs_pairs(middle_old, middle_new, same))
+  if (length(middle_old) > 0L && length(middle_new) > 0L) {
+    ids <- item_ids(old, new, middle_old, middle_new)
+    middle <- .Call(C_align_items_native, ids$old, ids$new)
+    pairs <- rbind(pairs, cbind(middle_old[middle[, 1L]], middle_new[middle[, 2L]]))
   }
   rbind(pairs, cbind(seq_len(tail) + n_old - tail, seq_len(tail) + n_new - tail))
 }
 
-lcs_pairs <- function(rows, cols, same) {
-  n <- length(rows)
-  m <- length(cols)
-  equal <- matrix(FALSE, n, m)
-  for (r in seq_len(n)) for (c in seq_len(m)) equal[r, c] <- same(rows[r], cols[c])
-  length_table <- matrix(0L, n + 1L, m + 1L)
-  for (r in rev(seq_len(n))) {
-    for (c in rev(seq_len(m))) {
-      length_table[r, c] <- if (equal[r, c]) {
-        length_table[r + 1L, c + 1L] + 1L
-      } else {
-        max(length_table[r + 1L, c], length_table[r, c + 1L])
-      }
-    }
+# Integer ids of items `a` of the sequence value `old` and items `b` of `new`:
+# items with one id are identical(). The items of two plain vectors of one
+# type are numbered by match(); others by a native hash, each confirmed
+# identical() to the first item of its hash. Items that share a hash but
+# differ (in an attribute the hash leaves out) are numbered again among
+# themselves, a few rounds, after which each left gets an id of its own.
+item_ids <- function(old, new, a, b) {
+  plain <- function(x) {
+    is.atomic(x) && is.null(oldClass(x)) &&
+      typeof(x) %in% c("logical", "integer", "double", "character")
   }
-  pairs <- matrix(integer(), 0L, 2L)
-  r <- 1L
-  c <- 1L
-  while (r <= n && c <= m) {
-    if (equal[r, c]) {
-      pairs <- rbind(pairs, c(rows[r], cols[c]))
-      r <- r + 1L
-      c <- c + 1L
-    } else if (length_table[r + 1L, c] >= length_table[r, c + 1L]) {
-      r <- r + 1L
-    } else {
-      c <- c + 1L
+  if (plain(old) && plain(new) && typeof(old) == typeof(new)) {
+    items <- c(unname(old[a]), unname(new[b]))
+    ids <- match(items, items)
+  } else {
+    items <- c(sequence_items(old, a), sequence_items(new, b))
+    hashes <- .Call(C_item_hashes_native, items)
+    ids <- match(hashes, hashes)
+    open <- seq_along(items)
+    for (round in 1:4) {
+      open <- open[.Call(C_changed_items_native, items, items, ids[open], open, FALSE, NULL)]
+      if (length(open) == 0L) break
+      ids[open] <- open[match(hashes[open], hashes[open])]
     }
+    ids[open] <- -open
   }
-  pairs
+  list(old = ids[seq_along(a)], new = ids[length(a) + seq_along(b)])
 }
 
 # ---- anchors --------------------------------------------------------------------
@@ -421,7 +445,9 @@ lcs_pairs <- function(rows, cols, same) {
 # the value it read before. FALSE when one cannot be.
 rewrite_stale_aliases <- function(edit, old) {
   aliases <- .Call(C_source_map_which_native, edit$map, "alias")
-  if (length(aliases) == 0L || length(edit$starts) == 0L) return(TRUE)
+  if (length(aliases) == 0L || edit$count == 0L) return(TRUE)
+  # The splices made by the diff; those added below for the aliases come after.
+  splices <- splices_of(edit)
   anchored <- .Call(C_source_map_which_native, edit$map, "anchor")
   starts <- node_field(edit, anchored, "start")
   ends <- node_field(edit, anchored, "end")
@@ -429,19 +455,18 @@ rewrite_stale_aliases <- function(edit, old) {
   touched <- anchored[vapply(seq_along(anchored), function(k) {
     # A new entry of a block collection goes after its last line.
     insert_end <- if (block[k]) line_end(edit, ends[k]) else ends[k]
-    any((edit$starts < ends[k] & edit$ends > starts[k]) |
-          (edit$starts == edit$ends & edit$starts > starts[k] & edit$starts <= insert_end))
+    any((splices$starts < ends[k] & splices$ends > starts[k]) |
+          (splices$starts == splices$ends & splices$starts > starts[k] &
+             splices$starts <= insert_end))
   }, logical(1))]
   if (length(touched) == 0L) return(TRUE)
   stale <- aliases[node_field(edit, aliases, "alias") %in% node_field(edit, touched, "anchor")]
-  splice_count <- length(edit$starts)
   touched_anchors <- node_field(edit, touched, "anchor")
   for (a in stale) {
     a_start <- node_field(edit, a, "start")
     a_end <- node_field(edit, a, "end")
-    inside <- any(edit$starts[seq_len(splice_count)] <= a_start &
-                    edit$ends[seq_len(splice_count)] >= a_end &
-                    edit$ends[seq_len(splice_count)] > edit$starts[seq_len(splice_count)])
+    inside <- any(splices$starts <= a_start & splices$ends >= a_end &
+                    splices$ends > splices$starts)
     if (inside) next
     value <- value_at_node(edit, a, old)
     anchored_node <- touched[touched_anchors == node_field(edit, a, "alias")][1L]

@@ -229,3 +229,22 @@ styled_text <- function(edit, x, style = NA_integer_, flow = TRUE, key = FALSE) 
 }
 
 flow_text <- function(edit, x, key = FALSE) styled_text(edit, x, NA_integer_, TRUE, key)
+
+# The flow texts of items `k` of the sequence value `x`, joined by ", " as in a
+# flow sequence; NULL where one cannot be written in flow style. The items of
+# a plain vector are written in one call, as the flow sequence they make.
+flow_items_text <- function(edit, x, k) {
+  if (is.atomic(x) && length(k) > 1L && is.null(oldClass(x))) {
+    text <- flow_text(edit, unname(x[k]))
+    if (!is.null(text) && startsWith(text, "[") && endsWith(text, "]")) {
+      return(substr(text, 2L, nchar(text) - 1L))
+    }
+  }
+  texts <- character(length(k))
+  for (j in seq_along(k)) {
+    text <- flow_text(edit, sequence_item(x, k[j]))
+    if (is.null(text)) return(NULL)
+    texts[j] <- text
+  }
+  paste(texts, collapse = ", ")
+}

@@ -2,7 +2,8 @@
 // write_yaml(preserve = TRUE): the original read once into its value and its
 // source map (editing/), kept natively behind an external pointer; the map's
 // fields, children, aliases and anchors for the R-side diff; the changed
-// entries of a mapping; bytes of the text; the splices applied to the text in
+// entries of a mapping; item hashes and the alignment of two sequences for
+// the sequence diff; bytes of the text; the splices applied to the text in
 // one pass; the edited text read back against the original; the write of the
 // edited text through the file path write_yaml uses; and the release of the
 // original once the edit is done.
@@ -13,9 +14,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "editing/read_window.hpp"
+#include "editing/sequence_alignment.hpp"
 #include "editing/source_map.hpp"
 #include "loading/load.hpp"
 #include "r_interface/decode.hpp"
@@ -431,6 +434,46 @@ Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first_a
   return positions.value().release();
 }
 
+// A hash of each element of the list `items`, as doubles, equal for elements
+// that are identical() (the sequence diff numbers items by them).
+Result<SEXP> item_hashes(SEXP items) {
+  if (TYPEOF(items) != VECSXP) return CallError::message("item hashes: a list");
+  Result<ProtectedObject> hashes =
+      allocate_vector(REALSXP, static_cast<std::size_t>(XLENGTH(items)));
+  if (!hashes) return hashes.take_error();
+  NativeResult hashed = hash_list_elements(items, REAL(hashes.value().get()));
+  if (native_result_failed(hashed)) return CallError::r_unwind(native_result_object(hashed));
+  return hashes.value().release();
+}
+
+// The alignment of two sequences of item ids (sequence_alignment.hpp) as an
+// integer matrix of the paired positions, from 1: old in the first column,
+// new in the second.
+Result<SEXP> align_items(SEXP old_ids, SEXP new_ids) {
+  if (TYPEOF(old_ids) != INTSXP || TYPEOF(new_ids) != INTSXP)
+    return CallError::message("item alignment: two integer vectors");
+  auto ids_of = [](SEXP ids) {
+    const int* values = INTEGER(ids);
+    return std::vector<int>(values, values + XLENGTH(ids));
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> pairs =
+      align_sequences(ids_of(old_ids), ids_of(new_ids));
+  Result<ProtectedObject> matrix = allocate_vector(INTSXP, 2 * pairs.size());
+  if (!matrix) return matrix.take_error();
+  int* cells = INTEGER(matrix.value().get());
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    cells[k] = static_cast<int>(pairs[k].first) + 1;
+    cells[pairs.size() + k] = static_cast<int>(pairs[k].second) + 1;
+  }
+  Result<ProtectedObject> dims = allocate_vector(INTSXP, 2);
+  if (!dims) return dims.take_error();
+  INTEGER(dims.value().get())[0] = static_cast<int>(pairs.size());
+  INTEGER(dims.value().get())[1] = 2;
+  Status dimmed = set_attribute(matrix.value().get(), R_DimSymbol, dims.value().get());
+  if (!dimmed) return dimmed.take_error();
+  return matrix.value().release();
+}
+
 // The bytes of the edit's text as R holds them. The edit's offsets count
 // these: its text was made UTF-8 on the R side and read in place, so they are
 // the bytes its map was built from. Not validated again: a look at a few bytes
@@ -578,6 +621,14 @@ NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP fi
                                 SEXP original) {
   return quorvel::run_routine(
       [&] { return quorvel::changed_items(old, new_list, a, b, first, original); });
+}
+
+NativeResult item_hashes_body(SEXP items) {
+  return quorvel::run_routine([&] { return quorvel::item_hashes(items); });
+}
+
+NativeResult align_items_body(SEXP old_ids, SEXP new_ids) {
+  return quorvel::run_routine([&] { return quorvel::align_items(old_ids, new_ids); });
 }
 
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to) {

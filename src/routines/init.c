@@ -112,6 +112,12 @@ static SEXP changed_items_native(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP f
   return finish_call(changed_items_body(old, new_list, a, b, first, original));
 }
 
+static SEXP item_hashes_native(SEXP items) { return finish_call(item_hashes_body(items)); }
+
+static SEXP align_items_native(SEXP old_ids, SEXP new_ids) {
+  return finish_call(align_items_body(old_ids, new_ids));
+}
+
 static SEXP text_bytes_native(SEXP text, SEXP from, SEXP to) {
   return finish_call(text_bytes_body(text, from, to));
 }
@@ -165,6 +171,8 @@ static const R_CallMethodDef call_routines[] = {
     {"read_with_source_map_native", (DL_FUNC)(void (*)(void)) & read_with_source_map_native, 2},
     {"read_edited_native", (DL_FUNC)(void (*)(void)) & read_edited_native, 4},
     {"changed_items_native", (DL_FUNC)(void (*)(void)) & changed_items_native, 6},
+    {"item_hashes_native", (DL_FUNC)(void (*)(void)) & item_hashes_native, 1},
+    {"align_items_native", (DL_FUNC)(void (*)(void)) & align_items_native, 2},
     {"text_bytes_native", (DL_FUNC)(void (*)(void)) & text_bytes_native, 3},
     {"source_map_field_native", (DL_FUNC)(void (*)(void)) & source_map_field_native, 3},
     {"source_map_children_native", (DL_FUNC)(void (*)(void)) & source_map_children_native, 2},

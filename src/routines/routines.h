@@ -23,13 +23,16 @@ NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP
 NativeResult dbg_yaml_body(SEXP text);
 /* For format_yaml(original =) and write_yaml(preserve = TRUE) (edit_routines.cpp):
  * the original read into its value and source map, an edited text read
- * back against it, the changed entries of a mapping, bytes of a text, the
+ * back against it, the changed entries of a mapping, item hashes and the
+ * alignment of two sequences, bytes of a text, the
  * map's fields,
  * children and aliases or anchors, splices applied to a text, and the write
  * of an edited text to a file. */
 NativeResult read_with_source_map_body(SEXP text, SEXP multi);
 NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEXP window);
 NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first, SEXP original);
+NativeResult item_hashes_body(SEXP items);
+NativeResult align_items_body(SEXP old_ids, SEXP new_ids);
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to);
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
 NativeResult source_map_children_body(SEXP map, SEXP index);

@@ -159,8 +159,7 @@ test_that("an edit no strategy can make fails with a format error, nothing writt
   # applied to a text that is not YAML.
   suppressMessages(trace("apply_splices", quote({
     edit$text <- "a: ["
-    edit$starts <- edit$ends <- integer()
-    edit$texts <- character()
+    edit$count <- 0L
   }), print = FALSE, where = asNamespace("quorvel")))
   on.exit(suppressMessages(untrace("apply_splices", where = asNamespace("quorvel"))),
           add = TRUE)
