@@ -92,17 +92,8 @@ with_call <- function(call, expr) {
 
 # ---- arguments -------------------------------------------------------------------
 
-# The checks the native routines make of their flags and `width`, made in R
-# before anything is read, with the same messages.
-check_flag <- function(x, name, call) {
-  if (!is.logical(x)) {
-    argument_error(sprintf("Argument `%s` must be logical, not %s", name, typeof(x)), call)
-  }
-  if (length(x) != 1L || is.na(x)) {
-    argument_error(sprintf("Argument `%s` must be length 1 of non-missing value", name), call)
-  }
-}
-
+# The check the native routines make of `width`, made in R before anything
+# is read, with the same message (flag_argument checks the flags).
 check_width <- function(width, call) {
   if (is.null(width)) return(invisible())
   number <- (is.double(width) || is.integer(width)) && !is.factor(width)
@@ -130,7 +121,9 @@ edit_unfit <- function(why) {
 # (`fresh`) and what it reads as (`target`) are made only when needed: an
 # edit that reads back as `value` needs neither. The arguments are checked by
 # the caller.
-edit_yaml_text <- function(value, text, multi, width) {
+edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
+  # With merge keys the value is compared with the original read with merges.
+  if (merge) return(edit_merged_text(value, text, multi, width))
   # Text that is not YAML fails here with parse_yaml's own error.
   map <- read_original(text, multi)
   # The native original (a copy of the text, its map and trees: several times
@@ -317,9 +310,9 @@ next_marker_line <- function(edit, offset) {
 # Edits the file at `path` in place (a missing file is written as without
 # `preserve`); the arguments are checked as write_yaml checks them, before
 # anything is read or written. Nothing is written where the edit fails.
-preserve_file <- function(value, path, multi, width, append, call) {
-  check_flag(multi, "multi", call)
-  check_flag(append, "append", call)
+preserve_file <- function(value, path, multi, width, append, call, merge = FALSE) {
+  flag_argument(multi, "multi", call)
+  flag_argument(append, "append", call)
   if (!is.character(path)) {
     argument_error("`path` must be NULL or a single, non-missing string", call)
   }
@@ -334,9 +327,15 @@ preserve_file <- function(value, path, multi, width, append, call) {
   size <- file.size(expanded)
   original <- rawToUtf8(readBin(expanded, "raw", n = size))
   # A file that is not YAML fails with read_yaml's error, which shows the file.
-  edited <- tryCatch(edit_yaml_text(value, original, multi, width),
+  # With merge keys, a merge key that cannot be merged is a value error about
+  # the text, which read_yaml shows in the file too.
+  edited <- tryCatch(edit_yaml_text(value, original, multi, width, merge),
                      quorvel_parse_error = function(e) {
                        read_yaml(path, multi = multi)
+                       stop(e)
+                     },
+                     quorvel_value_error = function(e) {
+                       if (merge) read_yaml(path, multi = multi, merge = TRUE)
                        stop(e)
                      })
   if (!identical(edited$how, "unchanged")) .Call(C_write_text_native, expanded, edited$text)

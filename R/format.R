@@ -22,6 +22,11 @@
 #'   feeds): the text to edit. The result is then `original` changed so that it
 #'   holds `value`, keeping the bytes of everything that did not change (see
 #'   Editing).
+#' @param merge A single `TRUE` or `FALSE` (default `FALSE`), used with
+#'   `original` (and with `preserve = TRUE` in `write_yaml()`): `TRUE` compares
+#'   `value` with `original` read with merge keys merged, as
+#'   `parse_yaml(original, merge = TRUE)` reads it, and keeps its `<<` lines
+#'   (see Editing, Merge keys). Without `original` it changes nothing.
 #' @return `format_yaml()`: the YAML text as a single string. A single
 #'   document comes without the leading `---` line and without a final line
 #'   break.
@@ -177,6 +182,25 @@
 #' `format_yaml()` gives without `original`. An `original` that is not YAML
 #' fails with the error [parse_yaml()] gives for it.
 #'
+#' **Merge keys.** A value read with `read_yaml(path, merge = TRUE)` holds the
+#' merged entries, not the `<<` keys; edit it back with `merge = TRUE`:
+#'
+#' ```
+#' compose <- read_yaml("compose.yaml", merge = TRUE)
+#' compose$services$web$image <- "nginx:1.27"
+#' compose$services$web$restart <- "always"  # a merged key
+#' write_yaml(compose, "compose.yaml", preserve = TRUE, merge = TRUE)
+#' ```
+#'
+#' `value` is then compared with the original read with merges, every
+#' `<<: *x` line whose merged entries `value` still holds unchanged stays,
+#' and a merged key whose value changed is written as an entry of the
+#' mapping's own after the `<<` (which wins over the merged one and keeps its
+#' place when read). A change that a `<<` cannot express (a merged key taken
+#' away, merged keys in another order) writes that mapping's entries out in
+#' full, without its `<<`. The result must read, with merges, as `value`.
+#' Without `merge`, a `<<` is an ordinary key here as in [parse_yaml()].
+#'
 #' @section Round trip:
 #' `parse_yaml(format_yaml(x))` is `identical()` to `x`, whatever the `width`,
 #' for every `x` built only from:
@@ -254,13 +278,14 @@
 #' x$max <- 20L
 #' x$names <- c(x$names, "cy")
 #' cat(format_yaml(x, original = original))
-format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
-  if (is.null(original)) return(.Call(C_format_yaml_native, value, multi, width))
+format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL, merge = FALSE) {
   call <- sys.call()
+  flag_argument(merge, "merge", call)
+  if (is.null(original)) return(.Call(C_format_yaml_native, value, multi, width))
   # Argument errors come first, as without `original`.
-  check_flag(multi, "multi", call)
+  flag_argument(multi, "multi", call)
   check_width(width, call)
-  with_call(call, edit_yaml_text(value, original_text(original, call), multi, width)$text)
+  with_call(call, edit_yaml_text(value, original_text(original, call), multi, width, merge)$text)
 }
 
 #' @rdname format_yaml
@@ -310,14 +335,10 @@ format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
 #' cat(readLines(path), sep = "\n")
 #' unlink(path)
 write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append = FALSE,
-                       preserve = FALSE) {
+                       preserve = FALSE, merge = FALSE) {
   call <- sys.call()
-  if (!is.logical(preserve)) {
-    argument_error(sprintf("Argument `preserve` must be logical, not %s", typeof(preserve)), call)
-  }
-  if (length(preserve) != 1L || is.na(preserve)) {
-    argument_error("Argument `preserve` must be length 1 of non-missing value", call)
-  }
+  flag_argument(preserve, "preserve", call)
+  flag_argument(merge, "merge", call)
   if (preserve) {
     if (is.null(path)) argument_error("Argument `preserve` needs a `path`: it edits that file", call)
     if (isTRUE(append)) argument_error("Argument `preserve` cannot be TRUE with `append = TRUE`", call)
@@ -326,5 +347,16 @@ write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append =
     refuse_replacing_body(path, multi, width, append, call)
     return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
   }
-  with_call(call, preserve_file(value, path, multi, width, append, call))
+  with_call(call, preserve_file(value, path, multi, width, append, call, merge))
+}
+
+# Checks that `x`, the argument `name` of the function called as `call`, is a
+# single TRUE or FALSE, with the messages of the native flags.
+flag_argument <- function(x, name, call) {
+  if (!is.logical(x)) {
+    argument_error(sprintf("Argument `%s` must be logical, not %s", name, typeof(x)), call)
+  }
+  if (length(x) != 1L || is.na(x)) {
+    argument_error(sprintf("Argument `%s` must be length 1 of non-missing value", name), call)
+  }
 }

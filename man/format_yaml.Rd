@@ -5,7 +5,7 @@
 \alias{write_yaml}
 \title{Format R values as YAML text, or write them to a file}
 \usage{
-format_yaml(value, multi = FALSE, width = NULL, original = NULL)
+format_yaml(value, multi = FALSE, width = NULL, original = NULL, merge = FALSE)
 
 write_yaml(
   value,
@@ -13,7 +13,8 @@ write_yaml(
   multi = FALSE,
   width = NULL,
   append = FALSE,
-  preserve = FALSE
+  preserve = FALSE,
+  merge = FALSE
 )
 }
 \arguments{
@@ -36,6 +37,12 @@ takes \code{text} (a character vector without \code{NA}, elements joined with li
 feeds): the text to edit. The result is then \code{original} changed so that it
 holds \code{value}, keeping the bytes of everything that did not change (see
 Editing).}
+
+\item{merge}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}), used with
+\code{original} (and with \code{preserve = TRUE} in \code{write_yaml()}): \code{TRUE} compares
+\code{value} with \code{original} read with merge keys merged, as
+\code{parse_yaml(original, merge = TRUE)} reads it, and keeps its \verb{<<} lines
+(see Editing, Merge keys). Without \code{original} it changes nothing.}
 
 \item{path}{\code{NULL} (the default) to print on the console, or a single
 string: the path of the file to write, created when it does not exist; a
@@ -238,6 +245,24 @@ cannot be done, the changed documents are rewritten whole, keeping the
 comments and markers around them; failing that, the result is the text
 \code{format_yaml()} gives without \code{original}. An \code{original} that is not YAML
 fails with the error \code{\link[=parse_yaml]{parse_yaml()}} gives for it.
+
+\strong{Merge keys.} A value read with \code{read_yaml(path, merge = TRUE)} holds the
+merged entries, not the \verb{<<} keys; edit it back with \code{merge = TRUE}:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{compose <- read_yaml("compose.yaml", merge = TRUE)
+compose$services$web$image <- "nginx:1.27"
+compose$services$web$restart <- "always"  # a merged key
+write_yaml(compose, "compose.yaml", preserve = TRUE, merge = TRUE)
+}\if{html}{\out{</div>}}
+
+\code{value} is then compared with the original read with merges, every
+\verb{<<: *x} line whose merged entries \code{value} still holds unchanged stays,
+and a merged key whose value changed is written as an entry of the
+mapping's own after the \verb{<<} (which wins over the merged one and keeps its
+place when read). A change that a \verb{<<} cannot express (a merged key taken
+away, merged keys in another order) writes that mapping's entries out in
+full, without its \verb{<<}. The result must read, with merges, as \code{value}.
+Without \code{merge}, a \verb{<<} is an ordinary key here as in \code{\link[=parse_yaml]{parse_yaml()}}.
 }
 
 \section{Round trip}{
