@@ -209,8 +209,10 @@ test_that("a time limit ends an edit with nothing written, or lets it finish as 
     }, error = function(e) "stopped")
     setTimeLimit()
     written <- rawToChar(readBin(path, "raw", 2e6))
-    expect_identical(written, if (result == "written") expected else original,
-                     label = paste("limit", limit))
+    # The limit may also strike after the file was written: the file then
+    # holds the edit's text; never another one.
+    expect_true(identical(written, expected) || (result == "stopped" && identical(written, original)),
+                label = paste("limit", limit))
   }
 })
 
