@@ -58,6 +58,9 @@ original_text <- function(original, call) {
                            typeof(original)), call)
   }
   if (anyNA(original)) argument_error("`original` must not contain NA strings", call)
+  if (any(Encoding(original) == "bytes")) {
+    argument_error("`original` holds a string marked \"bytes\", which has no UTF-8 form", call)
+  }
   # The original's bytes are its own: a native string that is not UTF-8 in a
   # UTF-8 session fails as parse_yaml fails on it, where enc2utf8() would
   # write its bytes as "<e9>".
@@ -70,16 +73,10 @@ original_text <- function(original, call) {
 }
 
 # An argument error (?quorvel_error) of the function called as `call`.
-argument_error <- function(message, call) {
-  stop(structure(class = c("quorvel_argument_error", "quorvel_error", "error", "condition"),
-                 list(message = message, call = call)))
-}
+argument_error <- function(message, call) quorvel_abort("argument", message, call)
 
 # A format error (?quorvel_error) of the edit.
-format_error <- function(message) {
-  stop(structure(class = c("quorvel_format_error", "quorvel_error", "error", "condition"),
-                 list(message = message, call = NULL)))
-}
+format_error <- function(message) quorvel_abort("format", message)
 
 # Runs `expr` with every quorvel error it raises given `call`, the call of the
 # function the user called, in place of the internal call that raised it.
@@ -320,12 +317,14 @@ preserve_file <- function(value, path, multi, width, append, call, merge = FALSE
     argument_error("`path` must be a single, non-missing string", call)
   }
   check_width(width, call)
-  expanded <- path.expand(path)
-  if (!file.exists(expanded) || dir.exists(expanded)) {
+  # A missing file is written as without `preserve`; anything else there is
+  # read natively, refused as a file error when it cannot be edited (binary,
+  # not UTF-8, compressed, too large), and written back only while it still
+  # holds the text read.
+  if (!file.exists(path)) {
     return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
   }
-  size <- file.size(expanded)
-  original <- rawToUtf8(readBin(expanded, "raw", n = size))
+  original <- .Call(C_read_file_to_edit_native, path, max_input_bytes)
   # A file that is not YAML fails with read_yaml's error, which shows the file.
   # With merge keys, a merge key that cannot be merged is a value error about
   # the text, which read_yaml shows in the file too.
@@ -338,6 +337,9 @@ preserve_file <- function(value, path, multi, width, append, call, merge = FALSE
                        if (merge) read_yaml(path, multi = multi, merge = TRUE)
                        stop(e)
                      })
-  if (!identical(edited$how, "unchanged")) .Call(C_write_text_native, expanded, edited$text)
+  # An edit that changes nothing leaves the file alone, its time included.
+  if (!identical(edited$text, original)) {
+    .Call(C_write_edited_file_native, path, edited$text, original)
+  }
   invisible(value)
 }

@@ -131,11 +131,7 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched) {
     add_splice(edit, head, following[1L] + max(lead, 0L), "")
     removed <- removed[removed > head_target]
   }
-  for (p in removed) {
-    range <- range_of(p)
-    if (is.null(range)) return(FALSE)
-    remove_lines(edit, range)
-  }
+  if (!remove_runs(edit, removed, range_of)) return(FALSE)
   indent <- mapping_indent(edit, i)
   # Most entries of a large mapping are unchanged: the changed ones are found
   # by halving the matched entries while they differ.
@@ -239,10 +235,8 @@ edit_sequence <- function(edit, i, old, new) {
     gap_new <- gap$new
     common <- min(length(gap_old), length(gap_new))
     if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
-    for (k in gap_old[seq_len(length(gap_old) - common) + common]) {
-      range <- range_of(k)
-      if (is.null(range)) return(FALSE)
-      remove_lines(edit, range)
+    if (!remove_runs(edit, gap_old[seq_len(length(gap_old) - common) + common], range_of)) {
+      return(FALSE)
     }
     added <- gap_new[seq_len(length(gap_new) - common) + common]
     if (length(added) > 0L) {
@@ -290,6 +284,25 @@ remove_lines <- function(edit, range) {
     if (blank_line(edit, end, after)) end <- after
   }
   add_splice(edit, start, end, "")
+}
+
+# Removes the children at `positions` (increasing) of a block collection,
+# whose lines `range_of` gives: each run of neighbours goes as one range,
+# from the first line of its first child to the end of its last, so that a
+# run costs two lookups however long it is. Every child but the first of a
+# block collection begins its own line, so what lies between the two is the
+# lines of the run and the comment and blank lines among them. FALSE where a
+# child of a run shares a line with other content.
+remove_runs <- function(edit, positions, range_of) {
+  if (length(positions) == 0L) return(TRUE)
+  runs <- split(positions, cumsum(c(1L, diff(positions) != 1L)))
+  for (run in runs) {
+    first <- range_of(run[1L])
+    last <- if (length(run) == 1L) first else range_of(run[length(run)])
+    if (is.null(first) || is.null(last)) return(FALSE)
+    remove_lines(edit, c(first[1L], last[2L]))
+  }
+  TRUE
 }
 
 # Edits the first `common` old items of `gap` (see sequence_gaps) into its

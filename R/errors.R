@@ -100,3 +100,31 @@
 #' e <- tryCatch(format_yaml(list(f = mean)), error = identity)
 #' class(e)
 NULL
+
+# ---- making the conditions -------------------------------------------------------
+
+# The kinds of error and their classes, most specific first.
+error_kinds <- c(parse = "quorvel_parse_error", value = "quorvel_value_error",
+                 format = "quorvel_format_error", file = "quorvel_file_error",
+                 argument = "quorvel_argument_error")
+
+# The condition of every classed error the package raises, made here alone:
+# the native layer calls it too (src/r_interface/r_bridge.c). `kind` is one
+# of names(error_kinds), or "internal" for a fault of the package itself
+# (class quorvel_error alone); `...` are the fields (line, column, byte,
+# file).
+quorvel_condition <- function(kind, message, call = NULL, ...) {
+  specific <- if (identical(kind, "internal")) character(0) else error_kinds[[kind]]
+  structure(class = c(specific, "quorvel_error", "error", "condition"),
+            list(message = message, call = call, ...))
+}
+
+# Signals quorvel_condition(...).
+quorvel_abort <- function(kind, message, call = NULL, ...) {
+  stop(quorvel_condition(kind, message, call, ...))
+}
+
+# `text` as an error message shows what the user gave: control, line
+# separator and bidirectional characters escaped and long text cut, as the
+# parser's excerpts are (src/loading/source_excerpt.hpp).
+shown_text <- function(text) .Call(C_shown_text_native, text)

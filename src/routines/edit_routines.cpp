@@ -592,16 +592,6 @@ Result<SEXP> release_original(SEXP pointer) {
   return R_NilValue;
 }
 
-Result<SEXP> write_text(SEXP path, SEXP text) {
-  Result<std::string> path_text = decode_single_string(path, "path");
-  if (!path_text) return path_text.take_error();
-  Result<std::string> contents = decode_single_string(text, "text");
-  if (!contents) return contents.take_error();
-  Status written = write_text_file(path_text.value(), contents.value(), false);
-  if (!written) return written.take_error();
-  return R_NilValue;
-}
-
 }  // namespace
 
 }  // namespace quorvel
@@ -666,10 +656,6 @@ NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP wi
 
 NativeResult release_original_body(SEXP original) {
   return quorvel::run_routine([&] { return quorvel::release_original(original); });
-}
-
-NativeResult write_text_body(SEXP path, SEXP text) {
-  return quorvel::run_routine([&] { return quorvel::write_text(path, text); });
 }
 
 }  // extern "C"

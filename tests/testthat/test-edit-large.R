@@ -133,6 +133,32 @@ test_that("long sequences are aligned minimally, or by their unique items", {
   expect_identical(parse_yaml(format_yaml(value, original = lists)), value)
 })
 
+test_that("a run of removed entries or items goes as one range, blank lines among them", {
+  sequence <- "l:\n  # one\n  - 1  # a\n  # two\n  - 2  # b\n\n  # three\n  - 3\n\n  - 4\n  - 5\nm: 1\n"
+  mapping <- "a: 1\n\nb: 2  # bee\n# about c\nc: 3\n\nd: 4\n\ne: 5\n\nf: 6\n"
+  n <- 4000L
+  many <- paste0("k", seq_len(n), ": ", seq_len(n), "\n", collapse = "")
+  cases <- list(
+    list(text = sequence, edit = function(v) { v$l <- v$l[-(2:4)]; v },
+         expected = "l:\n  # one\n  - 1  # a\n  - 5\nm: 1\n"),
+    list(text = sequence, edit = function(v) { v$l <- v$l[c(1L, 3L)]; v },
+         expected = "l:\n  # one\n  - 1  # a\n\n  # three\n  - 3\n\nm: 1\n"),
+    list(text = mapping, edit = function(v) v[c("a", "d", "f")],
+         expected = "a: 1\n\nd: 4\n\nf: 6\n"),
+    list(text = mapping, edit = function(v) v[c("c", "d")],
+         expected = "# about c\nc: 3\n\nd: 4\n\n"),
+    list(text = many, edit = function(v) v[seq(1L, n, by = 3L)],
+         expected = paste0("k", seq(1L, n, by = 3L), ": ", seq(1L, n, by = 3L), "\n",
+                           collapse = ""))
+  )
+  for (case in cases) {
+    value <- case$edit(parse_yaml(case$text))
+    result <- format_yaml(value, original = case$text)
+    expect_identical(result, case$expected)
+    expect_identical(parse_yaml(result), value)
+  }
+})
+
 test_that("items numbered by their hash and aligned natively survive gctorture", {
   skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
   text <- "- {a: 1}\n- {b: 1}\n- [x]\n- 2\n"
