@@ -179,6 +179,51 @@ test_that("a compact item mapping is spliced, not rewritten", {
   }
 })
 
+test_that("reordered and renamed keys and moved items keep their text and comments", {
+  cases <- list(
+    "root keys reordered" = list(
+      "# about a\na: 'x'  # A\nb: 2\n# about c\nc: [1, 2]\n", function(v) v[c("c", "a", "b")],
+      "# about c\nc: [1, 2]\n# about a\na: 'x'  # A\nb: 2\n"),
+    "nested keys swapped" = list(
+      "m:\n  a: 1  # A\n  b: \"2\"  # B\nz: 0\n", function(v) { v$m <- v$m[2:1]; v },
+      "m:\n  b: \"2\"  # B\n  a: 1  # A\nz: 0\n"),
+    "keys swapped and one changed: the other moves, the changed one is edited" = list(
+      "a: 1  # A\nb: 2  # B\n", function(v) { v <- v[2:1]; v$a <- 5L; v },
+      "b: 2  # B\na: 5  # A\n"),
+    "a moved entry whose value changed is written anew" = list(
+      "a: 1  # A\nb: 2  # B\nc: 3\n", function(v) { v <- v[c(3, 1, 2)]; v$c <- 4L; v },
+      "c: 4\na: 1  # A\nb: 2  # B\n"),
+    "flow mapping keys reordered" = list(
+      "m: {a: 'x', b: 2, c: 3}\n", function(v) { v$m <- v$m[c("c", "a", "b")]; v },
+      "m: {c: 3, a: 'x', b: 2}\n"),
+    "block items reversed" = list(
+      "- 'b'  # b\n- 'a'  # a\n", function(v) rev(v), "- 'a'  # a\n- 'b'  # b\n"),
+    "an item moved with the comment above it" = list(
+      "l:\n  # first\n  - one\n  - two\n  - three\n", function(v) { v$l <- v$l[c(2, 3, 1)]; v },
+      "l:\n  - two\n  - three\n  # first\n  - one\n"),
+    "flow items reversed" = list(
+      "k: ['x',   'y']  # pin\n", function(v) { v$k <- rev(v$k); v }, "k: ['y', 'x']  # pin\n"),
+    "a key renamed" = list(
+      "# about a\na: 'x'  # A\nb: 2\n", function(v) { names(v)[1] <- "z"; v },
+      "# about a\nz: 'x'  # A\nb: 2\n"),
+    "a key renamed to one that needs quotes" = list(
+      "a: 1\n# about b\nb: 2  # B\nc: 3\n", function(v) { names(v)[2] <- "key: x"; v },
+      "a: 1\n# about b\n\"key: x\": 2  # B\nc: 3\n"),
+    "the key on a compact item's line renamed" = list(
+      "- name: a\n  b: 2  # B\n", function(v) { names(v[[1]])[1] <- "id"; v },
+      "- id: a\n  b: 2  # B\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    outcome <- edit_with_outcome(edited, case[[1]])
+    result <- outcome$text
+    expect_identical(result, case[[3]], label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
 test_that("flow collections gain and lose entries in place", {
   original <- "m: {os: macos,   r: 'release'}  # mac\ns: [ a,  b , c ]\n"
   x <- parse_yaml(original)
