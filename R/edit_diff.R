@@ -733,7 +733,7 @@ value_at_node <- function(edit, i, old) {
       if (position %% 2L == 1L) {
         # A key: only the node itself may be one (a key inside a key is not
         # reached from the value).
-        if (node != i) stop("an alias inside a mapping key")
+        if (node != i) edit_unfit("an alias inside a mapping key")
         key <- TRUE
       }
       position <- (position + 1L) %/% 2L
