@@ -428,9 +428,10 @@ test_that("an anchor and its aliases stay where every copy changes alike", {
   for (label in names(cases)) {
     case <- cases[[label]]
     edited <- case[[2]](parse_yaml(case[[1]]))
-    result <- format_yaml(edited, original = case[[1]])
+    outcome <- edit_with_outcome(edited, case[[1]])
+    result <- outcome$text
     expect_identical(result, case[[3]], label = label)
-    expect_identical(quorvel:::last_edit$how, "splices", label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
     expect_identical(parse_yaml(result), edited, label = label)
   }
 })
