@@ -3,10 +3,12 @@
 #   read:  parse_yaml() over unserialize() of the same R value (every file), and
 #          over jsonlite::fromJSON() of the JSON equivalent (numbers);
 #   write: yaml::as.yaml() over format_yaml() (how many times faster quorvel
-#          is), format_yaml() over serialize(x, NULL), and on long text the
-#          emitter's own work, format_yaml() minus making the result string
-#          (rawToChar() of the same bytes, which hashes and copies them as any
-#          R string is made), over serialize().
+#          is), and format_yaml() over serialize(x, NULL).
+# The emitter's own work on long text (format_yaml() without making its result
+# string) cannot be timed from R: no R expression makes a string of those
+# bytes at the same cost (rawToChar() scans them once more first, so the
+# difference comes out below zero). It is counted in instructions instead:
+# bench/conversion-speed-2027-01-03.md.
 # Every round runs each expression of a file once, in a new random order and
 # each after a collection, and gives one ratio per pair from the CPU times of
 # that round; the table shows the median ratio and the least and greatest of
@@ -86,7 +88,6 @@ for (name in names(files)) {
     unserialize = function() unserialize(serialized),
     format = function() format_yaml(value, multi = multi),
     serialize = function() serialize(value, NULL),
-    result_string = function() rawToChar(output_bytes),
     as.yaml = function() yaml::as.yaml(value))
   if (name == "numbers") {
     json <- jsonlite::toJSON(parse_yaml(text, multi = multi, simplify = FALSE),
@@ -101,7 +102,6 @@ for (name in names(files)) {
     parse_over_fromJSON = if (name == "numbers") spread(t[, "parse"] / t[, "fromJSON"]) else "",
     as.yaml_over_format = spread(t[, "as.yaml"] / t[, "format"]),
     format_over_serialize = spread(t[, "format"] / t[, "serialize"]),
-    emitter_over_serialize = spread((t[, "format"] - t[, "result_string"]) / t[, "serialize"]),
     parse_ms = round(stats::median(t[, "parse"]) * 1e3, 2),
     format_ms = round(stats::median(t[, "format"]) * 1e3, 2))
   cat(".")
