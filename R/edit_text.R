@@ -20,21 +20,36 @@ with_comments_above <- function(edit, start) {
 lines_of_entry <- function(edit, first, end) {
   start <- line_start(edit, first)
   if (!only_spaces(edit, start, first)) return(NULL)
-  if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) {
-    stop_at <- end
-  } else {
-    if (!rest_is_comment(edit, end)) return(NULL)
-    stop_at <- line_end(edit, end)
-  }
+  stop_at <- lines_end(edit, end)
+  if (is.null(stop_at)) return(NULL)
   c(with_comments_above(edit, start), stop_at, first - start)
 }
 
-entry_range <- function(edit, key, value) {
-  first <- node_field(edit, key, "start")
+# The end of the lines of content that ends at `end`: `end` itself after a
+# line break, else the end of its line, which may hold a comment only; NULL
+# when other content follows on that line.
+lines_end <- function(edit, end) {
+  if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) return(end)
+  if (!rest_is_comment(edit, end)) return(NULL)
+  line_end(edit, end)
+}
+
+# Where the entry of mapping key `key` begins: its key, or the "?" before it.
+entry_first <- function(edit, key) {
   question <- indicator_before(edit, key, 63L, across_comments = TRUE)
-  if (!is.na(question)) first <- question
+  if (!is.na(question)) question else node_field(edit, key, "start")
+}
+
+entry_range <- function(edit, key, value) {
+  first <- entry_first(edit, key)
   if (node_field(edit, key, "end") <= first) return(NULL)
   lines_of_entry(edit, first, max(node_field(edit, value, "end"), node_field(edit, key, "end")))
+}
+
+# Where the lines of the entry of `key` and `value` end (lines_end), also for
+# an entry that shares its first line with the "- " of its item.
+entry_end <- function(edit, key, value) {
+  lines_end(edit, max(node_field(edit, value, "end"), node_field(edit, key, "end")))
 }
 
 item_range <- function(edit, item) {
@@ -66,10 +81,11 @@ format_plain <- function(edit, value) {
 
 # ---- rewriting one node ---------------------------------------------------------
 
-# Writes `new` in place of node `i`, in the style its place needs; FALSE when
-# no text can stand there (a value flow style cannot hold inside a flow
-# collection).
-replace_node <- function(edit, i, new) {
+# Writes `new` in place of node `i` (which reads as `old`, where the caller
+# knows it), in the style its place needs; FALSE when no text can stand there
+# (a value flow style cannot hold inside a flow collection).
+replace_node <- function(edit, i, new, old = NULL) {
+  new <- keep_sequences(edit, i, new, old)
   start <- node_field(edit, i, "start")
   end <- node_field(edit, i, "end")
   context <- node_context(edit, i)
@@ -213,3 +229,22 @@ styled_text <- function(edit, x, style = NA_integer_, flow = TRUE, key = FALSE) 
 }
 
 flow_text <- function(edit, x, key = FALSE) styled_text(edit, x, NA_integer_, TRUE, key)
+
+# The flow texts of items `k` of the sequence value `x`, joined by ", " as in a
+# flow sequence; NULL where one cannot be written in flow style. The items of
+# a plain vector are written in one call, as the flow sequence they make.
+flow_items_text <- function(edit, x, k) {
+  if (is.atomic(x) && length(k) > 1L && is.null(oldClass(x))) {
+    text <- flow_text(edit, unname(x[k]))
+    if (!is.null(text) && startsWith(text, "[") && endsWith(text, "]")) {
+      return(substr(text, 2L, nchar(text) - 1L))
+    }
+  }
+  texts <- character(length(k))
+  for (j in seq_along(k)) {
+    text <- flow_text(edit, sequence_item(x, k[j]))
+    if (is.null(text)) return(NULL)
+    texts[j] <- text
+  }
+  paste(texts, collapse = ", ")
+}

@@ -124,13 +124,16 @@
 #' those mappings, in their order:
 #' * the mapping's own keys win over merged ones, wherever they stand;
 #' * in a sequence (`<<: [*a, *b]`) the earlier mapping wins;
+#' * each key stands where it first appears, reading `<<` as the entries it
+#'   merges: a merged key that the mapping sets again after the `<<` keeps
+#'   its merged place, with the mapping's own value;
 #' * merging is shallow: a merged value that is itself a mapping is taken
 #'   whole, not merged into;
 #' * a merged mapping with merge keys of its own is merged first, and an
 #'   alias copies a mapping as merged.
 #'
 #' So `base: &b {image: x, restart: always}` and `web: {<<: *b, image: y}`
-#' give `web` the entries `restart = "always"` and `image = "y"`. A quoted
+#' give `web` the entries `image = "y"` and `restart = "always"`. A quoted
 #' `"<<"` is an ordinary key, and so is `<<` with `merge = FALSE`. A `<<`
 #' whose value is anything else (a scalar, a tagged node, a sequence holding
 #' something other than mappings) is a value error that shows the key:
@@ -308,14 +311,5 @@ merge_keys_wanted <- function(merge, merge_missing, version) {
 read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL, merge = FALSE,
                       version = "1.2") {
   merge <- merge_keys_wanted(merge, missing(merge), version)
-  connection <- inherits(path, "connection")
-  if (!connection && !is_compressed_file(path)) {
-    return(.Call(C_read_yaml_native, path, multi, simplify, handlers, merge, version))
-  }
-  # The other arguments are checked (on an empty text) before anything is read.
-  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, merge, version, NULL)
-  name <- source_name(path)
-  text <- if (connection) read_connection(path, sys.call()) else read_compressed_file(path, sys.call())
-  # Its parse and value errors name the file or connection, as for a plain file.
-  .Call(C_parse_yaml_native, text, multi, simplify, handlers, merge, version, name)
+  read_input(path, multi, simplify, handlers, merge, version, sys.call())
 }

@@ -160,6 +160,9 @@ those mappings, in their order:
 \itemize{
 \item the mapping's own keys win over merged ones, wherever they stand;
 \item in a sequence (\verb{<<: [*a, *b]}) the earlier mapping wins;
+\item each key stands where it first appears, reading \verb{<<} as the entries it
+merges: a merged key that the mapping sets again after the \verb{<<} keeps
+its merged place, with the mapping's own value;
 \item merging is shallow: a merged value that is itself a mapping is taken
 whole, not merged into;
 \item a merged mapping with merge keys of its own is merged first, and an
@@ -167,7 +170,7 @@ alias copies a mapping as merged.
 }
 
 So \verb{base: &b \{image: x, restart: always\}} and \verb{web: \{<<: *b, image: y\}}
-give \code{web} the entries \code{restart = "always"} and \code{image = "y"}. A quoted
+give \code{web} the entries \code{image = "y"} and \code{restart = "always"}. A quoted
 \code{"<<"} is an ordinary key, and so is \verb{<<} with \code{merge = FALSE}. A \verb{<<}
 whose value is anything else (a scalar, a tagged node, a sequence holding
 something other than mappings) is a value error that shows the key:

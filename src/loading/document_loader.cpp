@@ -130,7 +130,7 @@ LoadFault DocumentLoader::finish_collection() {
     --open_mappings_;
     // The merged mapping holds no more nodes than the one it replaces, so the
     // counts for the alias budget stay an upper bound.
-    if (merge_keys_ && !merge_mapping_keys(collection, merge_seen_, arena_, merge_fault_))
+    if (merge_keys_ && !merge_mapping_keys(collection, merge_scratch_, arena_, merge_fault_))
       return LoadFault::BadMerge;
   }
   std::size_t nodes = frame.nodes;

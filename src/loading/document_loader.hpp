@@ -186,7 +186,7 @@ class DocumentLoader {
   // Children of the open sequences; a long sequence makes it large.
   NodeStack scratch_;
   std::vector<MappingBuilder> builders_;  // one per open mapping depth
-  MappingBuilder merge_seen_;             // the keys a merge has placed so far
+  MergeScratch merge_scratch_;
   MergeFault merge_fault_;
   std::size_t open_mappings_ = 0;
   std::vector<Anchored> anchors_;  // by anchor id

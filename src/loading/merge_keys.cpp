@@ -60,7 +60,7 @@ bool is_merge_key(const YamlNode& key) {
   return tag == nullptr || (tag->is_core() && tag->suffix == "merge");
 }
 
-bool merge_mapping_keys(YamlNode& mapping, MappingBuilder& seen, Arena& arena, MergeFault& fault) {
+bool merge_mapping_keys(YamlNode& mapping, MergeScratch& scratch, Arena& arena, MergeFault& fault) {
   const std::size_t count = mapping.size();
   std::size_t capacity = 0;
   bool any = false;
@@ -79,28 +79,36 @@ bool merge_mapping_keys(YamlNode& mapping, MappingBuilder& seen, Arena& arena, M
   }
   if (!any) return true;
 
-  // The mapping's own keys first: they win over every merged one.
-  for (std::size_t i = 0; i < count; ++i)
-    if (!is_merge_key(mapping.entry(i).key)) seen.insert(mapping.entry(i).key, YamlNode());
+  for (std::size_t i = 0; i < count; ++i) {
+    const MapEntry& entry = mapping.entry(i);
+    if (!is_merge_key(entry.key)) scratch.own.insert(entry.key, entry.value);
+  }
   MapEntry* entries = arena.allocate_array<MapEntry>(capacity);
   std::size_t size = 0;
+  // Places an entry unless its key stands earlier; a key of the mapping's own
+  // takes its own value wherever it stands.
+  auto place = [&](const MapEntry& entry) {
+    if (scratch.placed.insert(entry.key, YamlNode())) return;
+    const YamlNode* own = scratch.own.find(entry.key);
+    entries[size].key = entry.key;
+    entries[size].value = own != nullptr ? *own : entry.value;
+    ++size;
+  };
   auto merge_from = [&](const YamlNode& source) {
-    for (std::size_t j = 0; j < source.size(); ++j) {
-      const MapEntry& merged = source.entry(j);
-      if (!seen.insert(merged.key, YamlNode())) entries[size++] = merged;
-    }
+    for (std::size_t j = 0; j < source.size(); ++j) place(source.entry(j));
   };
   for (std::size_t i = 0; i < count; ++i) {
     const MapEntry& entry = mapping.entry(i);
     if (!is_merge_key(entry.key)) {
-      entries[size++] = entry;
+      place(entry);
     } else if (entry.value.kind() == NodeKind::Mapping) {
       merge_from(entry.value);
     } else {
       for (std::size_t k = 0; k < entry.value.size(); ++k) merge_from(entry.value.item(k));
     }
   }
-  seen.clear();
+  scratch.own.clear();
+  scratch.placed.clear();
   mapping = YamlNode::mapping(entries, size);
   return true;
 }

@@ -32,13 +32,19 @@ struct MergeFault {
 // "merge". A quoted "<<" is an ordinary key.
 bool is_merge_key(const YamlNode& key);
 
-// Merges the merge keys of `mapping` (a Mapping node) in place. Each merge
-// key's entry gives way, where it stands, to the entries of the mapping it
-// names, or of the mappings of the sequence it names in their order; a key
-// the mapping holds itself, or that an earlier merged mapping gave, wins over
-// a merged one. `seen` is scratch storage, left empty. On a value that is not
-// a mapping or a sequence of mappings, returns false with `fault` set and the
-// mapping unchanged.
-bool merge_mapping_keys(YamlNode& mapping, MappingBuilder& seen, Arena& arena, MergeFault& fault);
+// Scratch storage of merge_mapping_keys, kept between mappings and left empty.
+struct MergeScratch {
+  MappingBuilder own;     // the mapping's own entries, by key
+  MappingBuilder placed;  // the keys placed so far
+};
+
+// Merges the merge keys of `mapping` (a Mapping node) in place. Read in the
+// order of the text, each merge key's entry stands for the entries of the
+// mapping it names, or of the mappings of the sequence it names in their
+// order. Each key stands where it first appears so read, and has the
+// mapping's own value when it has one, otherwise that of the earliest merged
+// mapping that holds it. On a value that is not a mapping or a sequence of
+// mappings, returns false with `fault` set and the mapping unchanged.
+bool merge_mapping_keys(YamlNode& mapping, MergeScratch& scratch, Arena& arena, MergeFault& fault);
 
 }  // namespace quorvel

@@ -2,7 +2,8 @@
 // write_yaml(preserve = TRUE): the original read once into its value and its
 // source map (editing/), kept natively behind an external pointer; the map's
 // fields, children, aliases and anchors for the R-side diff; the changed
-// entries of a mapping; bytes of the text; the splices applied to the text in
+// entries of a mapping; item hashes and the alignment of two sequences for
+// the sequence diff; bytes of the text; the splices applied to the text in
 // one pass; the edited text read back against the original; the write of the
 // edited text through the file path write_yaml uses; and the release of the
 // original once the edit is done.
@@ -13,9 +14,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "editing/read_window.hpp"
+#include "editing/sequence_alignment.hpp"
 #include "editing/source_map.hpp"
 #include "loading/load.hpp"
 #include "r_interface/decode.hpp"
@@ -203,51 +206,6 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
   return all.value().release();
 }
 
-// Loads into `fresh` a window of `edited` (read_window.hpp), the innermost
-// whose own read fits, and splices the tree the edited text reads as;
-// nothing, with `fresh` as it was, where the text must be read whole. A
-// window that is not YAML on its own gives way too, so that where none fits
-// the whole text's error is the one met. The windows read in all stay within
-// twice the edited text's size: however deep the nesting, they cannot cost
-// more than reading the text whole twice.
-Result<std::optional<ReadWindow>> load_window(const ReadOriginal& original, std::string_view edited,
-                                              LoadedDocuments& fresh) {
-  const std::vector<YamlNode>& roots = original.documents.roots;
-  if (original.multi || roots.empty()) return std::optional<ReadWindow>();
-  std::size_t budget = 2 * edited.size();
-  for (ReadWindow& window :
-       find_read_windows(original.map, original.documents.source, edited, roots.front())) {
-    if (window.end - window.begin > budget) break;
-    budget -= window.end - window.begin;
-    LoadedDocuments part;
-    YamlNode children = no_children(window);
-    if (window.begin != window.end) {
-      WindowCheck check(window);
-      LoadOptions options;
-      options.multi = true;
-      options.observer = &check;
-      Status loaded =
-          load_text(edited.substr(window.begin, window.end - window.begin), options, part);
-      if (!loaded) {
-        CallError error = loaded.take_error();
-        if (error.error_class() == ErrorClass::Parse) continue;
-        return error;
-      }
-      if (!check.fits() || part.roots.size() != 1) continue;
-      children = part.roots.front();
-    }
-    YamlNode root;
-    if (!splice_window(original.map, original.documents.source, roots.front(), window, children,
-                       part.arena, root))
-      continue;
-    fresh.arena = std::move(part.arena);
-    fresh.roots.assign(1, root);
-    fresh.source = edited;
-    return std::optional<ReadWindow>(std::move(window));
-  }
-  return std::optional<ReadWindow>();
-}
-
 // An edited text read as parse_yaml reads it (with the `multi` of the
 // original), converting only what differs from the original: the subtrees
 // alike in both take their values from `original_value`, the original's
@@ -266,11 +224,21 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
   bool multi = original.value()->multi;
   LoadedDocuments fresh;
   std::optional<ReadWindow> window;
-  if (allow_window.value()) {
-    Result<std::optional<ReadWindow>> loaded =
-        load_window(*original.value(), source.value(), fresh);
-    if (!loaded) return loaded.take_error();
-    window = loaded.value();
+  if (allow_window.value() && !multi) {
+    InterruptWatch watch;
+    LoadOptions options;
+    watch.watch(options);
+    ReadWindow used;
+    switch (read_by_window(original.value()->map, original.value()->documents, source.value(),
+                           options, fresh, used)) {
+      case WindowRead::Read:
+        window = std::move(used);
+        break;
+      case WindowRead::Stopped:
+        return watch.stopped();
+      case WindowRead::Whole:
+        break;
+    }
   }
   ReuseTable reuse(&original.value()->identical_values);
   if (window) {
@@ -466,6 +434,46 @@ Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first_a
   return positions.value().release();
 }
 
+// A hash of each element of the list `items`, as doubles, equal for elements
+// that are identical() (the sequence diff numbers items by them).
+Result<SEXP> item_hashes(SEXP items) {
+  if (TYPEOF(items) != VECSXP) return CallError::message("item hashes: a list");
+  Result<ProtectedObject> hashes =
+      allocate_vector(REALSXP, static_cast<std::size_t>(XLENGTH(items)));
+  if (!hashes) return hashes.take_error();
+  NativeResult hashed = hash_list_elements(items, REAL(hashes.value().get()));
+  if (native_result_failed(hashed)) return CallError::r_unwind(native_result_object(hashed));
+  return hashes.value().release();
+}
+
+// The alignment of two sequences of item ids (sequence_alignment.hpp) as an
+// integer matrix of the paired positions, from 1: old in the first column,
+// new in the second.
+Result<SEXP> align_items(SEXP old_ids, SEXP new_ids) {
+  if (TYPEOF(old_ids) != INTSXP || TYPEOF(new_ids) != INTSXP)
+    return CallError::message("item alignment: two integer vectors");
+  auto ids_of = [](SEXP ids) {
+    const int* values = INTEGER(ids);
+    return std::vector<int>(values, values + XLENGTH(ids));
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> pairs =
+      align_sequences(ids_of(old_ids), ids_of(new_ids));
+  Result<ProtectedObject> matrix = allocate_vector(INTSXP, 2 * pairs.size());
+  if (!matrix) return matrix.take_error();
+  int* cells = INTEGER(matrix.value().get());
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    cells[k] = static_cast<int>(pairs[k].first) + 1;
+    cells[pairs.size() + k] = static_cast<int>(pairs[k].second) + 1;
+  }
+  Result<ProtectedObject> dims = allocate_vector(INTSXP, 2);
+  if (!dims) return dims.take_error();
+  INTEGER(dims.value().get())[0] = static_cast<int>(pairs.size());
+  INTEGER(dims.value().get())[1] = 2;
+  Status dimmed = set_attribute(matrix.value().get(), R_DimSymbol, dims.value().get());
+  if (!dimmed) return dimmed.take_error();
+  return matrix.value().release();
+}
+
 // The bytes of the edit's text as R holds them. The edit's offsets count
 // these: its text was made UTF-8 on the R side and read in place, so they are
 // the bytes its map was built from. Not validated again: a look at a few bytes
@@ -584,16 +592,6 @@ Result<SEXP> release_original(SEXP pointer) {
   return R_NilValue;
 }
 
-Result<SEXP> write_text(SEXP path, SEXP text) {
-  Result<std::string> path_text = decode_single_string(path, "path");
-  if (!path_text) return path_text.take_error();
-  Result<std::string> contents = decode_single_string(text, "text");
-  if (!contents) return contents.take_error();
-  Status written = write_text_file(path_text.value(), contents.value(), false);
-  if (!written) return written.take_error();
-  return R_NilValue;
-}
-
 }  // namespace
 
 }  // namespace quorvel
@@ -613,6 +611,14 @@ NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP fi
                                 SEXP original) {
   return quorvel::run_routine(
       [&] { return quorvel::changed_items(old, new_list, a, b, first, original); });
+}
+
+NativeResult item_hashes_body(SEXP items) {
+  return quorvel::run_routine([&] { return quorvel::item_hashes(items); });
+}
+
+NativeResult align_items_body(SEXP old_ids, SEXP new_ids) {
+  return quorvel::run_routine([&] { return quorvel::align_items(old_ids, new_ids); });
 }
 
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to) {
@@ -650,10 +656,6 @@ NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP wi
 
 NativeResult release_original_body(SEXP original) {
   return quorvel::run_routine([&] { return quorvel::release_original(original); });
-}
-
-NativeResult write_text_body(SEXP path, SEXP text) {
-  return quorvel::run_routine([&] { return quorvel::write_text(path, text); });
 }
 
 }  // extern "C"

@@ -8,11 +8,12 @@ test_that("merge keys merge mappings, aliases and sequences of them, in place", 
     list("base: &b {x: 1, y: 2}\nd:\n  <<: *b\n  z: 3",
          list(base = list(x = 1L, y = 2L), d = list(x = 1L, y = 2L, z = 3L))),
     # The mapping's own keys win, wherever they stand; the merged entries
-    # take the place of the `<<` entry.
+    # take the place of the `<<` entry, and a key stands where it first
+    # appears, as R's `$<-` keeps the place of a key it changes.
     list("b: &b {x: 1, y: 2}\nd:\n  y: 9\n  <<: *b\n  w: 0",
          list(b = list(x = 1L, y = 2L), d = list(y = 9L, x = 1L, w = 0L))),
     list("b: &b {x: 1, y: 2}\nd:\n  <<: *b\n  x: 9",
-         list(b = list(x = 1L, y = 2L), d = list(y = 2L, x = 9L))),
+         list(b = list(x = 1L, y = 2L), d = list(x = 9L, y = 2L))),
     # In a sequence the earlier mapping wins.
     list("a: &a {x: 1, y: 2}\nb: &b {y: 3, z: 4}\nc: {w: 0, <<: [*a, *b]}",
          list(a = list(x = 1L, y = 2L), b = list(y = 3L, z = 4L),
@@ -88,7 +89,7 @@ test_that("a merged compose file reads as its services mean", {
   expect_identical(web$healthcheck$retries, 3L)
   expect_identical(compose$services$worker$restart, "always")
   expect_identical(names(compose$services$worker),
-                   c("logging", "environment", "image", "command", "restart"))
+                   c("restart", "logging", "environment", "image", "command"))
   expect_identical(names(compose$services$db), c("image", "restart", "logging", "environment"))
   # Without merge the services hold their `<<` entries.
   expect_null(read_yaml(path)$services$web$restart)
