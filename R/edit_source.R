@@ -9,6 +9,7 @@ new_edit <- function(text, map, width) {
   edit$size <- nchar(text, type = "bytes")
   first_feed <- regexpr("\n", text, fixed = TRUE)
   edit$crlf <- first_feed > 1L && substr(text, first_feed - 1L, first_feed - 1L) == "\r"
+  edit$cr <- first_feed < 0L && grepl("\r", text, fixed = TRUE)
   edit$map <- map$pointer
   edit$documents <- map$documents
   edit$width <- width
@@ -59,10 +60,11 @@ apply_splices <- function(edit) {
   starts <- as.integer(splices$starts[order])
   ends <- as.integer(splices$ends[order])
   # Splices never overlap: each starts at or after the end of the one before.
-  if (any(starts[-1L] < ends[-length(ends)])) stop("overlapping splices")
+  if (any(starts[-1L] < ends[-length(ends)])) edit_unfit("overlapping splices")
   texts <- enc2utf8(splices$texts[order])
-  # A text with CRLF line ends gets them in what is spliced in too.
+  # A text with CRLF (or CR only) line ends gets them in what is spliced in too.
   if (isTRUE(edit$crlf)) texts <- gsub("\r?\n", "\r\n", texts)
+  if (isTRUE(edit$cr)) texts <- gsub("\n", "\r", texts, fixed = TRUE)
   .Call(C_splice_text_native, edit$text, starts, ends, texts)
 }
 

@@ -206,51 +206,6 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
   return all.value().release();
 }
 
-// Loads into `fresh` a window of `edited` (read_window.hpp), the innermost
-// whose own read fits, and splices the tree the edited text reads as;
-// nothing, with `fresh` as it was, where the text must be read whole. A
-// window that is not YAML on its own gives way too, so that where none fits
-// the whole text's error is the one met. The windows read in all stay within
-// twice the edited text's size: however deep the nesting, they cannot cost
-// more than reading the text whole twice.
-Result<std::optional<ReadWindow>> load_window(const ReadOriginal& original, std::string_view edited,
-                                              LoadedDocuments& fresh) {
-  const std::vector<YamlNode>& roots = original.documents.roots;
-  if (original.multi || roots.empty()) return std::optional<ReadWindow>();
-  std::size_t budget = 2 * edited.size();
-  for (ReadWindow& window :
-       find_read_windows(original.map, original.documents.source, edited, roots.front())) {
-    if (window.end - window.begin > budget) break;
-    budget -= window.end - window.begin;
-    LoadedDocuments part;
-    YamlNode children = no_children(window);
-    if (window.begin != window.end) {
-      WindowCheck check(window);
-      LoadOptions options;
-      options.multi = true;
-      options.observer = &check;
-      Status loaded =
-          load_text(edited.substr(window.begin, window.end - window.begin), options, part);
-      if (!loaded) {
-        CallError error = loaded.take_error();
-        if (error.error_class() == ErrorClass::Parse) continue;
-        return error;
-      }
-      if (!check.fits() || part.roots.size() != 1) continue;
-      children = part.roots.front();
-    }
-    YamlNode root;
-    if (!splice_window(original.map, original.documents.source, roots.front(), window, children,
-                       part.arena, root))
-      continue;
-    fresh.arena = std::move(part.arena);
-    fresh.roots.assign(1, root);
-    fresh.source = edited;
-    return std::optional<ReadWindow>(std::move(window));
-  }
-  return std::optional<ReadWindow>();
-}
-
 // An edited text read as parse_yaml reads it (with the `multi` of the
 // original), converting only what differs from the original: the subtrees
 // alike in both take their values from `original_value`, the original's
@@ -269,11 +224,21 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
   bool multi = original.value()->multi;
   LoadedDocuments fresh;
   std::optional<ReadWindow> window;
-  if (allow_window.value()) {
-    Result<std::optional<ReadWindow>> loaded =
-        load_window(*original.value(), source.value(), fresh);
-    if (!loaded) return loaded.take_error();
-    window = loaded.value();
+  if (allow_window.value() && !multi) {
+    InterruptWatch watch;
+    LoadOptions options;
+    watch.watch(options);
+    ReadWindow used;
+    switch (read_by_window(original.value()->map, original.value()->documents, source.value(),
+                           options, fresh, used)) {
+      case WindowRead::Read:
+        window = std::move(used);
+        break;
+      case WindowRead::Stopped:
+        return watch.stopped();
+      case WindowRead::Whole:
+        break;
+    }
   }
   ReuseTable reuse(&original.value()->identical_values);
   if (window) {
