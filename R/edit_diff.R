@@ -7,26 +7,107 @@
 # `differs`: the caller knows the two differ.
 edit_node <- function(edit, i, old, new, differs = FALSE) {
   if (!differs && identical(old, new)) return(TRUE)
+  anchors <- anchors_of(edit)
+  if (i %in% anchors$aliased && alias_follows(edit, i, new)) return(TRUE)
+  anchored <- i %in% anchors$anchored
   same_tag <- identical(attr(old, "yaml_tag"), attr(new, "yaml_tag"))
   # An anchored collection is edited in place too: the aliases that must keep
   # its old value are written out afterwards (rewrite_stale_aliases).
   # A collection that cannot be edited entry by entry is rewritten whole in
-  # its place, without the splices the attempt left.
+  # its place, without the splices (and anchor notes) the attempt left.
   mark <- edit$count
+  notes <- length(anchors$noted)
   if (same_tag) {
     if (is_kind(edit, i, "mapping") && is_mapping_value(old) && is_mapping_value(new) &&
         length(new) > 0L) {
-      if (edit_mapping(edit, i, old, new)) return(TRUE)
+      if (edit_mapping(edit, i, old, new)) return(note_anchor(edit, i, new, anchored))
     } else if (is_kind(edit, i, "sequence") && !is_mapping_value(old) &&
                (is_sequence_value(new) && length(new) > 0L ||
                   is.atomic(new) && length(new) == 1L && is.atomic(old))) {
       # A length-1 vector is compared item by item with a sequence of scalars:
       # a one-item sequence reads as that one value.
-      if (edit_sequence(edit, i, old, new)) return(TRUE)
+      if (edit_sequence(edit, i, old, new)) return(note_anchor(edit, i, new, anchored))
     }
   }
   drop_splices(edit, mark)
+  forget_anchor_notes(edit, notes)
+  if (anchored && keep_anchored_scalar(edit, i, new)) return(note_anchor(edit, i, new, TRUE))
   replace_node(edit, i, new, old)
+}
+
+# ---- anchors kept --------------------------------------------------------------
+
+# Where every copy of an anchored value changes alike, the anchor and its
+# aliases stay: each anchored node the diff edits in place, its anchor kept,
+# is noted with its new value, and an alias whose new value is the one noted
+# for its anchor (which comes before it) is left as it is. The other aliases
+# of a changed anchor are written out (rewrite_stale_aliases).
+
+# The map's anchored nodes and aliases, found once per edit, and the notes.
+anchors_of <- function(edit) {
+  if (is.null(edit$anchors)) {
+    edit$anchors <- list(anchored = .Call(C_source_map_which_native, edit$map, "anchor"),
+                         aliased = .Call(C_source_map_which_native, edit$map, "alias"),
+                         noted = integer(), values = list(), kept = integer())
+  }
+  edit$anchors
+}
+
+note_anchor <- function(edit, i, new, anchored) {
+  if (!anchored) return(TRUE)
+  anchors <- anchors_of(edit)
+  anchors$noted <- c(anchors$noted, node_field(edit, i, "anchor"))
+  anchors$values <- c(anchors$values, list(new))
+  edit$anchors <- anchors
+  TRUE
+}
+
+# Forgets the notes after the first `count` (their edit was dropped), and
+# the aliases kept by them.
+forget_anchor_notes <- function(edit, count) {
+  anchors <- anchors_of(edit)
+  if (length(anchors$noted) <= count) return(invisible())
+  gone <- anchors$noted[-seq_len(count)]
+  anchors$noted <- anchors$noted[seq_len(count)]
+  anchors$values <- anchors$values[seq_len(count)]
+  if (length(anchors$kept) > 0L) {
+    anchors$kept <- anchors$kept[!node_field(edit, anchors$kept, "alias") %in% gone]
+  }
+  edit$anchors <- anchors
+  invisible()
+}
+
+alias_follows <- function(edit, i, new) {
+  anchors <- anchors_of(edit)
+  noted <- match(node_field(edit, i, "alias"), anchors$noted)
+  if (is.na(noted) || !identical(anchors$values[[noted]], new)) return(FALSE)
+  anchors$kept <- c(anchors$kept, i)
+  edit$anchors <- anchors
+  TRUE
+}
+
+# Writes `new` in place of anchored scalar `i` after its anchor ("&v 1.4"
+# becomes "&v 1.5"), where the new text is one line; FALSE, with nothing
+# spliced, for a tagged node or value, a collection, or text of several lines.
+keep_anchored_scalar <- function(edit, i, new) {
+  if (!is_kind(edit, i, "scalar") || node_field(edit, i, "tagged") != 0L) return(FALSE)
+  if (!is.null(attr(new, "yaml_tag")) || is_mapping_value(new) || is_sequence_value(new)) {
+    return(FALSE)
+  }
+  start <- node_field(edit, i, "start")
+  end <- node_field(edit, i, "end")
+  head <- text_range(edit, start, min(end, start + 1024L))
+  anchor <- regmatches(head, regexpr("^&[^ \t\r\n]+[ \t]+", head))
+  if (length(anchor) == 0L) return(FALSE)
+  style <- node_field(edit, i, "style")
+  if (node_context(edit, i)$kind == "flow") {
+    text <- styled_text(edit, new, style)
+    if (is.null(text)) text <- flow_text(edit, new)
+  } else {
+    text <- block_text(edit, new, style)
+  }
+  if (is.null(text) || grepl("\n", text, fixed = TRUE)) return(FALSE)
+  add_splice(edit, start + nchar(anchor, type = "bytes"), end, text)
 }
 
 # `new` as a rewrite of node `i`, which reads as `old`, is to write it: where
@@ -614,6 +695,8 @@ rewrite_stale_aliases <- function(edit, old) {
   }, logical(1))]
   if (length(touched) == 0L) return(TRUE)
   stale <- aliases[node_field(edit, aliases, "alias") %in% node_field(edit, touched, "anchor")]
+  # An alias changed as its anchor was stays one.
+  stale <- setdiff(stale, anchors_of(edit)$kept)
   touched_anchors <- node_field(edit, touched, "anchor")
   for (a in stale) {
     a_start <- node_field(edit, a, "start")

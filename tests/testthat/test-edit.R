@@ -404,6 +404,38 @@ test_that("anchored values that change are written out where the aliases need th
   }
 })
 
+test_that("an anchor and its aliases stay where every copy changes alike", {
+  text <- "base: &v 1.4  # b\nx: *v\ny: [*v, 2]\n"
+  cases <- list(
+    "every copy of a scalar" = list(text, function(v) { v$base <- v$x <- 1.5; v$y[1] <- 1.5; v },
+                                    "base: &v 1.5  # b\nx: *v\ny: [*v, 2]\n"),
+    "the copies but one: that one is written out" = list(
+      text, function(v) { v$base <- v$x <- 1.5; v }, "base: &v 1.5  # b\nx: *v\ny: [1.4, 2]\n"),
+    "the anchor only: every alias is written out" = list(
+      text, function(v) { v$base <- 1.5; v }, "base: &v 1.5  # b\nx: 1.4\ny: [1.4, 2]\n"),
+    "an anchored mapping" = list("d: &d\n  a: 1\n  b: 2\ne: *d\n",
+                                 function(v) { v$d$a <- v$e$a <- 5L; v },
+                                 "d: &d\n  a: 5\n  b: 2\ne: *d\n"),
+    "an anchored flow sequence" = list("l: &l [1, 2]\nm: *l\n",
+                                       function(v) { v$l <- v$m <- c(1L, 3L); v },
+                                       "l: &l [1, 3]\nm: *l\n"),
+    "an anchored item" = list("- &a x\n- *a\n", function(v) { v[1:2] <- "it's"; v },
+                              "- &a it's\n- *a\n"),
+    "a value of several lines: the copies are written out" = list(
+      "a: &t x\nb: *t\n", function(v) { v$a <- v$b <- "p\nq"; v },
+      "a: |-\n  p\n  q\nb: |-\n  p\n  q\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    outcome <- edit_with_outcome(edited, case[[1]])
+    result <- outcome$text
+    expect_identical(result, case[[3]], label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
 test_that("an unchanged value gives the original byte for byte", {
   inputs <- c(vapply(c(edit_fixtures, "doc.Rmd"), read_fixture_text, ""), "", "# only a comment\n",
               "a: 1", "- x\n...\n--- y\n")
