@@ -7,28 +7,143 @@
 # `differs`: the caller knows the two differ.
 edit_node <- function(edit, i, old, new, differs = FALSE) {
   if (!differs && identical(old, new)) return(TRUE)
+  anchors <- anchors_of(edit)
+  if (i %in% anchors$aliased && alias_follows(edit, i, new)) return(TRUE)
+  anchored <- i %in% anchors$anchored
   same_tag <- identical(attr(old, "yaml_tag"), attr(new, "yaml_tag"))
   # An anchored collection is edited in place too: the aliases that must keep
   # its old value are written out afterwards (rewrite_stale_aliases).
   # A collection that cannot be edited entry by entry is rewritten whole in
-  # its place, without the splices the attempt left.
-  mark <- length(edit$starts)
+  # its place, without the splices (and anchor notes) the attempt left.
+  mark <- edit$count
+  notes <- length(anchors$noted)
   if (same_tag) {
     if (is_kind(edit, i, "mapping") && is_mapping_value(old) && is_mapping_value(new) &&
         length(new) > 0L) {
-      if (edit_mapping(edit, i, old, new)) return(TRUE)
+      if (edit_mapping(edit, i, old, new)) return(note_anchor(edit, i, new, anchored))
     } else if (is_kind(edit, i, "sequence") && !is_mapping_value(old) &&
                (is_sequence_value(new) && length(new) > 0L ||
                   is.atomic(new) && length(new) == 1L && is.atomic(old))) {
       # A length-1 vector is compared item by item with a sequence of scalars:
       # a one-item sequence reads as that one value.
-      if (edit_sequence(edit, i, old, new)) return(TRUE)
+      if (edit_sequence(edit, i, old, new)) return(note_anchor(edit, i, new, anchored))
     }
   }
   drop_splices(edit, mark)
-  replace_node(edit, i, new)
+  forget_anchor_notes(edit, notes)
+  if (anchored && keep_anchored_scalar(edit, i, new)) return(note_anchor(edit, i, new, TRUE))
+  replace_node(edit, i, new, old)
 }
 
+# ---- anchors kept --------------------------------------------------------------
+
+# Where every copy of an anchored value changes alike, the anchor and its
+# aliases stay: each anchored node the diff edits in place, its anchor kept,
+# is noted with its new value, and an alias whose new value is the one noted
+# for its anchor (which comes before it) is left as it is. The other aliases
+# of a changed anchor are written out (rewrite_stale_aliases).
+
+# The map's anchored nodes and aliases, found once per edit, and the notes.
+anchors_of <- function(edit) {
+  if (is.null(edit$anchors)) {
+    edit$anchors <- list(anchored = .Call(C_source_map_which_native, edit$map, "anchor"),
+                         aliased = .Call(C_source_map_which_native, edit$map, "alias"),
+                         noted = integer(), values = list(), kept = integer())
+  }
+  edit$anchors
+}
+
+note_anchor <- function(edit, i, new, anchored) {
+  if (!anchored) return(TRUE)
+  anchors <- anchors_of(edit)
+  anchors$noted <- c(anchors$noted, node_field(edit, i, "anchor"))
+  anchors$values <- c(anchors$values, list(new))
+  edit$anchors <- anchors
+  TRUE
+}
+
+# Forgets the notes after the first `count` (their edit was dropped), and
+# the aliases kept by them.
+forget_anchor_notes <- function(edit, count) {
+  anchors <- anchors_of(edit)
+  if (length(anchors$noted) <= count) return(invisible())
+  gone <- anchors$noted[-seq_len(count)]
+  anchors$noted <- anchors$noted[seq_len(count)]
+  anchors$values <- anchors$values[seq_len(count)]
+  if (length(anchors$kept) > 0L) {
+    anchors$kept <- anchors$kept[!node_field(edit, anchors$kept, "alias") %in% gone]
+  }
+  edit$anchors <- anchors
+  invisible()
+}
+
+alias_follows <- function(edit, i, new) {
+  anchors <- anchors_of(edit)
+  noted <- match(node_field(edit, i, "alias"), anchors$noted)
+  if (is.na(noted) || !identical(anchors$values[[noted]], new)) return(FALSE)
+  anchors$kept <- c(anchors$kept, i)
+  edit$anchors <- anchors
+  TRUE
+}
+
+# Writes `new` in place of anchored scalar `i` after its anchor ("&v 1.4"
+# becomes "&v 1.5"), where the new text is one line; FALSE, with nothing
+# spliced, for a tagged node or value, a collection, or text of several lines.
+keep_anchored_scalar <- function(edit, i, new) {
+  if (!is_kind(edit, i, "scalar") || node_field(edit, i, "tagged") != 0L) return(FALSE)
+  if (!is.null(attr(new, "yaml_tag")) || is_mapping_value(new) || is_sequence_value(new)) {
+    return(FALSE)
+  }
+  start <- node_field(edit, i, "start")
+  end <- node_field(edit, i, "end")
+  head <- text_range(edit, start, min(end, start + 1024L))
+  anchor <- regmatches(head, regexpr("^&[^ \t\r\n]+[ \t]+", head))
+  if (length(anchor) == 0L) return(FALSE)
+  style <- node_field(edit, i, "style")
+  if (node_context(edit, i)$kind == "flow") {
+    text <- styled_text(edit, new, style)
+    if (is.null(text)) text <- flow_text(edit, new)
+  } else {
+    text <- block_text(edit, new, style)
+  }
+  if (is.null(text) || grepl("\n", text, fixed = TRUE)) return(FALSE)
+  add_splice(edit, start + nchar(anchor, type = "bytes"), end, text)
+}
+
+# `new` as a rewrite of node `i`, which reads as `old`, is to write it: where
+# the original holds a sequence and the value there is a vector of length 1,
+# the vector goes in I(), so that it is written as the one-item sequence it
+# was read from, not as a scalar (compose `volumes: [db_data:/data]`).
+# Mappings are followed by their keys, sequences by position.
+keep_sequences <- function(edit, i, new, old) {
+  kind <- node_field(edit, i, "kind")
+  if (kind == node_kind[["sequence"]]) {
+    if (is.atomic(new) && length(new) == 1L && is.null(attributes(new))) return(I(new))
+    if (!is.list(new) || is_mapping_value(new)) return(new)
+    items <- node_children(edit, i)
+    for (k in seq_len(min(length(items), length(new)))) {
+      if (!is.list(new[[k]]) && length(new[[k]]) != 1L) next
+      old_item <- if (k <= length(old)) sequence_item(old, k)
+      new[k] <- list(keep_sequences(edit, items[k], new[[k]], old_item))
+    }
+  } else if (kind == node_kind[["mapping"]] && is_mapping_value(new) && is_mapping_value(old) &&
+             is.null(attr(new, "yaml_keys")) && is.null(attr(old, "yaml_keys"))) {
+    children <- node_children(edit, i)
+    # A key given twice reads as one entry: the pairs no longer match the value.
+    if (length(children) != 2L * length(old)) return(new)
+    values <- children[c(FALSE, TRUE)]
+    matched <- match(names(new), names(old))
+    for (q in which(!is.na(matched))) {
+      if (!is.list(new[[q]]) && length(new[[q]]) != 1L) next
+      new[q] <- list(keep_sequences(edit, values[matched[q]], new[[q]], old[[matched[q]]]))
+    }
+  }
+  new
+}
+
+# Matches the entries of mapping node `i` (reading as `old`) with those of
+# `new` by key and edits it in its flow or block half; FALSE when it cannot be
+# edited entry by entry (a key given twice, keys reordered).
 edit_mapping <- function(edit, i, old, new) {
   children <- node_children(edit, i)
   keys <- children[c(TRUE, FALSE)]
@@ -38,70 +153,217 @@ edit_mapping <- function(edit, i, old, new) {
   if (is.null(attr(old, "yaml_keys")) && is.null(attr(new, "yaml_keys"))) {
     matched <- match(names(new), names(old))
   } else {
-    old_keys <- mapping_keys(old)
-    new_keys <- mapping_keys(new)
-    matched <- vapply(new_keys, function(key) {
-      hit <- which(vapply(old_keys, identical, logical(1), key))
-      if (length(hit) == 0L) NA_integer_ else hit[1L]
-    }, integer(1))
+    matched <- match_keys(mapping_keys(old), mapping_keys(new))
   }
+  # Keys reordered: the entries off a longest run of kept entries in their
+  # old order move, each removed and inserted again with its own text
+  # (`moved`: the old entry a new entry moves from).
+  moved <- rep(NA_integer_, length(new))
   kept <- matched[!is.na(matched)]
-  if (is.unsorted(kept, strictly = TRUE)) return(FALSE)
-  if (is_flow(edit, i)) {
-    firsts <- node_field(edit, keys, "start")
-    lasts <- pmax(node_field(edit, keys, "end"), node_field(edit, values, "end"))
-    if (any(node_field(edit, keys, "end") <= firsts)) return(FALSE)
-    added <- which(is.na(matched))
-    texts <- vapply(added, function(q) {
-      key <- flow_text(edit, mapping_keys(new)[[q]])
-      value <- flow_text(edit, new[[q]])
-      if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
-    }, character(1))
-    if (anyNA(texts)) return(FALSE)
-    before <- vapply(added, function(q) {
-      following <- matched[seq_len(length(new) - q) + q]
-      following <- following[!is.na(following)]
-      if (length(following) > 0L) following[1L] else NA_integer_
-    }, integer(1))
-    removed <- !seq_along(old) %in% kept
-    # A single pair inside a flow sequence ("[a: b]") has no braces and holds
-    # one entry only: entries added or removed rewrite it.
-    braced <- grepl("{", text_range(edit, node_field(edit, i, "start"), firsts[1L]), fixed = TRUE)
-    if (!braced && (any(removed) || length(added) > 0L)) return(FALSE)
-    if (!flow_entry_splices(edit, firsts, lasts, removed, before, texts)) return(FALSE)
-    for (q in which(!is.na(matched))) {
-      p <- matched[q]
-      if (!edit_node(edit, values[p], old[[p]], new[[q]])) return(FALSE)
-    }
-    return(TRUE)
+  if (is.unsorted(kept, strictly = TRUE)) {
+    at <- which(!is.na(matched))
+    going <- at[!increasing_run(kept)]
+    moved[going] <- matched[going]
+    matched[going] <- NA_integer_
   }
+  if (is_flow(edit, i)) return(edit_flow_mapping(edit, i, keys, values, old, new, matched, moved))
+  edit_block_mapping(edit, i, keys, values, old, new, matched, moved)
+}
+
+# Which elements of `x` (distinct integers) make up a longest strictly
+# increasing run of it, found by patience sorting in n log n.
+increasing_run <- function(x) {
+  n <- length(x)
+  tails <- integer()  # positions in x of the smallest tail of each run length
+  previous <- integer(n)
+  for (k in seq_len(n)) {
+    length_before <- if (length(tails) == 0L) 0L else findInterval(x[k] - 0.5, x[tails])
+    previous[k] <- if (length_before > 0L) tails[length_before] else 0L
+    tails[length_before + 1L] <- k
+  }
+  keep <- logical(n)
+  k <- if (length(tails) > 0L) tails[length(tails)] else 0L
+  while (k > 0L) {
+    keep[k] <- TRUE
+    k <- previous[k]
+  }
+  keep
+}
+
+# Whether new entry or item `q` moves unchanged from the old one `from[q]`,
+# so that its old text can be inserted again.
+moves_unchanged <- function(from, q, old, new) {
+  !is.na(from[q]) && identical(sequence_item(old, from[q]), sequence_item(new, q))
+}
+
+edit_flow_mapping <- function(edit, i, keys, values, old, new, matched, moved) {
+  firsts <- node_field(edit, keys, "start")
+  lasts <- pmax(node_field(edit, keys, "end"), node_field(edit, values, "end"))
+  if (any(node_field(edit, keys, "end") <= firsts)) return(FALSE)
+  added <- which(is.na(matched))
+  texts <- vapply(added, function(q) {
+    p <- moved[q]
+    if (moves_unchanged(moved, q, old, new)) return(text_range(edit, firsts[p], lasts[p]))
+    key <- flow_text(edit, mapping_keys(new)[[q]], key = TRUE)
+    value <- flow_text(edit, new[[q]])
+    if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
+  }, character(1))
+  if (anyNA(texts)) return(FALSE)
+  before <- next_matched(matched)[added]
+  removed <- !seq_along(old) %in% matched
+  # A single pair inside a flow sequence ("[a: b]") has no braces and holds
+  # one entry only: entries added or removed rewrite it.
+  braced <- grepl("{", text_range(edit, node_field(edit, i, "start"), firsts[1L]), fixed = TRUE)
+  if (!braced && (any(removed) || length(added) > 0L)) return(FALSE)
+  if (!flow_entry_splices(edit, firsts, lasts, removed, before, texts)) return(FALSE)
+  for (q in which(!is.na(matched))) {
+    p <- matched[q]
+    if (!edit_node(edit, values[p], old[[p]], new[[q]])) return(FALSE)
+  }
+  TRUE
+}
+
+# A block mapping's entries are removed and added by their lines. Its first
+# entry may share its line with the "- " of the item the mapping is (a
+# compact item, "- name: a"): that entry is removed up to the next kept entry,
+# which then follows the "- ", and an entry added before it goes right after
+# the "- ", the first entry's text moving to the next line.
+edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) {
+  matched <- rename_keys(edit, keys, old, new, matched, moved)
+  kept <- matched[!is.na(matched)]
   # Entry ranges are found only for the entries an edit needs.
   range_of <- function(p) entry_range(edit, keys[p], values[p])
-  for (p in setdiff(seq_along(old), kept)) {
-    range <- range_of(p)
-    if (is.null(range)) return(FALSE)
-    add_splice(edit, range[1L], range[2L], "")
+  head <- entry_first(edit, keys[1L])
+  compact <- !only_spaces(edit, line_start(edit, head), head)
+  removed <- setdiff(seq_along(old), kept)
+  # Where entries are added before the first entry, or before the first one
+  # kept when the first goes.
+  head_target <- 1L
+  if (compact && 1L %in% removed) {
+    if (length(kept) == 0L) return(FALSE)
+    head_target <- min(kept)
+    following <- range_of(head_target)
+    if (is.null(following)) return(FALSE)
+    # Up to the first byte of the line where the entry kept (or the comment
+    # lines above it) begins, past its indentation.
+    lead <- regexpr("[^ ]", text_range(edit, following[1L], following[2L])) - 1L
+    add_splice(edit, head, following[1L] + max(lead, 0L), "")
+    removed <- removed[removed > head_target]
   }
+  if (!remove_runs(edit, removed, range_of)) return(FALSE)
   indent <- mapping_indent(edit, i)
   # Most entries of a large mapping are unchanged: the changed ones are found
   # by halving the matched entries while they differ.
   both <- which(!is.na(matched))
   changed <- c(which(is.na(matched)), changed_pairs(edit, old, new, matched[both], both))
-  for (q in sort(changed)) {
+  for (q in sort(changed[!is.na(matched[changed])])) {
     p <- matched[q]
-    if (!is.na(p)) {
-      if (!edit_node(edit, values[p], old[[p]], new[[q]], differs = TRUE)) return(FALSE)
+    if (!edit_node(edit, values[p], old[[p]], new[[q]], differs = TRUE)) return(FALSE)
+  }
+  # New entries go before the kept entry that follows them, or after the last
+  # entry; a run of them that goes to one place is written in one piece.
+  added <- which(is.na(matched))
+  following <- next_matched(matched)[added]
+  entries_of <- function(run) {
+    entries <- new[run]
+    if (!is.null(attr(new, "yaml_keys"))) attr(entries, "yaml_keys") <- attr(new, "yaml_keys")[run]
+    entries
+  }
+  for (run in split(added, match(following, following))) {
+    before <- following[match(run[1L], added)]
+    if (compact && identical(before, head_target)) {
+      # Right after the "- ": the entries' lines without the first one's
+      # indentation, then the indentation of the text that stood there.
+      text <- inserted_lines(edit, run, moved, old, new, range_of, entries_of, indent, head)
+      add_splice(edit, head, head, paste0(sub("^\n?[ \t]*", "", text), strrep(" ", indent)))
       next
     }
-    following <- matched[seq_len(length(new) - q) + q]
-    following <- following[!is.na(following)]
-    at <- if (length(following) > 0L) range_of(following[1L])[1L] else range_of(length(keys))[2L]
+    at <- if (!is.na(before)) range_of(before)[1L] else entry_end(edit, keys[length(keys)],
+                                                                 values[length(keys)])
     if (is.null(at)) return(FALSE)
-    entry <- new[q]
-    if (!is.null(attr(new, "yaml_keys"))) attr(entry, "yaml_keys") <- attr(new, "yaml_keys")[q]
-    add_splice(edit, at, at, entry_text(edit, entry, indent, at))
+    add_splice(edit, at, at,
+               inserted_lines(edit, run, moved, old, new, range_of, entries_of, indent, at))
   }
   TRUE
+}
+
+# The lines of the new entries or items `run` (positions in `new`) inserted
+# at `at`, at column `indent`: those that move unchanged (`from`, the old
+# position each moves from) with their old lines, the comments above them
+# included (`range_of` gives them); the others written in one piece per
+# stretch between them (`format_run` gives their value).
+inserted_lines <- function(edit, run, from, old, new, range_of, format_run, indent, at) {
+  moving <- vapply(run, function(q) moves_unchanged(from, q, old, new), logical(1))
+  if (!any(moving)) return(entry_text(edit, format_run(run), indent, at))
+  pieces <- character()
+  stretches <- split(run, cumsum(moving | c(TRUE, moving[-length(moving)])))
+  for (stretch in stretches) {
+    range <- if (moving[match(stretch[1L], run)]) range_of(from[stretch[1L]])
+    if (!is.null(range)) {
+      text <- text_range(edit, range[1L], range[2L])
+      pieces <- c(pieces, if (endsWith(text, "\n")) text else paste0(text, "\n"))
+    } else {
+      text <- format_plain(edit, format_run(stretch))
+      pieces <- c(pieces, paste0(indent_lines(text, strrep(" ", indent), TRUE), "\n"))
+    }
+  }
+  text <- paste(pieces, collapse = "")
+  if (at > 0L && byte_at(edit, at - 1L) != as.raw(10L)) text <- paste0("\n", text)
+  text
+}
+
+# Renames keys in their place: where a new entry stands where an old one
+# goes, right before the same kept entry, and has its value, only the key is
+# written again, so the entry keeps its comments and layout. Returns
+# `matched` with each new entry so renamed matched to its old entry.
+rename_keys <- function(edit, keys, old, new, matched, moved) {
+  added <- which(is.na(matched) & is.na(moved))
+  if (length(added) == 0L) return(matched)
+  following <- next_matched(matched)
+  for (q in added) {
+    before <- following[q]
+    p <- if (is.na(before)) length(old) else before - 1L
+    if (p < 1L || p %in% matched || p %in% moved) next
+    if (!identical(old[[p]], new[[q]])) next
+    key <- mapping_keys(new)[[q]]
+    text <- styled_text(edit, key, node_field(edit, keys[p], "style"), flow = TRUE, key = TRUE)
+    if (is.null(text)) text <- flow_text(edit, key, key = TRUE)
+    if (is.null(text)) next
+    add_splice(edit, node_field(edit, keys[p], "start"), node_field(edit, keys[p], "end"), text)
+    matched[q] <- p
+  }
+  matched
+}
+
+# The position of each key of `new_keys` among `old_keys` (lists of mapping
+# keys): the first identical() one, or NA. Keys are looked up by their type
+# and text, and each hit confirmed identical() in one native pass; a key
+# whose hit is a different key of the same text (1.0 and 1.0000000000000002)
+# is looked up among the keys of that text only.
+match_keys <- function(old_keys, new_keys) {
+  key_text <- function(keys) paste(vapply(keys, typeof, ""), as.character(keys))
+  old_text <- key_text(old_keys)
+  new_text <- key_text(new_keys)
+  matched <- match(new_text, old_text)
+  hit <- which(!is.na(matched))
+  if (length(hit) == 0L) return(matched)
+  wrong <- hit[.Call(C_changed_items_native, old_keys, new_keys, matched[hit], hit, FALSE, NULL)]
+  if (length(wrong) == 0L) return(matched)
+  by_text <- split(seq_along(old_text), match(old_text, old_text))
+  for (q in wrong) {
+    same_text <- by_text[[as.character(match(new_text[q], old_text))]]
+    found <- Position(function(p) identical(old_keys[[p]], new_keys[[q]]), same_text)
+    matched[q] <- if (is.na(found)) NA_integer_ else same_text[found]
+  }
+  matched
+}
+
+# For each position of `matched` (the old position of each new entry, NA for
+# an added one, increasing where not NA), the first old position matched
+# after it, or NA.
+next_matched <- function(matched) {
+  kept <- which(!is.na(matched))
+  matched[kept[findInterval(seq_along(matched), kept) + 1L]]
 }
 
 edit_sequence <- function(edit, i, old, new) {
@@ -111,38 +373,47 @@ edit_sequence <- function(edit, i, old, new) {
   n_new <- length(new)
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
   pairs <- align_items(n_old, n_new, same, old, new, edit$map)
+  gaps <- sequence_gaps(pairs, n_old, n_new)
+  from <- moved_items(gaps, old, new)
   if (is_flow(edit, i)) {
+    starts <- node_field(edit, items, "start")
+    ends <- node_field(edit, items, "end")
     removed <- rep(FALSE, n_old)
-    before <- integer()
-    texts <- character()
-    for (gap in sequence_gaps(pairs, n_old, n_new)) {
+    before <- vector("list", length(gaps))
+    texts <- vector("list", length(gaps))
+    for (g in seq_along(gaps)) {
+      gap <- gaps[[g]]
       gap_old <- gap$old
       gap_new <- gap$new
       common <- min(length(gap_old), length(gap_new))
       if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
       removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
-      for (k in gap_new[seq_len(length(gap_new) - common) + common]) {
-        text <- flow_text(edit, sequence_item(new, k))
-        if (is.null(text)) return(FALSE)
-        texts <- c(texts, text)
-        before <- c(before, if (gap$next_old <= n_old) gap$next_old else NA_integer_)
+      added <- gap_new[seq_len(length(gap_new) - common) + common]
+      if (length(added) == 0L) next
+      texts[[g]] <- if (all(is.na(from[added]))) {
+        flow_items_text(edit, new, added)
+      } else {
+        moved_flow_text(edit, new, added, from, starts, ends)
       }
+      if (is.null(texts[[g]])) return(FALSE)
+      before[[g]] <- if (gap$next_old <= n_old) gap$next_old else NA_integer_
     }
-    return(flow_entry_splices(edit, node_field(edit, items, "start"),
-                              node_field(edit, items, "end"), removed, before, texts))
+    if (!flow_entry_splices(edit, starts, ends, removed, as.integer(unlist(before)),
+                            as.character(unlist(texts)))) {
+      return(FALSE)
+    }
+    return(keep_doubles(edit, items, new, pairs))
   }
   range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
-  for (gap in sequence_gaps(pairs, n_old, n_new)) {
+  for (gap in gaps) {
     next_a <- gap$next_old
     gap_old <- gap$old
     gap_new <- gap$new
     common <- min(length(gap_old), length(gap_new))
     if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
-    for (k in gap_old[seq_len(length(gap_old) - common) + common]) {
-      range <- range_of(k)
-      if (is.null(range)) return(FALSE)
-      add_splice(edit, range[1L], range[2L], "")
+    if (!remove_runs(edit, gap_old[seq_len(length(gap_old) - common) + common], range_of)) {
+      return(FALSE)
     }
     added <- gap_new[seq_len(length(gap_new) - common) + common]
     if (length(added) > 0L) {
@@ -153,10 +424,104 @@ edit_sequence <- function(edit, i, old, new) {
         if (is.null(first)) return(FALSE)
         indent <- first[3L]
       }
-      for (k in added) {
-        add_splice(edit, at, at, entry_text(edit, list(sequence_item(new, k)), indent, at))
+      # The added items of one gap go in one piece.
+      add_splice(edit, at, at, inserted_lines(edit, added, from, old, new, range_of,
+                                              function(run) sequence_items(new, run), indent, at))
+    }
+  }
+  keep_doubles(edit, items, new, pairs)
+}
+
+# The old item each new item that `gaps` (sequence_gaps) add moves from: an
+# item the gaps take away whose value it is, each taken once; NA for a new
+# item that is no such move. Looked for only while the pairs to compare stay
+# few.
+moved_items <- function(gaps, old, new) {
+  from <- rep(NA_integer_, length(new))
+  beyond <- function(x, y) x[seq_len(length(x) - min(length(x), length(y))) + length(y)]
+  taken <- unlist(lapply(gaps, function(gap) beyond(gap$old, gap$new)))
+  added <- unlist(lapply(gaps, function(gap) beyond(gap$new, gap$old)))
+  if (length(taken) == 0L || length(added) == 0L || length(taken) * length(added) > 10000L) {
+    return(from)
+  }
+  free <- rep(TRUE, length(taken))
+  for (k in added) {
+    item <- sequence_item(new, k)
+    for (r in which(free)) {
+      if (identical(sequence_item(old, taken[r]), item)) {
+        from[k] <- taken[r]
+        free[r] <- FALSE
+        break
       }
     }
+  }
+  from
+}
+
+# The flow text of new items `added`, those that move (`from`) with their
+# old text (bytes [starts, ends) of the old item), joined as flow entries.
+moved_flow_text <- function(edit, new, added, from, starts, ends) {
+  texts <- character(length(added))
+  for (j in seq_along(added)) {
+    k <- added[j]
+    text <- if (is.na(from[k])) {
+      flow_text(edit, sequence_item(new, k))
+    } else {
+      text_range(edit, starts[from[k]], ends[from[k]])
+    }
+    if (is.null(text)) return(NULL)
+    texts[j] <- text
+  }
+  paste(texts, collapse = ", ")
+}
+
+# A double vector whose edit only took items away reads back as integers
+# where every item left is written as one (`[1, 2.5, 3]` without 2.5): those
+# items are written again as the doubles they are, in place. An item written
+# new (changed or added) is written as a double already, and one left that
+# reads as a double keeps the vector double.
+keep_doubles <- function(edit, items, new, pairs) {
+  if (!is.double(new) || !is.null(attributes(new)) || nrow(pairs) != length(new)) return(TRUE)
+  kept <- pairs[, 1L]
+  kinds <- .Call(C_source_map_plain_kinds_native, edit$map, as.integer(items[kept]))
+  scalar_kind <- c(null = 0L, integer = 2L)
+  if (anyNA(kinds) || !all(kinds %in% scalar_kind) || !any(kinds == scalar_kind[["integer"]])) {
+    return(TRUE)
+  }
+  for (k in which(kinds == scalar_kind[["integer"]])) {
+    if (!replace_node(edit, items[kept[k]], new[[pairs[k, 2L]]])) return(FALSE)
+  }
+  TRUE
+}
+
+# Removes the lines `range` (of an entry or item, lines_of_entry) of a block
+# collection. Between a blank line above and one below, the one below goes
+# too: one blank line stays between the neighbours, as the file had it.
+remove_lines <- function(edit, range) {
+  start <- range[1L]
+  end <- range[2L]
+  if (start > 0L && end < edit$size && blank_line(edit, line_start(edit, start - 1L), start)) {
+    after <- line_end(edit, end)
+    if (blank_line(edit, end, after)) end <- after
+  }
+  add_splice(edit, start, end, "")
+}
+
+# Removes the children at `positions` (increasing) of a block collection,
+# whose lines `range_of` gives: each run of neighbours goes as one range,
+# from the first line of its first child to the end of its last, so that a
+# run costs two lookups however long it is. Every child but the first of a
+# block collection begins its own line, so what lies between the two is the
+# lines of the run and the comment and blank lines among them. FALSE where a
+# child of a run shares a line with other content.
+remove_runs <- function(edit, positions, range_of) {
+  if (length(positions) == 0L) return(TRUE)
+  runs <- split(positions, cumsum(c(1L, diff(positions) != 1L)))
+  for (run in runs) {
+    first <- range_of(run[1L])
+    last <- if (length(run) == 1L) first else range_of(run[length(run)])
+    if (is.null(first) || is.null(last)) return(FALSE)
+    remove_lines(edit, c(first[1L], last[2L]))
   }
   TRUE
 }
@@ -203,14 +568,16 @@ flow_entry_splices <- function(edit, firsts, lasts, removed, before, texts) {
       add_splice(edit, lasts[k - 1L], lasts[k], "")
     }
   }
-  for (n in seq_along(texts)) {
-    if (is.na(before[n])) {
-      add_splice(edit, lasts[count], lasts[count], paste0(", ", texts[n]))
-    } else {
-      add_splice(edit, firsts[before[n]], firsts[before[n]], paste0(texts[n], ", "))
-    }
+  # The new entries that go to one place are joined into one piece.
+  if (length(texts) == 0L) return(TRUE)
+  at_end <- is.na(before)
+  if (any(at_end)) {
+    add_splice(edit, lasts[count], lasts[count], paste0(", ", texts[at_end], collapse = ""))
   }
-  TRUE
+  places <- before[!at_end]
+  pieces <- vapply(split(texts[!at_end], places), paste0, "", ", ", collapse = "")
+  at <- firsts[as.integer(names(pieces))]
+  add_splices(edit, at, at, unname(pieces))
 }
 
 # The elements of `new` at `b` that differ from those of `old` at `a` (paired
@@ -252,8 +619,10 @@ common_run <- function(n_old, n_new, old, new, from_end, map = NULL) {
   low
 }
 
-# A minimal alignment of two sequences: the pairs (old index, new index) of a
-# longest common subsequence of equal items, after the common head and tail.
+# An alignment of two sequences: the pairs (old index, new index) of equal
+# items kept in place, after the common head and tail, a longest common
+# subsequence of the items between them, or a coarser alignment where that
+# would cost more than linear time (src/editing/sequence_alignment.hpp).
 # `map`: the edit's native original, which keeps the items of lists found
 # identical (as changed_pairs does).
 align_items <- function(n_old, n_new, same, old = NULL, new = NULL, map = NULL) {
@@ -266,43 +635,41 @@ align_items <- function(n_old, n_new, same, old = NULL, new = NULL, map = NULL) 
   pairs <- cbind(seq_len(head), seq_len(head))
   middle_old <- seq_len(n_old - head - tail) + head
   middle_new <- seq_len(n_new - head - tail) + head
-  if (length(middle_old) > 0L && length(middle_new) > 0L &&
-      length(middle_old) * length(middle_new) <= 250000L) {
-    pairs <- rbind(pairs, lcs_pairs(middle_old, middle_new, same))
+  if (length(middle_old) > 0L && length(middle_new) > 0L) {
+    ids <- item_ids(old, new, middle_old, middle_new)
+    middle <- .Call(C_align_items_native, ids$old, ids$new)
+    pairs <- rbind(pairs, cbind(middle_old[middle[, 1L]], middle_new[middle[, 2L]]))
   }
   rbind(pairs, cbind(seq_len(tail) + n_old - tail, seq_len(tail) + n_new - tail))
 }
 
-lcs_pairs <- function(rows, cols, same) {
-  n <- length(rows)
-  m <- length(cols)
-  equal <- matrix(FALSE, n, m)
-  for (r in seq_len(n)) for (c in seq_len(m)) equal[r, c] <- same(rows[r], cols[c])
-  length_table <- matrix(0L, n + 1L, m + 1L)
-  for (r in rev(seq_len(n))) {
-    for (c in rev(seq_len(m))) {
-      length_table[r, c] <- if (equal[r, c]) {
-        length_table[r + 1L, c + 1L] + 1L
-      } else {
-        max(length_table[r + 1L, c], length_table[r, c + 1L])
-      }
-    }
+# Integer ids of items `a` of the sequence value `old` and items `b` of `new`:
+# items with one id are identical(). The items of two plain vectors of one
+# type are numbered by match(); others by a native hash, each confirmed
+# identical() to the first item of its hash. Items that share a hash but
+# differ (in an attribute the hash leaves out) are numbered again among
+# themselves, a few rounds, after which each left gets an id of its own.
+item_ids <- function(old, new, a, b) {
+  plain <- function(x) {
+    is.atomic(x) && is.null(oldClass(x)) &&
+      typeof(x) %in% c("logical", "integer", "double", "character")
   }
-  pairs <- matrix(integer(), 0L, 2L)
-  r <- 1L
-  c <- 1L
-  while (r <= n && c <= m) {
-    if (equal[r, c]) {
-      pairs <- rbind(pairs, c(rows[r], cols[c]))
-      r <- r + 1L
-      c <- c + 1L
-    } else if (length_table[r + 1L, c] >= length_table[r, c + 1L]) {
-      r <- r + 1L
-    } else {
-      c <- c + 1L
+  if (plain(old) && plain(new) && typeof(old) == typeof(new)) {
+    items <- c(unname(old[a]), unname(new[b]))
+    ids <- match(items, items)
+  } else {
+    items <- c(sequence_items(old, a), sequence_items(new, b))
+    hashes <- .Call(C_item_hashes_native, items)
+    ids <- match(hashes, hashes)
+    open <- seq_along(items)
+    for (round in 1:4) {
+      open <- open[.Call(C_changed_items_native, items, items, ids[open], open, FALSE, NULL)]
+      if (length(open) == 0L) break
+      ids[open] <- open[match(hashes[open], hashes[open])]
     }
+    ids[open] <- -open
   }
-  pairs
+  list(old = ids[seq_along(a)], new = ids[length(a) + seq_along(b)])
 }
 
 # ---- anchors --------------------------------------------------------------------
@@ -312,7 +679,9 @@ lcs_pairs <- function(rows, cols, same) {
 # the value it read before. FALSE when one cannot be.
 rewrite_stale_aliases <- function(edit, old) {
   aliases <- .Call(C_source_map_which_native, edit$map, "alias")
-  if (length(aliases) == 0L || length(edit$starts) == 0L) return(TRUE)
+  if (length(aliases) == 0L || edit$count == 0L) return(TRUE)
+  # The splices made by the diff; those added below for the aliases come after.
+  splices <- splices_of(edit)
   anchored <- .Call(C_source_map_which_native, edit$map, "anchor")
   starts <- node_field(edit, anchored, "start")
   ends <- node_field(edit, anchored, "end")
@@ -320,19 +689,20 @@ rewrite_stale_aliases <- function(edit, old) {
   touched <- anchored[vapply(seq_along(anchored), function(k) {
     # A new entry of a block collection goes after its last line.
     insert_end <- if (block[k]) line_end(edit, ends[k]) else ends[k]
-    any((edit$starts < ends[k] & edit$ends > starts[k]) |
-          (edit$starts == edit$ends & edit$starts > starts[k] & edit$starts <= insert_end))
+    any((splices$starts < ends[k] & splices$ends > starts[k]) |
+          (splices$starts == splices$ends & splices$starts > starts[k] &
+             splices$starts <= insert_end))
   }, logical(1))]
   if (length(touched) == 0L) return(TRUE)
   stale <- aliases[node_field(edit, aliases, "alias") %in% node_field(edit, touched, "anchor")]
-  splice_count <- length(edit$starts)
+  # An alias changed as its anchor was stays one.
+  stale <- setdiff(stale, anchors_of(edit)$kept)
   touched_anchors <- node_field(edit, touched, "anchor")
   for (a in stale) {
     a_start <- node_field(edit, a, "start")
     a_end <- node_field(edit, a, "end")
-    inside <- any(edit$starts[seq_len(splice_count)] <= a_start &
-                    edit$ends[seq_len(splice_count)] >= a_end &
-                    edit$ends[seq_len(splice_count)] > edit$starts[seq_len(splice_count)])
+    inside <- any(splices$starts <= a_start & splices$ends >= a_end &
+                    splices$ends > splices$starts)
     if (inside) next
     value <- value_at_node(edit, a, old)
     anchored_node <- touched[touched_anchors == node_field(edit, a, "alias")][1L]
@@ -342,7 +712,7 @@ rewrite_stale_aliases <- function(edit, old) {
       add_splice(edit, a_start, a_end, flow)
     } else if (value$key) {
       # An alias standing as a key: the key's text on one line.
-      text <- flow_text(edit, value$value)
+      text <- flow_text(edit, value$value, key = TRUE)
       if (is.null(text)) return(FALSE)
       add_splice(edit, a_start, a_end, text)
     } else if (!replace_node(edit, a, value$value)) {
@@ -363,7 +733,7 @@ value_at_node <- function(edit, i, old) {
       if (position %% 2L == 1L) {
         # A key: only the node itself may be one (a key inside a key is not
         # reached from the value).
-        if (node != i) stop("an alias inside a mapping key")
+        if (node != i) edit_unfit("an alias inside a mapping key")
         key <- TRUE
       }
       position <- (position + 1L) %/% 2L

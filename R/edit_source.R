@@ -9,39 +9,62 @@ new_edit <- function(text, map, width) {
   edit$size <- nchar(text, type = "bytes")
   first_feed <- regexpr("\n", text, fixed = TRUE)
   edit$crlf <- first_feed > 1L && substr(text, first_feed - 1L, first_feed - 1L) == "\r"
+  edit$cr <- first_feed < 0L && grepl("\r", text, fixed = TRUE)
   edit$map <- map$pointer
   edit$documents <- map$documents
   edit$width <- width
-  edit$starts <- integer()
-  edit$ends <- integer()
-  edit$texts <- character()
+  edit$count <- 0L
+  edit$starts <- integer(16L)
+  edit$ends <- integer(16L)
+  edit$texts <- character(16L)
   edit
 }
 
-add_splice <- function(edit, start, end, text) {
-  edit$starts <- c(edit$starts, start)
-  edit$ends <- c(edit$ends, end)
-  edit$texts <- c(edit$texts, text)
+# The splices are held in vectors with room to spare, `count` of them in use:
+# each vector is taken out of the edit before it is written to, so that R
+# changes it in place instead of copying it, and its room doubles when full,
+# so that adding k splices one at a time costs time linear in k.
+add_splice <- function(edit, start, end, text) add_splices(edit, start, end, text)
+
+add_splices <- function(edit, starts, ends, texts) {
+  added <- length(starts)
+  if (added == 0L) return(TRUE)
+  count <- edit$count
+  room <- length(edit$starts)
+  positions <- count + seq_len(added)
+  for (field in c("starts", "ends", "texts")) {
+    values <- edit[[field]]
+    edit[[field]] <- NULL
+    if (count + added > room) length(values) <- max(2L * room, count + added)
+    values[positions] <- switch(field, starts = starts, ends = ends, texts = texts)
+    edit[[field]] <- values
+  }
+  edit$count <- count + added
   TRUE
+}
+
+# The splices in use, as list(starts, ends, texts).
+splices_of <- function(edit) {
+  used <- seq_len(edit$count)
+  list(starts = edit$starts[used], ends = edit$ends[used], texts = edit$texts[used])
 }
 
 # Forgets the splices after the first `count`.
 drop_splices <- function(edit, count) {
-  kept <- seq_len(count)
-  edit$starts <- edit$starts[kept]
-  edit$ends <- edit$ends[kept]
-  edit$texts <- edit$texts[kept]
+  edit$count <- min(edit$count, count)
 }
 
 apply_splices <- function(edit) {
-  order <- order(edit$starts, edit$ends, seq_along(edit$starts))
-  starts <- as.integer(edit$starts[order])
-  ends <- as.integer(edit$ends[order])
+  splices <- splices_of(edit)
+  order <- order(splices$starts, splices$ends, seq_along(splices$starts))
+  starts <- as.integer(splices$starts[order])
+  ends <- as.integer(splices$ends[order])
   # Splices never overlap: each starts at or after the end of the one before.
-  if (any(starts[-1L] < ends[-length(ends)])) stop("overlapping splices")
-  texts <- enc2utf8(edit$texts[order])
-  # A text with CRLF line ends gets them in what is spliced in too.
+  if (any(starts[-1L] < ends[-length(ends)])) edit_unfit("overlapping splices")
+  texts <- enc2utf8(splices$texts[order])
+  # A text with CRLF (or CR only) line ends gets them in what is spliced in too.
   if (isTRUE(edit$crlf)) texts <- gsub("\r?\n", "\r\n", texts)
+  if (isTRUE(edit$cr)) texts <- gsub("\n", "\r", texts, fixed = TRUE)
   .Call(C_splice_text_native, edit$text, starts, ends, texts)
 }
 
@@ -101,6 +124,12 @@ byte_at <- function(edit, offset) bytes_of(edit, offset, offset + 1L)
 only_spaces <- function(edit, from, to) {
   if (to <= from) return(TRUE)
   all(bytes_of(edit, from, to) %in% as.raw(c(32L, 9L)))
+}
+
+# Whether bytes [from, to), a whole line with its line break, hold only white
+# space.
+blank_line <- function(edit, from, to) {
+  to > from && all(bytes_of(edit, from, to) %in% as.raw(c(32L, 9L, 13L, 10L)))
 }
 
 # Whether the line from `from` (inside it) to its end holds only white space
@@ -194,8 +223,9 @@ is_mapping_value <- function(x) {
   is.list(x) && (!is.null(names(x)) || !is.null(attr(x, "yaml_keys")))
 }
 
+# A vector in I() is written as a sequence at any length.
 is_sequence_value <- function(x) {
-  !is_mapping_value(x) && (is.list(x) || (is.atomic(x) && length(x) != 1L))
+  !is_mapping_value(x) && (is.list(x) || (is.atomic(x) && (length(x) != 1L || inherits(x, "AsIs"))))
 }
 
 mapping_keys <- function(x) {
@@ -203,4 +233,16 @@ mapping_keys <- function(x) {
   if (is.null(keys)) as.list(names(x)) else keys
 }
 
-sequence_item <- function(x, i) if (is.list(x)) x[[i]] else unname(x[i])
+# Item `i` of a list or vector; an item of a vector in I() is a plain scalar.
+sequence_item <- function(x, i) {
+  if (is.list(x)) return(x[[i]])
+  if (inherits(x, "AsIs")) class(x) <- setdiff(oldClass(x), "AsIs")
+  unname(x[i])
+}
+
+# Items `k` of the sequence value `x` as a list, each as sequence_item gives it.
+sequence_items <- function(x, k) {
+  if (is.list(x)) return(unname(unclass(x)[k]))
+  if (inherits(x, "AsIs")) class(x) <- setdiff(oldClass(x), "AsIs")
+  as.list(unname(x[k]))
+}

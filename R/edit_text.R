@@ -20,21 +20,36 @@ with_comments_above <- function(edit, start) {
 lines_of_entry <- function(edit, first, end) {
   start <- line_start(edit, first)
   if (!only_spaces(edit, start, first)) return(NULL)
-  if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) {
-    stop_at <- end
-  } else {
-    if (!rest_is_comment(edit, end)) return(NULL)
-    stop_at <- line_end(edit, end)
-  }
+  stop_at <- lines_end(edit, end)
+  if (is.null(stop_at)) return(NULL)
   c(with_comments_above(edit, start), stop_at, first - start)
 }
 
-entry_range <- function(edit, key, value) {
-  first <- node_field(edit, key, "start")
+# The end of the lines of content that ends at `end`: `end` itself after a
+# line break, else the end of its line, which may hold a comment only; NULL
+# when other content follows on that line.
+lines_end <- function(edit, end) {
+  if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) return(end)
+  if (!rest_is_comment(edit, end)) return(NULL)
+  line_end(edit, end)
+}
+
+# Where the entry of mapping key `key` begins: its key, or the "?" before it.
+entry_first <- function(edit, key) {
   question <- indicator_before(edit, key, 63L, across_comments = TRUE)
-  if (!is.na(question)) first <- question
+  if (!is.na(question)) question else node_field(edit, key, "start")
+}
+
+entry_range <- function(edit, key, value) {
+  first <- entry_first(edit, key)
   if (node_field(edit, key, "end") <= first) return(NULL)
   lines_of_entry(edit, first, max(node_field(edit, value, "end"), node_field(edit, key, "end")))
+}
+
+# Where the lines of the entry of `key` and `value` end (lines_end), also for
+# an entry that shares its first line with the "- " of its item.
+entry_end <- function(edit, key, value) {
+  lines_end(edit, max(node_field(edit, value, "end"), node_field(edit, key, "end")))
 }
 
 item_range <- function(edit, item) {
@@ -66,10 +81,11 @@ format_plain <- function(edit, value) {
 
 # ---- rewriting one node ---------------------------------------------------------
 
-# Writes `new` in place of node `i`, in the style its place needs; FALSE when
-# no text can stand there (a value flow style cannot hold inside a flow
-# collection).
-replace_node <- function(edit, i, new) {
+# Writes `new` in place of node `i` (which reads as `old`, where the caller
+# knows it), in the style its place needs; FALSE when no text can stand there
+# (a value flow style cannot hold inside a flow collection).
+replace_node <- function(edit, i, new, old = NULL) {
+  new <- keep_sequences(edit, i, new, old)
   start <- node_field(edit, i, "start")
   end <- node_field(edit, i, "end")
   context <- node_context(edit, i)
@@ -89,7 +105,9 @@ replace_node <- function(edit, i, new) {
     }
   }
   if (context$kind == "flow") {
-    text <- if (is_kind(edit, i, "scalar")) quoted_like(new, node_field(edit, i, "style"))
+    # A scalar's style is kept for a scalar only (not for a vector in I()).
+    scalar <- is_kind(edit, i, "scalar") && !is_sequence_value(new)
+    text <- if (scalar) styled_text(edit, new, node_field(edit, i, "style"))
     if (is.null(text)) text <- flow_text(edit, new)
     if (is.null(text)) return(FALSE)
     if (nzchar(colon)) text <- paste0(" : ", text)
@@ -101,7 +119,11 @@ replace_node <- function(edit, i, new) {
       if (!is.null(text)) return(add_splice(edit, start, end, text))
     }
   }
-  hint <- if (is_kind(edit, i, "scalar")) node_field(edit, i, "style") else NA_integer_
+  hint <- if (is_kind(edit, i, "scalar") && !is_sequence_value(new)) {
+    node_field(edit, i, "style")
+  } else {
+    NA_integer_
+  }
   text <- block_text(edit, new, hint)
   block_collection <- (is_mapping_value(new) || is_sequence_value(new)) &&
     !grepl("^[[{!]", text)
@@ -111,6 +133,9 @@ replace_node <- function(edit, i, new) {
     NA_integer_
   )
   at_line_start <- only_spaces(edit, line_start(edit, start), start)
+  if (!is.na(indicator) && !nzchar(colon) && keep_block_header(edit, i, text, context$indent)) {
+    return(TRUE)
+  }
   if (!is.na(indicator)) {
     start <- indicator + 1L
     # A block scalar's lines are already indented under its header; a
@@ -140,15 +165,16 @@ replace_node <- function(edit, i, new) {
     return(FALSE)
   }
   # A text of several lines cannot be followed by the comment that ended the
-  # node's line: the comment moves to the end of the text's first line.
+  # node's line: the comment moves to the end of the text's first line, with
+  # the spacing before it.
   original_end <- end
   one_line_node <- !has_line_feed(edit, node_field(edit, i, "start"), original_end)
   if (grepl("\n", text, fixed = TRUE) && one_line_node) {
     rest <- sub("[\r\n]*$", "", text_range(edit, end, line_end(edit, end)))
     if (grepl("^[ \t]+#", rest)) {
       first_break <- regexpr("\n", text, fixed = TRUE)
-      text <- paste0(substr(text, 1L, first_break - 1L), " ", sub("^[ \t]+", "", rest),
-                     substring(text, first_break))
+      first_line <- sub("[ \t]+$", "", substr(text, 1L, first_break - 1L))
+      text <- paste0(first_line, rest, substring(text, first_break))
       end <- end + length(charToRaw(rest))
     }
   }
@@ -160,102 +186,65 @@ replace_node <- function(edit, i, new) {
   add_splice(edit, start, end, text)
 }
 
+# A block scalar `text` (as block_text writes it) in place of block scalar
+# node `i`, whose lines go at column `indent` and two more, written under the
+# header line of `i`: only the header's indicators change where the new ones
+# differ, so a comment after them stays with its spacing. FALSE, with nothing
+# spliced, where `i` or `text` is no bare block scalar (properties before the
+# header are the node's; a tag in `text` is the value's).
+keep_block_header <- function(edit, i, text, indent) {
+  if (!grepl("^[|>][-+0-9]*\n", text)) return(FALSE)
+  header <- .Call(C_source_map_block_header_native, edit$map, as.integer(i))
+  if (is.null(header) || header[1L] != node_field(edit, i, "start")) return(FALSE)
+  # The header line must end with a line feed of its own, before the lines.
+  end <- node_field(edit, i, "end")
+  if (header[3L] > end || byte_at(edit, header[3L] - 1L) != as.raw(10L)) return(FALSE)
+  first_break <- regexpr("\n", text, fixed = TRUE)
+  indicators <- substr(text, 1L, first_break - 1L)
+  lines <- indent_lines(substring(text, first_break + 1L), strrep(" ", indent), TRUE)
+  if (!identical(indicators, text_range(edit, header[1L], header[2L]))) {
+    add_splice(edit, header[1L], header[2L], indicators)
+  }
+  add_splice(edit, header[3L], end, paste0(sub("\n$", "", lines), "\n"))
+}
+
 # The text of `new` for a block context, keeping the original scalar style
 # `hint` where that style can hold the new value.
 block_text <- function(edit, new, hint) {
-  text <- format_plain(edit, new)
-  if (is.na(hint) || !is.character(new) || length(new) != 1L || is.na(new) ||
-      !is.null(attr(new, "yaml_tag"))) {
-    return(text)
+  if (!is.na(hint) && hint != node_style[["plain"]]) {
+    text <- styled_text(edit, new, hint, flow = FALSE)
+    if (!is.null(text)) return(text)
   }
-  quoted <- quoted_like(new, hint)
-  if (!is.null(quoted)) return(quoted)
-  one_line <- !grepl("[[:cntrl:]\u0085\u2028\u2029\ufeff]", new)
-  if (hint == node_style[["folded"]]) {
-    folded <- folded_block(new)
-    if (!is.null(folded)) return(folded)
-  }
-  if (hint %in% node_style[c("literal", "folded")] && !grepl("^[|>]", text) && one_line &&
-      grepl("^[^ ].*[^ ]$|^[^ ]$", new)) {
-    return(paste0("|-\n  ", new))
-  }
-  text
+  format_plain(edit, new)
 }
 
-# `new` in the quoted style `hint` (single or double) where the string can be
-# written so on one line; NULL otherwise.
-quoted_like <- function(new, hint) {
-  if (!is.character(new) || length(new) != 1L || is.na(new) ||
-      !is.null(attr(new, "yaml_tag"))) {
-    return(NULL)
-  }
-  if (hint == node_style[["double"]]) return(double_quoted(new))
-  if (hint == node_style[["single"]] && !grepl("[[:cntrl:]\u0085\u2028\u2029\ufeff]", new)) {
-    return(paste0("'", gsub("'", "''", new, fixed = TRUE), "'"))
-  }
-  NULL
+# The text of `x` for one place of the edit, written by the emitter as the
+# plain formatting writes it: in flow style on one line (as a flow mapping's
+# key with `key`), or without `flow` a string in block context; a string in
+# scalar style `style` (node_style; NA lets the emitter choose). NULL where the
+# place cannot hold `x` so: a collection as a key, a string that the style
+# cannot hold, or in block context anything but one untagged string.
+styled_text <- function(edit, x, style = NA_integer_, flow = TRUE, key = FALSE) {
+  .Call(C_edit_text_native, x, as.integer(style), flow, key, edit$width)
 }
 
-# A folded block scalar (">") holding `x`, for the plain cases: lines without
-# spaces or tabs at either end, no empty lines, at most one final line break.
-# Each line break of the string is an empty line of the block; lines are not
-# broken. NULL when `x` is not such a string.
-folded_block <- function(x) {
-  if (!nzchar(x) || grepl("[[:cntrl:]\u0085\u2028\u2029\ufeff]", gsub("\n", "", x, fixed = TRUE))) {
-    return(NULL)
-  }
-  chomp <- if (endsWith(x, "\n")) "" else "-"
-  body <- sub("\n$", "", x)
-  lines <- strsplit(body, "\n", fixed = TRUE)[[1L]]
-  if (length(lines) == 0L || any(!grepl("^[^ \t#](.*[^ \t])?$", lines))) return(NULL)
-  paste0(">", chomp, "\n", paste0("  ", lines, collapse = "\n\n"))
-}
+flow_text <- function(edit, x, key = FALSE) styled_text(edit, x, NA_integer_, TRUE, key)
 
-# A double-quoted scalar holding `x` (one string) in one line.
-double_quoted <- function(x) {
-  codes <- utf8ToInt(enc2utf8(x))
-  pieces <- vapply(codes, function(code) {
-    if (code == 92L) return("\\\\")
-    if (code == 34L) return("\\\"")
-    if (code == 10L) return("\\n")
-    if (code == 9L) return("\\t")
-    if (code < 32L || code == 127L) return(sprintf("\\x%02X", code))
-    if (code %in% c(0x85L, 0xA0L, 0x2028L, 0x2029L, 0xFEFFL)) return(sprintf("\\u%04X", code))
-    intToUtf8(code)
-  }, character(1))
-  paste0("\"", paste(pieces, collapse = ""), "\"")
-}
-
-# The text of `x` in flow style, on one line; NULL for a value flow style
-# cannot write here (a tagged value).
-flow_text <- function(edit, x) {
-  if (!is.null(attr(x, "yaml_tag"))) return(NULL)
-  if (is.null(x)) return("~")
-  if (is_mapping_value(x)) {
-    keys <- mapping_keys(x)
-    parts <- character(length(x))
-    for (k in seq_along(x)) {
-      key <- flow_text(edit, keys[[k]])
-      value <- flow_text(edit, x[[k]])
-      if (is.null(key) || is.null(value)) return(NULL)
-      parts[k] <- paste0(key, ": ", value)
+# The flow texts of items `k` of the sequence value `x`, joined by ", " as in a
+# flow sequence; NULL where one cannot be written in flow style. The items of
+# a plain vector are written in one call, as the flow sequence they make.
+flow_items_text <- function(edit, x, k) {
+  if (is.atomic(x) && length(k) > 1L && is.null(oldClass(x))) {
+    text <- flow_text(edit, unname(x[k]))
+    if (!is.null(text) && startsWith(text, "[") && endsWith(text, "]")) {
+      return(substr(text, 2L, nchar(text) - 1L))
     }
-    return(paste0("{", paste(parts, collapse = ", "), "}"))
   }
-  if (is.list(x) || length(x) != 1L) {
-    parts <- character(length(x))
-    for (k in seq_along(x)) {
-      item <- flow_text(edit, sequence_item(x, k))
-      if (is.null(item)) return(NULL)
-      parts[k] <- item
-    }
-    return(paste0("[", paste(parts, collapse = ", "), "]"))
+  texts <- character(length(k))
+  for (j in seq_along(k)) {
+    text <- flow_text(edit, sequence_item(x, k[j]))
+    if (is.null(text)) return(NULL)
+    texts[j] <- text
   }
-  if (!is.atomic(x)) return(NULL)
-  if (is.na(x)) return("~")
-  text <- format_plain(edit, x)
-  if (!is.character(x)) return(text)
-  if (startsWith(text, "\"")) return(text)
-  if (grepl("[][{},#\n]|: |:$|^[-?:!&*|>'\"%@`]", text)) return(double_quoted(x))
-  text
+  paste(texts, collapse = ", ")
 }

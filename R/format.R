@@ -22,6 +22,11 @@
 #'   feeds): the text to edit. The result is then `original` changed so that it
 #'   holds `value`, keeping the bytes of everything that did not change (see
 #'   Editing).
+#' @param merge A single `TRUE` or `FALSE` (default `FALSE`), used with
+#'   `original` (and with `preserve = TRUE` in `write_yaml()`): `TRUE` compares
+#'   `value` with `original` read with merge keys merged, as
+#'   `parse_yaml(original, merge = TRUE)` reads it, and keeps its `<<` lines
+#'   (see Editing, Merge keys). Without `original` it changes nothing.
 #' @return `format_yaml()`: the YAML text as a single string. A single
 #'   document comes without the leading `---` line and without a final line
 #'   break.
@@ -35,6 +40,10 @@
 #'   exponent.
 #' * A vector of any other length, 0 included, is a sequence; its `NA`s are
 #'   written `~`. So `character(0)` is `[]`.
+#' * A vector wrapped in [I()] (class `AsIs`) is a sequence whatever its
+#'   length: `list(branches = I("main"))` is `branches:` with the item
+#'   `- main`, and `I(character(0))` is `[]`. The class is not written as a
+#'   tag. (A list in `I()` is written as without it.) See One-item lists.
 #' * A list without names is a sequence; a list with names a mapping, whose
 #'   names must be distinct ("Duplicate mapping key `a`; list names must be
 #'   unique"). A data frame is a named list of columns.
@@ -60,8 +69,8 @@
 #'   tag: `"!point"` as `!point`, `"tag:yaml.org,2002:binary"` and `"!!binary"`
 #'   as `!!binary`, and any other text not starting with `!` as a verbatim tag
 #'   `!<...>`. An empty or blank `yaml_tag` writes no tag.
-#' * Every other attribute (class, dimensions, levels, names of vectors) is
-#'   ignored: a factor is written as its integer codes, a `Date` as the number
+#' * Every other attribute (class but `AsIs`, dimensions, levels, names of
+#'   vectors) is ignored: a factor is written as its integer codes, a `Date` as the number
 #'   of days since 1970-01-01. Convert such values first, for example with
 #'   `as.character()`.
 #'
@@ -101,13 +110,41 @@
 #'   be NULL or character, not double", "`original` must not contain NA
 #'   strings", "Argument `preserve` needs a `path`: it edits that file",
 #'   "Argument `preserve` cannot be TRUE with `append = TRUE`";
+#' * with `original` or `preserve = TRUE` and `multi = FALSE`, a value that is
+#'   an unnamed list of as many items as the original has documents (two or
+#'   more), while the first document is not a sequence of that many items:
+#'   "`value` is an unnamed list of 3 items and the original holds 3
+#'   documents: with `multi = FALSE` they would all go into the first
+#'   document; use `multi = TRUE` to write one document per item" (an
+#'   argument error; what `read_yaml(path, multi = TRUE)` gives is written
+#'   back with `multi = TRUE`);
 #' * `write_yaml()` only: "`path` must be a single, non-missing string" and
-#'   "Failed to write `path`: " with the system's reason;
+#'   "Failed to write `path`: " with the system's reason; and, for a document
+#'   file with text after its front matter (see `append`), "Not replacing
+#'   `report.Rmd`: the text after its front matter (lines 5-40) would be lost,
+#'   ... use `preserve = TRUE` ...";
 #' * `format_yaml()` only: "Formatted YAML exceeds R's 2^31-1 byte string
 #'   limit", given soon after the text passes that length (a file or the
 #'   console takes any length);
 #' * "cannot allocate memory: out of memory" when the memory for the text runs
 #'   out.
+#'
+#' @section One-item lists:
+#' [parse_yaml()] simplifies a one-item sequence such as `[main]` to the
+#' string `"main"`, which a plain write gives back as `branches: main`: a
+#' string, where a CI file, a Kubernetes `args:` or a compose `volumes:` needs
+#' a list. Wrap the values that must stay lists in `I()` before writing:
+#'
+#' ```
+#' ci <- read_yaml(".github/workflows/check.yaml")
+#' ci$on$push$branches <- I(ci$on$push$branches)
+#' write_yaml(ci, ".github/workflows/check.yaml", preserve = TRUE)
+#' ```
+#'
+#' In an edit, a value in `I()` is equal to a one-item sequence of the
+#' original (which keeps its bytes), and is written as a sequence where the
+#' original had a scalar. Reading with `simplify = FALSE` keeps every sequence
+#' a list instead.
 #'
 #' @section Editing:
 #' With `original` (or `preserve = TRUE` in `write_yaml()`), `value` is
@@ -144,6 +181,25 @@
 #' comments and markers around them; failing that, the result is the text
 #' `format_yaml()` gives without `original`. An `original` that is not YAML
 #' fails with the error [parse_yaml()] gives for it.
+#'
+#' **Merge keys.** A value read with `read_yaml(path, merge = TRUE)` holds the
+#' merged entries, not the `<<` keys; edit it back with `merge = TRUE`:
+#'
+#' ```
+#' compose <- read_yaml("compose.yaml", merge = TRUE)
+#' compose$services$web$image <- "nginx:1.27"
+#' compose$services$web$restart <- "always"  # a merged key
+#' write_yaml(compose, "compose.yaml", preserve = TRUE, merge = TRUE)
+#' ```
+#'
+#' `value` is then compared with the original read with merges, every
+#' `<<: *x` line whose merged entries `value` still holds unchanged stays,
+#' and a merged key whose value changed is written as an entry of the
+#' mapping's own after the `<<` (which wins over the merged one and keeps its
+#' place when read). A change that a `<<` cannot express (a merged key taken
+#' away, merged keys in another order) writes that mapping's entries out in
+#' full, without its `<<`. The result must read, with merges, as `value`.
+#' Without `merge`, a `<<` is an ordinary key here as in [parse_yaml()].
 #'
 #' @section Round trip:
 #' `parse_yaml(format_yaml(x))` is `identical()` to `x`, whatever the `width`,
@@ -206,6 +262,12 @@
 #' cat(format_yaml(x), "\n")
 #' cat(format_yaml(lapply(x, as.character)), "\n")
 #'
+#' # A one-item list that simplify = TRUE made a string stays a list in I()
+#' ci <- parse_yaml("branches: [main]")
+#' cat(format_yaml(ci), "\n")
+#' ci$branches <- I(ci$branches)
+#' cat(format_yaml(ci), "\n")
+#'
 #' # Non-string keys and tags come back as they were read
 #' v <- parse_yaml("1: one\ntrue: yes\npoint: !xy [1, 2]")
 #' cat(format_yaml(v), "\n")
@@ -222,10 +284,14 @@
 #' x$max <- 20L
 #' x$names <- c(x$names, "cy")
 #' cat(format_yaml(x, original = original))
-format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
-  if (is.null(original)) return(.Call(C_format_yaml_native, value, multi, width))
+format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL, merge = FALSE) {
   call <- sys.call()
-  with_call(call, edit_yaml_text(value, original_text(original, call), multi, width))
+  flag_argument(merge, "merge", call)
+  if (is.null(original)) return(.Call(C_format_yaml_native, value, multi, width))
+  # Argument errors come first, as without `original`.
+  flag_argument(multi, "multi", call)
+  check_width(width, call)
+  with_call(call, edit_yaml_text(value, original_text(original, call), multi, width, merge)$text)
 }
 
 #' @rdname format_yaml
@@ -242,7 +308,12 @@ format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
 #'   to the file, `FALSE` replaces it. Appending documents makes a stream that
 #'   `read_yaml(path, multi = TRUE)` reads as a list; after a file whose last
 #'   line has no line break, the appended text starts on a new line. A failed
-#'   append cuts the file back to its old length.
+#'   append cuts the file back to its old length. An existing document file
+#'   (a name ending in `.Rmd`, `.qmd`, `.md`, `.Rmarkdown` or `.markdown`, in
+#'   any letter case) that holds text after its front matter is not replaced:
+#'   that text would be lost. The write fails and names `preserve = TRUE`,
+#'   which changes the front matter and keeps the rest; remove the file first
+#'   to replace it whole. Other files are replaced.
 #' @param preserve A single `TRUE` or `FALSE` (default `FALSE`). `TRUE` edits
 #'   the file at `path` in place, as `format_yaml(value, original =)` does with
 #'   the file's text (see Editing), so that its comments and layout stay; a
@@ -270,18 +341,28 @@ format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL) {
 #' cat(readLines(path), sep = "\n")
 #' unlink(path)
 write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append = FALSE,
-                       preserve = FALSE) {
+                       preserve = FALSE, merge = FALSE) {
   call <- sys.call()
-  if (!is.logical(preserve)) {
-    argument_error(sprintf("Argument `preserve` must be logical, not %s", typeof(preserve)), call)
-  }
-  if (length(preserve) != 1L || is.na(preserve)) {
-    argument_error("Argument `preserve` must be length 1 of non-missing value", call)
-  }
+  flag_argument(preserve, "preserve", call)
+  flag_argument(merge, "merge", call)
   if (preserve) {
     if (is.null(path)) argument_error("Argument `preserve` needs a `path`: it edits that file", call)
     if (isTRUE(append)) argument_error("Argument `preserve` cannot be TRUE with `append = TRUE`", call)
   }
-  if (!preserve) return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
-  with_call(call, preserve_file(value, path, multi, width, append))
+  if (!preserve) {
+    refuse_replacing_body(path, multi, width, append, call)
+    return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
+  }
+  with_call(call, preserve_file(value, path, multi, width, append, call, merge))
+}
+
+# Checks that `x`, the argument `name` of the function called as `call`, is a
+# single TRUE or FALSE, with the messages of the native flags.
+flag_argument <- function(x, name, call) {
+  if (!is.logical(x)) {
+    argument_error(sprintf("Argument `%s` must be logical, not %s", name, typeof(x)), call)
+  }
+  if (length(x) != 1L || is.na(x)) {
+    argument_error(sprintf("Argument `%s` must be length 1 of non-missing value", name), call)
+  }
 }

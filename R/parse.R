@@ -34,6 +34,15 @@
 #'   is a tag as the parser resolves it (see Tags and handlers); each function
 #'   takes the R value of a node with that tag and returns the value to use in
 #'   its place.
+#' @param merge A single `TRUE` or `FALSE` (default `FALSE`; `TRUE` when
+#'   `version = "1.1"` and `merge` is not given). `TRUE` merges merge keys: a
+#'   plain `<<` key whose value is a mapping, an alias of one, or a sequence of
+#'   them gives way to the entries of those mappings (see Merge keys). `FALSE`
+#'   reads `<<` as an ordinary key.
+#' @param version `"1.2"` (the default) or `"1.1"`: the YAML version whose
+#'   types plain scalars are read by. `"1.1"` reads files written for YAML 1.1
+#'   readers (the yaml package, and so knitr and rmarkdown front matter) as
+#'   those readers do: `yes` is `TRUE`, `0755` is 493 (see YAML 1.1).
 #'
 #' @return With `multi = FALSE`, the value of the first document, or `NULL`
 #'   when the text holds no document (it is empty, or holds only comments).
@@ -73,7 +82,7 @@
 #'   name is `""`, and the list gets the attribute `yaml_keys`, an unnamed list
 #'   holding the R value of every key in order (string keys included), so
 #'   that the mapping can be written back with its keys as they were. The key
-#'   `<<` is an ordinary key: nothing is merged.
+#'   `<<` is an ordinary key unless `merge = TRUE` (see Merge keys).
 #'
 #'   **Aliases** (`*name`) are replaced by a copy of the anchored (`&name`)
 #'   value.
@@ -107,6 +116,77 @@
 #' those tags are applied first. An error in a handler ends the call with
 #' that error.
 #'
+#' @section Merge keys:
+#' Configuration files (docker-compose, GitLab CI, Rails) share settings with
+#' the merge key of YAML 1.1, `<<: *defaults`. With `merge = TRUE` (and with
+#' `version = "1.1"`) a plain `<<` key whose value is a mapping, an alias of
+#' one, or a sequence of them is replaced, where it stands, by the entries of
+#' those mappings, in their order:
+#' * the mapping's own keys win over merged ones, wherever they stand;
+#' * in a sequence (`<<: [*a, *b]`) the earlier mapping wins;
+#' * each key stands where it first appears, reading `<<` as the entries it
+#'   merges: a merged key that the mapping sets again after the `<<` keeps
+#'   its merged place, with the mapping's own value;
+#' * merging is shallow: a merged value that is itself a mapping is taken
+#'   whole, not merged into;
+#' * a merged mapping with merge keys of its own is merged first, and an
+#'   alias copies a mapping as merged.
+#'
+#' So `base: &b {image: x, restart: always}` and `web: {<<: *b, image: y}`
+#' give `web` the entries `image = "y"` and `restart = "always"`. A quoted
+#' `"<<"` is an ordinary key, and so is `<<` with `merge = FALSE`. A `<<`
+#' whose value is anything else (a scalar, a tagged node, a sequence holding
+#' something other than mappings) is a value error that shows the key:
+#' "Unsupported YAML: A merge key `<<` takes a mapping, an alias of one, or a
+#' sequence of them". Merged entries are the copies that the aliases made,
+#' which count against the alias budget (see Limits) as any alias does.
+#'
+#' @section YAML 1.1:
+#' With `version = "1.1"` every plain scalar, key or value, is typed by the
+#' YAML 1.1 types that the yaml package, PyYAML and knitr's front matter use,
+#' and merge keys are on:
+#'
+#' | YAML 1.1 | R |
+#' |---|---|
+#' | `y`, `Y`, `yes`, `Yes`, `YES`, `on`, `On`, `ON`, `true`, `True`, `TRUE` | `TRUE` |
+#' | `n`, `N`, `no`, `No`, `NO`, `off`, `Off`, `OFF`, `false`, `False`, `FALSE` | `FALSE` |
+#' | `~`, `null`, `Null`, `NULL`, an empty value | `NULL` |
+#' | `1_000`, `0b1010` (binary), `0755` (octal: 493), `0x1F`, `190:20:30` (base 60: 685230) | integer (a double beyond R's integers) |
+#' | `1.5`, `685.230_15e+03`, `1:30.5` (base 60: 90.5), `.inf`, `-.Inf`, `.nan` | double |
+#' | timestamps (`2001-12-14`), `<<` and `=` as values, and every other text | character |
+#'
+#' A float's exponent needs its sign in YAML 1.1: `1.0e+3` is 1000, `1e3` and
+#' `1.0e3` are strings, as are `0o17` and forms of no 1.1 type such as `1,000`
+#' or `09`. Core tags read their text by the 1.1 forms of their type
+#' (`!!bool yes` is `TRUE`, `!!int 0755` is 493). What [format_yaml()] writes
+#' does not depend on this: it quotes every string a YAML 1.1 reader would
+#' read as something else, so its output reads back the same in both versions.
+#'
+#' @section Front matter:
+#' An R Markdown or Quarto document begins with its metadata between two `---`
+#' lines. `read_yaml("report.Rmd")` reads that first document and does not
+#' look at the body after it. knitr and rmarkdown read front matter with the
+#' yaml package, by YAML 1.1, so `toc: yes` is `TRUE` for them and the string
+#' `"yes"` for YAML 1.2; `read_yaml("report.Rmd", version = "1.1")` gives the
+#' values knitr sees:
+#'
+#' ```
+#' ---
+#' title: "Field report"
+#' output:
+#'   html_document:
+#'     toc: yes
+#' params:
+#'   mode: 0755
+#' ---
+#' ```
+#'
+#' ```
+#' front <- read_yaml("report.Rmd", version = "1.1")
+#' front$output$html_document$toc   # TRUE; "yes" with version = "1.2"
+#' front$params$mode                # 493; 755 with version = "1.2"
+#' ```
+#'
 #' @section Errors:
 #' Every problem ends the call with one R error, and nothing is returned. The
 #' error is a condition of class `quorvel_error` with a class before it that
@@ -131,6 +211,10 @@
 #'   `a: [1, 2`;
 #' * a value that does not fit its core tag (`!!int abc`, `!!bool yes`):
 #'   "Unsupported YAML: Encountered an invalid YAML scalar value";
+#' * with `merge = TRUE`, a merge key whose value cannot be merged:
+#'   "Unsupported YAML: A merge key `<<` takes a mapping, an alias of one, or
+#'   a sequence of them";
+#' * a bad `version`: "`version` must be \"1.2\" or \"1.1\"";
 #' * an error raised by a handler, unchanged.
 #'
 #' @section Limits:
@@ -154,8 +238,19 @@
 #' str(parse_yaml("a: yes\nb: on\nc: 0755\nd: 0o755\ne: '42'"))
 #'
 #' # Front matter: only the first document is read, the body is not looked at
-#' page <- "---\ntitle: Release notes\ntags: [r, yaml]\n---\n# Notes: *all* of them"
+#' page <- "---\ntitle: Release notes\ntags: [r, yaml]\ntoc: yes\n---\n# Notes: *all* of them"
 #' parse_yaml(page)
+#' # ... and read as knitr reads it, by YAML 1.1
+#' parse_yaml(page, version = "1.1")$toc
+#'
+#' # Merge keys, as compose and CI files use them
+#' compose <- "
+#' x-base: &base {restart: always, image: base}
+#' services:
+#'   web:
+#'     <<: *base
+#'     image: nginx"
+#' str(parse_yaml(compose, merge = TRUE)$services$web)
 #'
 #' # A stream of several documents
 #' parse_yaml("--- 1\n--- [a, b]\n--- {k: v}", multi = TRUE)
@@ -177,8 +272,15 @@
 #'
 #' # Errors say where
 #' try(parse_yaml("a: [1, 2"))
-parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL) {
-  .Call(C_parse_yaml_native, text, multi, simplify, handlers, NULL)
+parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL, merge = FALSE,
+                       version = "1.2") {
+  merge <- merge_keys_wanted(merge, missing(merge), version)
+  .Call(C_parse_yaml_native, text, multi, simplify, handlers, merge, version, NULL)
+}
+
+# Merge keys are merged when asked, and for YAML 1.1 unless `merge` is given.
+merge_keys_wanted <- function(merge, merge_missing, version) {
+  if (merge_missing && identical(version, "1.1")) TRUE else merge
 }
 
 #' @rdname parse_yaml
@@ -206,15 +308,8 @@ parse_yaml <- function(text, multi = FALSE, simplify = TRUE, handlers = NULL) {
 #' read_yaml(con)
 #' close(con)
 #' unlink(c(out, packed))
-read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL) {
-  connection <- inherits(path, "connection")
-  if (!connection && !is_compressed_file(path)) {
-    return(.Call(C_read_yaml_native, path, multi, simplify, handlers))
-  }
-  # The other arguments are checked (on an empty text) before anything is read.
-  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, NULL)
-  name <- source_name(path)
-  text <- if (connection) read_connection(path, sys.call()) else read_compressed_file(path, sys.call())
-  # Its parse and value errors name the file or connection, as for a plain file.
-  .Call(C_parse_yaml_native, text, multi, simplify, handlers, name)
+read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL, merge = FALSE,
+                      version = "1.2") {
+  merge <- merge_keys_wanted(merge, missing(merge), version)
+  read_input(path, multi, simplify, handlers, merge, version, sys.call())
 }

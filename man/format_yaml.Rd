@@ -5,7 +5,7 @@
 \alias{write_yaml}
 \title{Format R values as YAML text, or write them to a file}
 \usage{
-format_yaml(value, multi = FALSE, width = NULL, original = NULL)
+format_yaml(value, multi = FALSE, width = NULL, original = NULL, merge = FALSE)
 
 write_yaml(
   value,
@@ -13,7 +13,8 @@ write_yaml(
   multi = FALSE,
   width = NULL,
   append = FALSE,
-  preserve = FALSE
+  preserve = FALSE,
+  merge = FALSE
 )
 }
 \arguments{
@@ -37,6 +38,12 @@ feeds): the text to edit. The result is then \code{original} changed so that it
 holds \code{value}, keeping the bytes of everything that did not change (see
 Editing).}
 
+\item{merge}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}), used with
+\code{original} (and with \code{preserve = TRUE} in \code{write_yaml()}): \code{TRUE} compares
+\code{value} with \code{original} read with merge keys merged, as
+\code{parse_yaml(original, merge = TRUE)} reads it, and keeps its \verb{<<} lines
+(see Editing, Merge keys). Without \code{original} it changes nothing.}
+
 \item{path}{\code{NULL} (the default) to print on the console, or a single
 string: the path of the file to write, created when it does not exist; a
 leading \code{~} is expanded, and the path reaches the system in the session's
@@ -51,7 +58,12 @@ devices are written directly).}
 to the file, \code{FALSE} replaces it. Appending documents makes a stream that
 \code{read_yaml(path, multi = TRUE)} reads as a list; after a file whose last
 line has no line break, the appended text starts on a new line. A failed
-append cuts the file back to its old length.}
+append cuts the file back to its old length. An existing document file
+(a name ending in \code{.Rmd}, \code{.qmd}, \code{.md}, \code{.Rmarkdown} or \code{.markdown}, in
+any letter case) that holds text after its front matter is not replaced:
+that text would be lost. The write fails and names \code{preserve = TRUE},
+which changes the front matter and keeps the rest; remove the file first
+to replace it whole. Other files are replaced.}
 
 \item{preserve}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}). \code{TRUE} edits
 the file at \code{path} in place, as \code{format_yaml(value, original =)} does with
@@ -85,6 +97,10 @@ the fewest digits that read back as the same number, never with an
 exponent.
 \item A vector of any other length, 0 included, is a sequence; its \code{NA}s are
 written \code{~}. So \code{character(0)} is \verb{[]}.
+\item A vector wrapped in \code{\link[=I]{I()}} (class \code{AsIs}) is a sequence whatever its
+length: \code{list(branches = I("main"))} is \verb{branches:} with the item
+\code{- main}, and \code{I(character(0))} is \verb{[]}. The class is not written as a
+tag. (A list in \code{I()} is written as without it.) See One-item lists.
 \item A list without names is a sequence; a list with names a mapping, whose
 names must be distinct ("Duplicate mapping key \code{a}; list names must be
 unique"). A data frame is a named list of columns.
@@ -110,8 +126,8 @@ names are not used.
 tag: \code{"!point"} as \code{!point}, \code{"tag:yaml.org,2002:binary"} and \code{"!!binary"}
 as \code{!!binary}, and any other text not starting with \code{!} as a verbatim tag
 \verb{!<...>}. An empty or blank \code{yaml_tag} writes no tag.
-\item Every other attribute (class, dimensions, levels, names of vectors) is
-ignored: a factor is written as its integer codes, a \code{Date} as the number
+\item Every other attribute (class but \code{AsIs}, dimensions, levels, names of
+vectors) is ignored: a factor is written as its integer codes, a \code{Date} as the number
 of days since 1970-01-01. Convert such values first, for example with
 \code{as.character()}.
 }
@@ -153,8 +169,19 @@ that \code{\link[=parse_yaml]{parse_yaml()}} reads back;
 be NULL or character, not double", "\code{original} must not contain NA
 strings", "Argument \code{preserve} needs a \code{path}: it edits that file",
 "Argument \code{preserve} cannot be TRUE with \code{append = TRUE}";
+\item with \code{original} or \code{preserve = TRUE} and \code{multi = FALSE}, a value that is
+an unnamed list of as many items as the original has documents (two or
+more), while the first document is not a sequence of that many items:
+"\code{value} is an unnamed list of 3 items and the original holds 3
+documents: with \code{multi = FALSE} they would all go into the first
+document; use \code{multi = TRUE} to write one document per item" (an
+argument error; what \code{read_yaml(path, multi = TRUE)} gives is written
+back with \code{multi = TRUE});
 \item \code{write_yaml()} only: "\code{path} must be a single, non-missing string" and
-"Failed to write \code{path}: " with the system's reason;
+"Failed to write \code{path}: " with the system's reason; and, for a document
+file with text after its front matter (see \code{append}), "Not replacing
+\code{report.Rmd}: the text after its front matter (lines 5-40) would be lost,
+... use \code{preserve = TRUE} ...";
 \item \code{format_yaml()} only: "Formatted YAML exceeds R's 2^31-1 byte string
 limit", given soon after the text passes that length (a file or the
 console takes any length);
@@ -162,6 +189,24 @@ console takes any length);
 out.
 }
 }
+\section{One-item lists}{
+
+\code{\link[=parse_yaml]{parse_yaml()}} simplifies a one-item sequence such as \verb{[main]} to the
+string \code{"main"}, which a plain write gives back as \code{branches: main}: a
+string, where a CI file, a Kubernetes \verb{args:} or a compose \verb{volumes:} needs
+a list. Wrap the values that must stay lists in \code{I()} before writing:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{ci <- read_yaml(".github/workflows/check.yaml")
+ci$on$push$branches <- I(ci$on$push$branches)
+write_yaml(ci, ".github/workflows/check.yaml", preserve = TRUE)
+}\if{html}{\out{</div>}}
+
+In an edit, a value in \code{I()} is equal to a one-item sequence of the
+original (which keeps its bytes), and is written as a sequence where the
+original had a scalar. Reading with \code{simplify = FALSE} keeps every sequence
+a list instead.
+}
+
 \section{Editing}{
 
 With \code{original} (or \code{preserve = TRUE} in \code{write_yaml()}), \code{value} is
@@ -200,6 +245,24 @@ cannot be done, the changed documents are rewritten whole, keeping the
 comments and markers around them; failing that, the result is the text
 \code{format_yaml()} gives without \code{original}. An \code{original} that is not YAML
 fails with the error \code{\link[=parse_yaml]{parse_yaml()}} gives for it.
+
+\strong{Merge keys.} A value read with \code{read_yaml(path, merge = TRUE)} holds the
+merged entries, not the \verb{<<} keys; edit it back with \code{merge = TRUE}:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{compose <- read_yaml("compose.yaml", merge = TRUE)
+compose$services$web$image <- "nginx:1.27"
+compose$services$web$restart <- "always"  # a merged key
+write_yaml(compose, "compose.yaml", preserve = TRUE, merge = TRUE)
+}\if{html}{\out{</div>}}
+
+\code{value} is then compared with the original read with merges, every
+\verb{<<: *x} line whose merged entries \code{value} still holds unchanged stays,
+and a merged key whose value changed is written as an entry of the
+mapping's own after the \verb{<<} (which wins over the merged one and keeps its
+place when read). A change that a \verb{<<} cannot express (a merged key taken
+away, merged keys in another order) writes that mapping's entries out in
+full, without its \verb{<<}. The result must read, with merges, as \code{value}.
+Without \code{merge}, a \verb{<<} is an ordinary key here as in \code{\link[=parse_yaml]{parse_yaml()}}.
 }
 
 \section{Round trip}{
@@ -264,6 +327,12 @@ cat(format_yaml(rows), "\n")
 x <- list(f = factor("b", levels = c("a", "b")), d = as.Date("2026-01-02"))
 cat(format_yaml(x), "\n")
 cat(format_yaml(lapply(x, as.character)), "\n")
+
+# A one-item list that simplify = TRUE made a string stays a list in I()
+ci <- parse_yaml("branches: [main]")
+cat(format_yaml(ci), "\n")
+ci$branches <- I(ci$branches)
+cat(format_yaml(ci), "\n")
 
 # Non-string keys and tags come back as they were read
 v <- parse_yaml("1: one\ntrue: yes\npoint: !xy [1, 2]")

@@ -5,9 +5,23 @@
 \alias{read_yaml}
 \title{Parse YAML text or a YAML file into R values}
 \usage{
-parse_yaml(text, multi = FALSE, simplify = TRUE, handlers = NULL)
+parse_yaml(
+  text,
+  multi = FALSE,
+  simplify = TRUE,
+  handlers = NULL,
+  merge = FALSE,
+  version = "1.2"
+)
 
-read_yaml(path, multi = FALSE, simplify = TRUE, handlers = NULL)
+read_yaml(
+  path,
+  multi = FALSE,
+  simplify = TRUE,
+  handlers = NULL,
+  merge = FALSE,
+  version = "1.2"
+)
 }
 \arguments{
 \item{text}{A character vector of YAML text, without \code{NA}. Several elements
@@ -29,6 +43,17 @@ vector (see Value); \code{FALSE} keeps every sequence a list.}
 is a tag as the parser resolves it (see Tags and handlers); each function
 takes the R value of a node with that tag and returns the value to use in
 its place.}
+
+\item{merge}{A single \code{TRUE} or \code{FALSE} (default \code{FALSE}; \code{TRUE} when
+\code{version = "1.1"} and \code{merge} is not given). \code{TRUE} merges merge keys: a
+plain \verb{<<} key whose value is a mapping, an alias of one, or a sequence of
+them gives way to the entries of those mappings (see Merge keys). \code{FALSE}
+reads \verb{<<} as an ordinary key.}
+
+\item{version}{\code{"1.2"} (the default) or \code{"1.1"}: the YAML version whose
+types plain scalars are read by. \code{"1.1"} reads files written for YAML 1.1
+readers (the yaml package, and so knitr and rmarkdown front matter) as
+those readers do: \code{yes} is \code{TRUE}, \code{0755} is 493 (see YAML 1.1).}
 
 \item{path}{A single string: the path of a UTF-8 YAML file, which may be
 compressed with gzip, bzip2 or xz (recognised by its first bytes, not by
@@ -81,7 +106,7 @@ value, at the position of its last occurrence. Keys that are not strings
 name is \code{""}, and the list gets the attribute \code{yaml_keys}, an unnamed list
 holding the R value of every key in order (string keys included), so
 that the mapping can be written back with its keys as they were. The key
-\verb{<<} is an ordinary key: nothing is merged.
+\verb{<<} is an ordinary key unless \code{merge = TRUE} (see Merge keys).
 
 \strong{Aliases} (\verb{*name}) are replaced by a copy of the anchored (\verb{&name})
 value.
@@ -125,6 +150,83 @@ those tags are applied first. An error in a handler ends the call with
 that error.
 }
 
+\section{Merge keys}{
+
+Configuration files (docker-compose, GitLab CI, Rails) share settings with
+the merge key of YAML 1.1, \verb{<<: *defaults}. With \code{merge = TRUE} (and with
+\code{version = "1.1"}) a plain \verb{<<} key whose value is a mapping, an alias of
+one, or a sequence of them is replaced, where it stands, by the entries of
+those mappings, in their order:
+\itemize{
+\item the mapping's own keys win over merged ones, wherever they stand;
+\item in a sequence (\verb{<<: [*a, *b]}) the earlier mapping wins;
+\item each key stands where it first appears, reading \verb{<<} as the entries it
+merges: a merged key that the mapping sets again after the \verb{<<} keeps
+its merged place, with the mapping's own value;
+\item merging is shallow: a merged value that is itself a mapping is taken
+whole, not merged into;
+\item a merged mapping with merge keys of its own is merged first, and an
+alias copies a mapping as merged.
+}
+
+So \verb{base: &b \{image: x, restart: always\}} and \verb{web: \{<<: *b, image: y\}}
+give \code{web} the entries \code{image = "y"} and \code{restart = "always"}. A quoted
+\code{"<<"} is an ordinary key, and so is \verb{<<} with \code{merge = FALSE}. A \verb{<<}
+whose value is anything else (a scalar, a tagged node, a sequence holding
+something other than mappings) is a value error that shows the key:
+"Unsupported YAML: A merge key \verb{<<} takes a mapping, an alias of one, or a
+sequence of them". Merged entries are the copies that the aliases made,
+which count against the alias budget (see Limits) as any alias does.
+}
+
+\section{YAML 1.1}{
+
+With \code{version = "1.1"} every plain scalar, key or value, is typed by the
+YAML 1.1 types that the yaml package, PyYAML and knitr's front matter use,
+and merge keys are on:\tabular{ll}{
+   YAML 1.1 \tab R \cr
+   \code{y}, \code{Y}, \code{yes}, \code{Yes}, \code{YES}, \code{on}, \code{On}, \code{ON}, \code{true}, \code{True}, \code{TRUE} \tab \code{TRUE} \cr
+   \code{n}, \code{N}, \code{no}, \code{No}, \code{NO}, \code{off}, \code{Off}, \code{OFF}, \code{false}, \code{False}, \code{FALSE} \tab \code{FALSE} \cr
+   \code{~}, \code{null}, \code{Null}, \code{NULL}, an empty value \tab \code{NULL} \cr
+   \verb{1_000}, \verb{0b1010} (binary), \code{0755} (octal: 493), \code{0x1F}, \code{190:20:30} (base 60: 685230) \tab integer (a double beyond R's integers) \cr
+   \code{1.5}, \verb{685.230_15e+03}, \code{1:30.5} (base 60: 90.5), \code{.inf}, \code{-.Inf}, \code{.nan} \tab double \cr
+   timestamps (\code{2001-12-14}), \verb{<<} and \code{=} as values, and every other text \tab character \cr
+}
+
+
+A float's exponent needs its sign in YAML 1.1: \code{1.0e+3} is 1000, \code{1e3} and
+\code{1.0e3} are strings, as are \verb{0o17} and forms of no 1.1 type such as \verb{1,000}
+or \code{09}. Core tags read their text by the 1.1 forms of their type
+(\verb{!!bool yes} is \code{TRUE}, \verb{!!int 0755} is 493). What \code{\link[=format_yaml]{format_yaml()}} writes
+does not depend on this: it quotes every string a YAML 1.1 reader would
+read as something else, so its output reads back the same in both versions.
+}
+
+\section{Front matter}{
+
+An R Markdown or Quarto document begins with its metadata between two \verb{---}
+lines. \code{read_yaml("report.Rmd")} reads that first document and does not
+look at the body after it. knitr and rmarkdown read front matter with the
+yaml package, by YAML 1.1, so \code{toc: yes} is \code{TRUE} for them and the string
+\code{"yes"} for YAML 1.2; \code{read_yaml("report.Rmd", version = "1.1")} gives the
+values knitr sees:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{---
+title: "Field report"
+output:
+  html_document:
+    toc: yes
+params:
+  mode: 0755
+---
+}\if{html}{\out{</div>}}
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{front <- read_yaml("report.Rmd", version = "1.1")
+front$output$html_document$toc   # TRUE; "yes" with version = "1.2"
+front$params$mode                # 493; 755 with version = "1.2"
+}\if{html}{\out{</div>}}
+}
+
 \section{Errors}{
 
 Every problem ends the call with one R error, and nothing is returned. The
@@ -151,6 +253,10 @@ byte (from 0), line and column (from 1) where it was found, for example
 \verb{a: [1, 2};
 \item a value that does not fit its core tag (\verb{!!int abc}, \verb{!!bool yes}):
 "Unsupported YAML: Encountered an invalid YAML scalar value";
+\item with \code{merge = TRUE}, a merge key whose value cannot be merged:
+"Unsupported YAML: A merge key \verb{<<} takes a mapping, an alias of one, or
+a sequence of them";
+\item a bad \code{version}: "\code{version} must be \"1.2\" or \"1.1\"";
 \item an error raised by a handler, unchanged.
 }
 }
@@ -177,8 +283,19 @@ parse_yaml(c("- 1", "- 2.5", "- x"), simplify = FALSE)
 str(parse_yaml("a: yes\nb: on\nc: 0755\nd: 0o755\ne: '42'"))
 
 # Front matter: only the first document is read, the body is not looked at
-page <- "---\ntitle: Release notes\ntags: [r, yaml]\n---\n# Notes: *all* of them"
+page <- "---\ntitle: Release notes\ntags: [r, yaml]\ntoc: yes\n---\n# Notes: *all* of them"
 parse_yaml(page)
+# ... and read as knitr reads it, by YAML 1.1
+parse_yaml(page, version = "1.1")$toc
+
+# Merge keys, as compose and CI files use them
+compose <- "
+x-base: &base {restart: always, image: base}
+services:
+  web:
+    <<: *base
+    image: nginx"
+str(parse_yaml(compose, merge = TRUE)$services$web)
 
 # A stream of several documents
 parse_yaml("--- 1\n--- [a, b]\n--- {k: v}", multi = TRUE)

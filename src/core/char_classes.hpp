@@ -37,6 +37,22 @@ inline bool is_tag_char(char c) {
 // suffix (YAML's ns-uri-char adds them to ns-tag-char).
 inline bool is_uri_only_char(char c) { return c == '!' || c == ',' || c == '[' || c == ']'; }
 
+// Whether a verbatim tag's text (between "!<" and ">") is a tag as it stands,
+// since it is not resolved: a local tag ("!" and a name) or a global one, a URI
+// (its scheme, a letter then letters, digits, '+', '-' or '.', and a ':').
+inline bool is_verbatim_tag(std::string_view tag) {
+  if (tag.empty()) return false;
+  if (tag[0] == '!') return tag.size() > 1;
+  if (!is_ascii_letter(tag[0])) return false;
+  for (std::size_t i = 1; i < tag.size(); ++i) {
+    char c = tag[i];
+    if (c == ':') return true;
+    if (!is_ascii_letter(c) && !is_decimal_digit(c) && c != '+' && c != '-' && c != '.')
+      return false;
+  }
+  return false;
+}
+
 // The suffixes (after "tag:yaml.org,2002:") of the core schema's scalar
 // types, which resolution applies to a scalar itself.
 inline bool is_core_scalar_type(std::string_view suffix) {

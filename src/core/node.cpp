@@ -336,6 +336,25 @@ bool MappingBuilder::insert(YamlNode key, YamlNode value) {
   return found != SIZE_MAX;
 }
 
+const YamlNode* MappingBuilder::find(const YamlNode& key) const {
+  const std::size_t count = entries_.size();
+  if (index_.empty()) {
+    const std::uint64_t hash = quick_key(key);
+    for (std::size_t position = 0; position < count; ++position)
+      if (hashes_[position] == hash && nodes_equal(entries_[position].key, key))
+        return &entries_[position].value;
+    return nullptr;
+  }
+  const std::uint64_t hash = node_hash(key) | kLiveBit;
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = hash & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::size_t position = index_[slot] - 1;
+    if (hashes_[position] == hash && nodes_equal(entries_[position].key, key))
+      return &entries_[position].value;
+  }
+  return nullptr;
+}
+
 YamlNode MappingBuilder::finish(Arena& arena) {
   // Without a replaced key the entries are already in order and go over in one
   // copy; otherwise the live ones are gathered.

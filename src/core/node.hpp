@@ -406,6 +406,9 @@ class MappingBuilder {
   // taken by value: two words each, passed in registers.
   bool insert(YamlNode key, YamlNode value);
   std::size_t size() const { return live_; }
+  // The value of the entry whose key equals `key`, or null; valid until the
+  // next insert.
+  const YamlNode* find(const YamlNode& key) const;
   // The finished Mapping node, its entries copied into `arena`; the builder is
   // cleared.
   YamlNode finish(Arena& arena);

@@ -31,16 +31,13 @@ MappedStyle scalar_style(ScalarStyle style) {
 // break that ends its last line holding content. A line of spaces only is
 // blank when it is no longer than the indentation of the first content line
 // (a longer one holds spaces as content). A header with keep chomping ("|+",
-// ">2+") keeps every line.
-std::size_t block_scalar_end(std::string_view text, std::size_t start, std::size_t end) {
-  std::size_t header_end = text.find('\n', start);
+// ">2+") keeps every line. The header is the scanner's: its indicators end at
+// `indicators_end`, and the line break after them (past any comment) ends it.
+std::size_t block_scalar_end(std::string_view text, std::size_t indicators_end, std::size_t end,
+                             Chomping chomping) {
+  std::size_t header_end = text.find('\n', indicators_end);
   if (header_end == std::string_view::npos || header_end >= end) return end;
-  std::string_view header = text.substr(start, header_end - start);
-  std::size_t comment = header.find(" #");
-  if (comment != std::string_view::npos) header = header.substr(0, comment);
-  std::size_t indicator = header.find_last_of("|>");
-  if (indicator != std::string_view::npos && header.find('+', indicator) != std::string_view::npos)
-    return end;
+  if (chomping == Chomping::Keep) return end;
   // The indentation of the first line holding other than spaces.
   std::size_t indent = 0;
   for (std::size_t line = header_end + 1; line < end;) {
@@ -91,6 +88,15 @@ std::uint32_t SourceMap::anchor_of(std::size_t i) const {
                                   return anchor.node < static_cast<std::int32_t>(node);
                                 });
   return found != anchors.end() && found->node == static_cast<std::int32_t>(i) ? found->id : 0;
+}
+
+const MappedBlockHeader* SourceMap::block_header_of(std::size_t i) const {
+  auto found = std::lower_bound(block_headers.begin(), block_headers.end(), i,
+                                [](const MappedBlockHeader& header, std::size_t node) {
+                                  return header.node < static_cast<std::int32_t>(node);
+                                });
+  return found != block_headers.end() && found->node == static_cast<std::int32_t>(i) ? &*found
+                                                                                     : nullptr;
 }
 
 SourceMapBuilder::SourceMapBuilder(std::string_view text, SourceMap& map) : text_(text), map_(map) {
@@ -167,8 +173,18 @@ void SourceMapBuilder::add_node(const ParseEvent& event) {
   }
   if (event.kind == EventKind::Scalar) {
     node.style = scalar_style(event.style);
-    if (node.style == MappedStyle::Literal || node.style == MappedStyle::Folded)
-      node.end = static_cast<std::uint32_t>(block_scalar_end(text_, node.start, node.end));
+    if (node.style == MappedStyle::Literal || node.style == MappedStyle::Folded) {
+      const BlockHeader& header = event.block_header;
+      MappedBlockHeader mapped;
+      mapped.node = index;
+      mapped.start = static_cast<std::uint32_t>(event.block_header_start);
+      mapped.end = mapped.start + 1 + header.indicators;
+      mapped.chomping = header.chomping;
+      mapped.indentation = header.indentation;
+      map_.block_headers.push_back(mapped);
+      node.end = static_cast<std::uint32_t>(
+          block_scalar_end(text_, mapped.end, node.end, header.chomping));
+    }
   } else if (event.kind != EventKind::Alias) {
     node.kind = event.kind == EventKind::SequenceStart ? MappedKind::Sequence : MappedKind::Mapping;
     node.style = event.flow ? MappedStyle::Flow : MappedStyle::Block;

@@ -61,6 +61,18 @@ struct MappedAnchor {
   std::uint32_t id = 0;
 };
 
+// The header of a block scalar node, as the scanner read it: where its "|"
+// or ">" stands (after the node's properties), where its indicators end (a
+// comment or the line break follows), its chomping and its indentation
+// indicator (0 for none).
+struct MappedBlockHeader {
+  std::int32_t node = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  Chomping chomping = Chomping::Clip;
+  std::uint8_t indentation = 0;
+};
+
 // The nodes of a map, in segments that never move (no copy while a large map
 // grows) carved from an arena, whose large blocks may be backed by huge pages:
 // a large map is mostly fresh memory, and faulting it in 4 KiB pages would
@@ -106,12 +118,15 @@ struct MappedDocument {
 struct SourceMap {
   MappedNodes nodes;
   std::vector<MappedDocument> documents;
-  std::vector<MappedAnchor> anchors;  // by node, in document order
+  std::vector<MappedAnchor> anchors;             // by node, in document order
+  std::vector<MappedBlockHeader> block_headers;  // by node, in document order
 
   // The document (from 0) that node `i` belongs to.
   std::size_t document_of(std::size_t i) const;
   // The anchor id of node `i` (for an alias, the id it refers to), 0 for none.
   std::uint32_t anchor_of(std::size_t i) const;
+  // The header of block scalar node `i`; null for any other node.
+  const MappedBlockHeader* block_header_of(std::size_t i) const;
 };
 
 // The longest text a map is built for: its offsets fit 32-bit integers (and

@@ -9,9 +9,10 @@
 // lines, which read back as those two line feeds.
 //
 // Block-safe characters are those that may stand in a block scalar as they
-// are. U+FEFF is left out although its code lies in the block-safe range: a
-// byte order mark may only appear at the start of a document or inside quotes,
-// so text holding one is double-quoted instead.
+// are. U+FEFF, U+FFFE and U+FFFF are left out although their codes lie in the
+// block-safe range: a reader takes them only inside quotes (a byte order mark
+// also at the start of a document), so text holding one is double-quoted
+// instead.
 //
 // A literal block is checked and written in one pass (write_literal_lines):
 // the text is copied as its bytes are scanned, sixteen at a time
@@ -61,7 +62,8 @@ std::size_t saturating_difference(std::uint64_t total, std::size_t used) {
 bool is_block_safe(std::uint32_t code) {
   if (code >= 0x20 && code <= 0x7E) return true;
   if (code == '\t' || code == '\n' || code == 0x85) return true;
-  return code >= 0xA0 && code <= 0xD7FFF && code != kByteOrderMark;
+  return code >= 0xA0 && code <= 0xD7FFF && code != kByteOrderMark && code != 0xFFFE &&
+         code != 0xFFFF;
 }
 
 bool is_block_line(std::string_view text) {
@@ -165,6 +167,29 @@ bool YamlEmitter::try_folded(std::string_view text) {
   if (!has_candidate) return false;
   if (!break_line(text, available, pieces_, candidates_)) pieces_.push_back(text);
   write_block(">-", pieces_, false);
+  return true;
+}
+
+bool YamlEmitter::try_folded_lines(std::string_view text) {
+  // One final line feed is the block's clip chomping; more would be empty
+  // lines at its end, which a folded block does not hold so.
+  const bool final_line_feed = !text.empty() && text.back() == '\n';
+  std::string_view content = final_line_feed ? text.substr(0, text.size() - 1) : text;
+  pieces_.clear();
+  for (std::size_t start = 0;;) {
+    std::size_t feed = content.find('\n', start);
+    std::string_view line =
+        content.substr(start, feed == std::string_view::npos ? feed : feed - start);
+    // Each line must read back as itself: not empty (an empty line is a line
+    // feed of its own), no white space at either end (a more indented line
+    // keeps its line breaks).
+    if (!is_block_line(line)) return false;
+    if (!pieces_.empty()) pieces_.emplace_back();
+    pieces_.push_back(line);
+    if (feed == std::string_view::npos) break;
+    start = feed + 1;
+  }
+  write_block(final_line_feed ? ">" : ">-", pieces_, final_line_feed);
   return true;
 }
 

@@ -20,6 +20,12 @@
 
 namespace quorvel {
 
+// The style a string is asked to be written in: Any lets the emitter choose
+// (as the plain formatting does); the others are what a lossless edit asks for
+// to keep the style a scalar had, and are refused where the style cannot hold
+// the string in its context.
+enum class StringStyle : std::uint8_t { Any, Plain, SingleQuoted, DoubleQuoted, Literal, Folded };
+
 struct EmitWidth {
   bool limited = false;     // absent: no folding
   std::uint64_t width = 0;  // at least 1 when limited

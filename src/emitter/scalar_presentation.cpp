@@ -1,6 +1,8 @@
 // How one scalar is written: null, booleans and numbers, the choice of a
 // string's form (folded, literal, double-quoted, plain), the quoting test, the
-// escapes inside double quotes, and the one-line width of mapping keys.
+// escapes inside double quotes, and the one-line width of mapping keys; and a
+// string in a style the caller asks for (what a lossless edit asks to keep the
+// style a scalar had), refused where that style cannot hold it.
 //
 // The quoting test is a single pass over the bytes plus a look at the first
 // and last characters; the core-schema resolution and the YAML 1.1 forms
@@ -57,7 +59,7 @@ const EscapeTable& escapes() {
 }
 
 // Bytes the quoting scan must look at: controls, 0x7F, '#', ':', and the lead
-// bytes of C1 controls (0xC2) and of U+FEFF (0xEF).
+// bytes of C1 controls (0xC2) and of U+FEFF, U+FFFE and U+FFFF (0xEF).
 struct ScanTable {
   bool notable[256];
   ScanTable() {
@@ -125,7 +127,8 @@ bool all_after_prefix(std::string_view text, bool (*accept)(char)) {
 namespace {
 
 // One pass over the bytes: control characters, C1 controls (not U+0085),
-// U+FEFF, " #", ": " and a final ":".
+// U+FEFF, U+FFFE, U+FFFF (which a reader takes only inside quotes), " #", ": "
+// and a final ":".
 bool has_quoting_bytes(std::string_view text) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
@@ -135,7 +138,10 @@ bool has_quoting_bytes(std::string_view text) {
     if (!notable[byte]) continue;
     if (byte >= 0x80) {
       if (byte == 0xC2 && i + 1 < size && bytes[i + 1] <= 0x9F && bytes[i + 1] != 0x85) return true;
-      if (byte == 0xEF && i + 2 < size && bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF) return true;
+      if (byte == 0xEF && i + 2 < size &&
+          ((bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF) ||
+           (bytes[i + 1] == 0xBF && bytes[i + 2] >= 0xBE)))
+        return true;
       continue;
     }
     if (byte < 0x20 || byte == 0x7F) return true;
@@ -319,6 +325,14 @@ void YamlEmitter::write_scalar(const YamlNode& node) {
 }
 
 void YamlEmitter::write_string(std::string_view text) {
+  // Inside a flow collection only the one-line forms can stand.
+  if (flow_mode_) {
+    if (fits_plain(text))
+      write_inline(text);
+    else
+      write_double_quoted(text);
+    return;
+  }
   if (!key_mode_ && width_.limited && try_folded(text)) return;
   // A line feed always needs quotes, so only quoted texts can be literal.
   const bool quoted = needs_quotes(text);
@@ -344,6 +358,82 @@ void YamlEmitter::write_double_quoted(std::string_view text) {
   }
   write_inline(text.substr(run));
   write_char('"');
+}
+
+namespace {
+
+// Whether a string can stand in single quotes on one line: no control
+// character, no C1 control, no line or paragraph separator and no byte order
+// mark (a quoted scalar's line breaks would fold, and those characters are
+// line breaks or invisible to a YAML 1.1 reader).
+bool fits_single_line_quotes(std::string_view text) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte < 0x20 || byte == 0x7F) return false;
+    if (byte == 0xC2 && i + 1 < size && bytes[i + 1] <= 0x9F) return false;
+    if (byte == 0xE2 && i + 2 < size && bytes[i + 1] == 0x80 &&
+        (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9))
+      return false;
+    if (byte == 0xEF && i + 2 < size && bytes[i + 1] == 0xBB && bytes[i + 2] == 0xBF) return false;
+  }
+  return true;
+}
+
+bool has_flow_indicator(std::string_view text) {
+  return text.find_first_of(",[]{}") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool YamlEmitter::fits_plain(std::string_view text) const {
+  if (needs_quotes(text)) return false;
+  if (flow_mode_ && has_flow_indicator(text)) return false;
+  // A key is written on its line: at most kMaxImplicitKeyLength characters.
+  return !key_mode_ || utf8_length(text) <= kMaxImplicitKeyLength;
+}
+
+bool YamlEmitter::write_string_as(std::string_view text, StringStyle style) {
+  switch (style) {
+    case StringStyle::Any:
+      write_string(text);
+      return true;
+    case StringStyle::Plain:
+      if (!fits_plain(text)) return false;
+      write_inline(text);
+      return true;
+    case StringStyle::SingleQuoted:
+      if (!fits_single_line_quotes(text)) return false;
+      if (key_mode_ && utf8_length(text) + 2 > kMaxImplicitKeyLength) return false;
+      write_single_quoted(text);
+      return true;
+    case StringStyle::DoubleQuoted:
+      if (key_mode_ && predicted_string_width(text) > kMaxImplicitKeyLength) return false;
+      write_double_quoted(text);
+      return true;
+    case StringStyle::Literal:
+      return !flow_mode_ && !key_mode_ && try_literal(text);
+    case StringStyle::Folded:
+      if (flow_mode_ || key_mode_) return false;
+      return (width_.limited && try_folded(text)) || try_folded_lines(text);
+  }
+  return false;
+}
+
+void YamlEmitter::write_single_quoted(std::string_view text) {
+  write_char('\'');
+  for (std::size_t run = 0;;) {
+    const std::size_t quote = text.find('\'', run);
+    if (quote == std::string_view::npos) {
+      write_inline(text.substr(run));
+      break;
+    }
+    write_inline(text.substr(run, quote + 1 - run));
+    write_char('\'');
+    run = quote + 1;
+  }
+  write_char('\'');
 }
 
 }  // namespace quorvel

@@ -19,6 +19,7 @@
 
 #include "core/limits.hpp"
 #include "core/node.hpp"
+#include "core/yaml_1_1.hpp"
 #include "emitter/emitter.hpp"
 #include "emitter/plain_ascii.hpp"
 #include "emitter/text_sink.hpp"
@@ -29,11 +30,7 @@ namespace quorvel {
 // Whether a string must be double-quoted rather than written plain.
 bool needs_quotes(std::string_view text);
 // Whether a YAML 1.1 reader takes the plain text for something other than a
-// string (yaml_1_1_forms.cpp): its booleans, numbers, timestamps, "<<", "=".
-bool read_as_non_string_by_yaml_1_1(std::string_view text);
-// Whether the text (not empty) has the first byte and the length of one of
-// the words read_as_non_string_by_yaml_1_1 knows; false means it is none.
-bool may_be_yaml_1_1_word(std::string_view text);
+// string, and the quick test of its words: core/yaml_1_1.hpp.
 // Whether the text (not empty) has the first byte and the length of one of
 // the core schema's words ("~", null, true, false in any of their spellings),
 // which every YAML 1.1 reader knows too; false means it is none.
@@ -237,10 +234,26 @@ class YamlEmitter {
   void emit_mapping(const YamlNode& node);
   void emit_tagged(const YamlNode& node);
 
+  // ---- flow style (flow_style.cpp) ----
+  // `node` on one line in flow style, as a flow collection's entry or a key
+  // (with `key`) there; a string at the top in `style` where it can be.
+  // False (the text written so far left for the caller to drop) where no flow
+  // text can hold the node: a string refusing `style`, or a collection as a key.
+  bool emit_flow(const YamlNode& node, StringStyle style, bool key);
+
   // ---- scalars (scalar_presentation.cpp) ----
   void write_scalar(const YamlNode& node);
+  // The string in the form the emitter chooses for its context (block or
+  // flow, key or not).
   void write_string(std::string_view text);
+  // The string in `style`; false, with nothing written, where that style
+  // cannot hold it in this context (Any always can).
+  bool write_string_as(std::string_view text, StringStyle style);
   void write_double_quoted(std::string_view text);
+  void write_single_quoted(std::string_view text);
+  // Whether the string may stand as a plain scalar here (in a flow collection
+  // no flow indicator may stand in it).
+  bool fits_plain(std::string_view text) const;
 
   // ---- block scalars (block_scalars.cpp) ----
   bool try_folded(std::string_view text);
@@ -248,6 +261,10 @@ class YamlEmitter {
   // try_literal for text known to be valid UTF-8 only if it is ASCII: false,
   // with nothing written, at the first byte of 0x80 or above.
   bool try_literal_ascii(std::string_view text);
+  // A folded block whose lines are the string's lines, each line feed an
+  // empty line between them, none broken; false, with nothing written, for a
+  // string it cannot hold so.
+  bool try_folded_lines(std::string_view text);
   void write_block(std::string_view header, const std::vector<std::string_view>& pieces,
                    bool clipped);
 
@@ -297,6 +314,7 @@ class YamlEmitter {
   EmitWidth width_;
   std::size_t level_ = 0;
   bool key_mode_ = false;
+  bool flow_mode_ = false;  // inside emit_flow
   // Where the last block scalar with "clip" chomping ended; when the text of a
   // single document ends there, one line feed is added (see emit).
   std::size_t clipped_block_end_ = SIZE_MAX;

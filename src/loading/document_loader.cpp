@@ -45,8 +45,12 @@ void NodeStack::pop_into(std::size_t first, YamlNode* out) {
   }
 }
 
-DocumentLoader::DocumentLoader(Arena& arena, bool early_resolution, std::size_t alias_node_budget)
-    : arena_(arena), early_resolution_(early_resolution), alias_node_budget_(alias_node_budget) {}
+DocumentLoader::DocumentLoader(Arena& arena, bool early_resolution, std::size_t alias_node_budget,
+                               bool merge_keys)
+    : arena_(arena),
+      early_resolution_(early_resolution),
+      merge_keys_(merge_keys && !early_resolution),
+      alias_node_budget_(alias_node_budget) {}
 
 // Tags are few per document but repeat on many nodes, so each distinct tag is
 // copied into the arena once and shared by every node that carries it.
@@ -107,7 +111,7 @@ void DocumentLoader::push_collection(const ParseEvent& event, NodeKind kind) {
   frames_.push_back(frame);
 }
 
-void DocumentLoader::finish_collection() {
+LoadFault DocumentLoader::finish_collection() {
   Frame frame = frames_.back();
   frames_.pop_back();
   YamlNode collection;
@@ -124,6 +128,10 @@ void DocumentLoader::finish_collection() {
     // A key still pending (the parser always pairs them) is dropped.
     collection = builders_[frame.builder].finish(arena_);
     --open_mappings_;
+    // The merged mapping holds no more nodes than the one it replaces, so the
+    // counts for the alias budget stay an upper bound.
+    if (merge_keys_ && !merge_mapping_keys(collection, merge_scratch_, arena_, merge_fault_))
+      return LoadFault::BadMerge;
   }
   std::size_t nodes = frame.nodes;
   const YamlTag* tag = frame.tag;
@@ -135,6 +143,7 @@ void DocumentLoader::finish_collection() {
     ++nodes;
   }
   insert(collection, frame.anchor_id, nodes, frame.height + 1);
+  return LoadFault::None;
 }
 
 LoadFault DocumentLoader::insert_alias(std::uint64_t anchor_id) {
@@ -193,8 +202,7 @@ LoadFault DocumentLoader::take_event(const ParseEvent& event) {
           event.kind == EventKind::SequenceEnd ? NodeKind::Sequence : NodeKind::Mapping;
       if (frames_.empty() || frames_.back().kind != expected)
         raise_internal_fault("collection end without its start");
-      finish_collection();
-      return LoadFault::None;
+      return finish_collection();
     }
   }
   return LoadFault::None;

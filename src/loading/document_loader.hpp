@@ -23,6 +23,7 @@
 #include "core/limits.hpp"
 #include "core/node.hpp"
 #include "loading/events.hpp"
+#include "loading/merge_keys.hpp"
 
 namespace quorvel {
 
@@ -31,6 +32,7 @@ enum class LoadFault : std::uint8_t {
   None,
   ExcessiveAliasing,  // alias copies would pass the node budget
   TooDeep,            // an alias copy would nest collections past kMaxNestingDepth
+  BadMerge,           // a merge key's value is not a mapping or a sequence of them
 };
 
 // A stack of nodes in segments of kSegmentNodes that never move: pushing never
@@ -74,8 +76,11 @@ class DocumentLoader {
   // Nodes, text and tags go to `arena`, which must outlive the documents.
   // With `early_resolution` scalars are typed as they arrive (resolve_scalar);
   // otherwise they stay Representation nodes. Alias copies may create at most
-  // `alias_node_budget` nodes in all.
-  DocumentLoader(Arena& arena, bool early_resolution, std::size_t alias_node_budget);
+  // `alias_node_budget` nodes in all. With `merge_keys` every mapping's merge
+  // keys are merged as it finishes (merge_keys.hpp); that needs the keys
+  // unresolved, so early resolution leaves it off.
+  DocumentLoader(Arena& arena, bool early_resolution, std::size_t alias_node_budget,
+                 bool merge_keys = false);
 
   // Takes the next event, in the order the parser reports them. An alias
   // whose copy would pass the alias node budget or kMaxNestingDepth is refused,
@@ -97,6 +102,9 @@ class DocumentLoader {
 
   // Nodes created by alias copies so far.
   std::size_t alias_nodes() const { return alias_nodes_; }
+
+  // After a BadMerge: the merge key and what its value is.
+  const MergeFault& merge_fault() const { return merge_fault_; }
 
   // Hands over the finished documents, in order.
   std::vector<YamlNode> take_documents() { return std::move(documents_); }
@@ -162,11 +170,12 @@ class DocumentLoader {
     top.key_pending = false;
   }
   void push_collection(const ParseEvent& event, NodeKind kind);
-  void finish_collection();
+  LoadFault finish_collection();
   LoadFault insert_alias(std::uint64_t anchor_id);
 
   Arena& arena_;
   bool early_resolution_;
+  bool merge_keys_;
   std::size_t alias_node_budget_;
   std::size_t alias_nodes_ = 0;
 
@@ -177,6 +186,8 @@ class DocumentLoader {
   // Children of the open sequences; a long sequence makes it large.
   NodeStack scratch_;
   std::vector<MappingBuilder> builders_;  // one per open mapping depth
+  MergeScratch merge_scratch_;
+  MergeFault merge_fault_;
   std::size_t open_mappings_ = 0;
   std::vector<Anchored> anchors_;  // by anchor id
   std::unordered_map<YamlTag, const YamlTag*, TagHash> tags_;

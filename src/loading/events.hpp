@@ -41,6 +41,17 @@ enum class EventKind : std::uint8_t {
 // style, anchor id and has_tag each time: the fields below that hold a name,
 // a tag or a text are meaningful only where their comment says, and hold
 // whatever an earlier event left elsewhere.
+// A block scalar's header as the scanner reads it, once: the indicator
+// characters after "|" or ">" (0 to 2 of them), the chomping they give and the
+// indentation indicator (0 for none). The source map keeps it so that an edit
+// needs no second reading of the header text.
+enum class Chomping : std::uint8_t { Clip, Strip, Keep };
+struct BlockHeader {
+  std::uint8_t indicators = 0;
+  Chomping chomping = Chomping::Clip;
+  std::uint8_t indentation = 0;
+};
+
 struct ParseEvent {
   EventKind kind = EventKind::StreamStart;
   // DocumentStart: began with "---"; DocumentEnd: ended with "...".
@@ -61,10 +72,15 @@ struct ParseEvent {
   bool has_tag = false;
   YamlTag tag;            // has_tag: valid until the next event; handle already resolved
   std::string_view text;  // Scalar: the decoded content
+  // Scalar in literal or folded style: its header, and the offset of the "|"
+  // or ">" that begins it (after the properties).
+  BlockHeader block_header;
+  std::size_t block_header_start = 0;
   Span span;
 };
 
-// A syntax error: the message and where the fault is.
+// A syntax error, or a merge key that cannot be merged: the message and
+// where the fault is.
 struct ParseError {
   ParseError() = default;
   ParseError(std::string text, const Mark& at) : message(std::move(text)), mark(at) {}
@@ -77,6 +93,9 @@ struct ParseError {
   Mark opening;
   // An alias to an unknown anchor: the anchor's name.
   std::string anchor;
+  // Not a syntax error: the merge key `<<` at `mark` has a value that cannot
+  // be merged, which `message` names in words that follow "is" ("a scalar").
+  bool bad_merge = false;
 };
 
 // "YAML parse error: {message} at byte B line L column C" with C counted from 1.

@@ -9,6 +9,7 @@
 #include "core/internal_fault.hpp"
 #include "loading/document_loader.hpp"
 #include "loading/parser.hpp"
+#include "loading/source_excerpt.hpp"
 
 namespace quorvel {
 
@@ -43,7 +44,9 @@ class LoadDriver {
   LoadDriver(std::string_view text, const LoadOptions& options, Arena& arena)
       : parser_(text),
         options_(options),
-        loader_(arena, options.early_resolution, alias_node_budget(text.size())) {}
+        text_(text),
+        loader_(arena, options.early_resolution, alias_node_budget(text.size()),
+                options.merge_keys) {}
 
   // false with `error` set after a syntax error; false with `stopped` set
   // after a stop.
@@ -77,13 +80,28 @@ class LoadDriver {
       case LoadFault::TooDeep:
         // The parser's message for nesting past the same limit.
         return fail_at_event("recursion limit exceeded");
+      case LoadFault::BadMerge:
+        return fail_at_merge_key();
     }
     return true;
+  }
+  // The merge key's place: where its text lies in the input (a plain `<<`
+  // is read in place), else the end of its mapping.
+  bool fail_at_merge_key() {
+    const MergeFault& fault = loader_.merge_fault();
+    fail_at_event(fault.value_words.c_str());
+    error_.bad_merge = true;
+    const char* begin = text_.data();
+    const char* key = fault.key_text.data();
+    if (key != nullptr && begin != nullptr && key >= begin && key < begin + text_.size())
+      error_.mark = mark_at_offset(text_, static_cast<std::size_t>(key - begin));
+    return false;
   }
   bool load_document();
 
   Parser parser_;
   const LoadOptions& options_;
+  std::string_view text_;
   DocumentLoader loader_;
   ParseEvent event_;
   std::uint64_t events_ = 0;
@@ -169,7 +187,14 @@ bool load_yaml_documents(std::string_view text, const LoadOptions& options,
   ParseError error;
   bool stopped = false;
   if (load_yaml_documents(text, options, documents, error, stopped)) return true;
-  error_text = stopped ? std::string("interrupted") : format_parse_error(error);
+  if (stopped) {
+    error_text = "interrupted";
+  } else if (error.bad_merge) {
+    error_text = std::string(kBadMergeMessage) + ": the value at byte " +
+                 std::to_string(error.mark.offset) + " is " + error.message;
+  } else {
+    error_text = format_parse_error(error);
+  }
   return false;
 }
 

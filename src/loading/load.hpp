@@ -41,6 +41,9 @@ struct LoadOptions {
   // Type scalars while loading (the debug dump) instead of leaving them as
   // Representation nodes (the conversion to R).
   bool early_resolution = false;
+  // Merge the merge keys `<<` of every mapping (merge_keys.hpp); not with
+  // early resolution.
+  bool merge_keys = false;
   StopCheck stop_check = nullptr;
   void* stop_context = nullptr;
   EventObserver* observer = nullptr;

@@ -98,6 +98,14 @@ class Parser::Impl {
     throw SyntaxFailure{std::move(error)};
   }
 
+  [[noreturn, gnu::noinline, gnu::cold]] static void fail_compact_after_empty_key(
+      const Token& token) {
+    fail(token.kind == TokenKind::BlockMappingStart
+             ? "mapping values are not allowed in this context"
+             : "block sequence entries are not allowed in this context",
+         token.start);
+  }
+
   // A token that no flow collection can hold: the end of the stream or a
   // document marker (a collection still open there was never closed).
   static bool ends_documents(const Token& token) {
@@ -339,6 +347,10 @@ class Parser::Impl {
   void scalar_event(ParseEvent& event, const Token& token, const Mark& start) {
     event.kind = EventKind::Scalar;
     event.style = token.style;
+    if (token.style == ScalarStyle::Literal || token.style == ScalarStyle::Folded) {
+      event.block_header = token.block_header;
+      event.block_header_start = token.start.offset;
+    }
     event.text = scanner_.text(token.value);
     event.text_borrowed = token.value.pointer != nullptr;
     event.span.start = start;
@@ -541,6 +553,7 @@ class Parser::Impl {
     }
     if (token.kind == TokenKind::Value) {
       state_ = State::BlockMappingValue;
+      empty_key_ = true;
       empty_scalar(event, token.start);
       return;
     }
@@ -559,6 +572,15 @@ class Parser::Impl {
       Mark mark = token.end;
       scanner_.skip();
       const Token& next = scanner_.peek();
+      if (empty_key_) {
+        empty_key_ = false;
+        // After the ':' of an empty key, as after any implicit key, a block
+        // collection begins on a line of its own ("? a\n: - b" is compact).
+        if ((next.kind == TokenKind::BlockSequenceStart ||
+             next.kind == TokenKind::BlockMappingStart) &&
+            next.start.line == mark.line)
+          fail_compact_after_empty_key(next);
+      }
       if (next.kind != TokenKind::Key && next.kind != TokenKind::Value &&
           next.kind != TokenKind::BlockEnd) {
         push_state(State::BlockMappingKey);
@@ -726,6 +748,8 @@ class Parser::Impl {
   // Where each open flow collection's bracket stands, innermost last.
   std::vector<Mark> flow_openings_;
   bool previous_explicit_end_ = false;
+  // The block mapping entry being parsed has an empty key (its ':' came first).
+  bool empty_key_ = false;
   bool failed_ = false;
   ParseError error_;
   std::uint64_t anchor_count_ = 0;

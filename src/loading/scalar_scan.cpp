@@ -161,6 +161,9 @@ void Scanner::scan_plain(Token& token) {
       const char* t = s;
       while (t < end_ && is_blank(*t)) ++t;
       if (t < end_ && is_break(*t)) {
+        // A line with a tab less indented than the scalar is none of its
+        // empty lines: the scalar ends before it.
+        if (t > s && s - line <= indent_) break;
         line = t;
         continue;
       }
@@ -208,6 +211,8 @@ void Scanner::scan_plain(Token& token) {
 void Scanner::scan_quoted(Token& token, bool single) {
   token.start = here_;
   const char quote = single ? '\'' : '"';
+  quoted_from_ = cur_;
+  quoted_to_ = end_;
   ++cur_;
   // One line without escapes: a view into the input.
   {
@@ -217,6 +222,7 @@ void Scanner::scan_quoted(Token& token, bool single) {
     if (p < end_ && *p == quote && !(single && p + 1 < end_ && p[1] == '\'')) {
       token.value = TextRef{cur_, 0, static_cast<std::size_t>(p - cur_)};
       cur_ = p + 1;
+      quoted_to_ = cur_;
       token.end = mark_at(cur_);
       return;
     }
@@ -335,6 +341,10 @@ void Scanner::decode_quoted(Token& token, bool single) {
       const char* t = s;
       while (t < end_ && is_blank(*t)) ++t;
       if (t < end_ && is_break(*t)) {
+        // An empty line is less indented than the scalar only when it holds
+        // spaces alone: a tab may follow the indentation, not stand in it.
+        if (t > s && s - cur_ <= indent_)
+          fail_unclosed("invalid indentation in quoted scalar", mark_at(s), token.start);
         cur_ = t;
         skip_break();
         ++breaks;
@@ -408,6 +418,7 @@ void Scanner::decode_quoted(Token& token, bool single) {
     cur_ = r;
   }
   ++cur_;
+  quoted_to_ = cur_;
   token.end = mark_at(cur_);
   token.value = TextRef{nullptr, offset, scratch_.size() - offset};
 }
@@ -469,7 +480,8 @@ std::ptrdiff_t Scanner::detect_block_indent(const Token& token) {
 void Scanner::scan_block(Token& token, bool literal) {
   token.start = here_;
   ++cur_;
-  int chomping = 0;  // -1 strip, 0 clip, +1 keep
+  const char* const header = cur_;  // the indicators begin here
+  int chomping = 0;                 // -1 strip, 0 clip, +1 keep
   std::ptrdiff_t increment = 0;
   for (int i = 0; i < 2; ++i) {
     char c = at(0);
@@ -483,6 +495,10 @@ void Scanner::scan_block(Token& token, bool literal) {
       ++cur_;
     }
   }
+  token.block_header.indicators = static_cast<std::uint8_t>(cur_ - header);
+  token.block_header.chomping =
+      chomping > 0 ? Chomping::Keep : (chomping < 0 ? Chomping::Strip : Chomping::Clip);
+  token.block_header.indentation = static_cast<std::uint8_t>(increment);
   if (cur_ < end_ && !is_blankz(*cur_) && *cur_ != '#')
     fail_here("while scanning a block scalar, did not find expected comment or line break");
   skip_line_end("while scanning a block scalar, did not find expected comment or line break");
@@ -490,6 +506,9 @@ void Scanner::scan_block(Token& token, bool literal) {
 
   std::ptrdiff_t content_indent;
   if (increment > 0) {
+    // At the top level (indent_ -1) the indicator counts from column 0, not
+    // from one column before it: "|1\n a" reads as "a\n". Other readers do the
+    // same, and files written by them rely on it.
     content_indent = (indent_ < 0 ? 0 : indent_) + increment;
   } else {
     content_indent = detect_block_indent(token);

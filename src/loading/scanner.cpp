@@ -176,10 +176,20 @@ bool Scanner::extend_ascii(const char* at) {
   return at <= p;
 }
 
+const char* Scanner::find_fault(const char* from, const char* goal) const {
+  const char* found = find_unreadable_byte(from, goal, end_);
+  while (found < goal && found >= quoted_from_ && found < quoted_to_) {
+    int length = quoted_only_length(found, end_);
+    if (length == 0) break;
+    found = find_unreadable_byte(found + length, goal, end_);
+  }
+  return found;
+}
+
 void Scanner::fail_at_unreadable_byte_up_to(const Mark& mark) {
   const char* at = begin_ + mark.offset;
   if (at >= checked_end_) {
-    const char* found = find_unreadable_byte(checked_end_, at < end_ ? at + 1 : end_, end_);
+    const char* found = find_fault(checked_end_, at < end_ ? at + 1 : end_);
     if (found <= at && found < end_) fail_unreadable(found);
   }
 }
@@ -199,7 +209,9 @@ void Scanner::fail_unclosed(const char* message, const Mark& mark, const Mark& o
 
 void Scanner::fail_unreadable(const char* at) {
   std::string message;
-  if (static_cast<unsigned char>(*at) < 0x80) {
+  if (quoted_only_length(at, end_) > 0) {
+    message = "found `" + shown_character(at, end_) + "', which may only stand inside quotes";
+  } else if (static_cast<unsigned char>(*at) < 0x80) {
     message = "unexpected character: `" + shown_character(at, end_) + "'";
   } else {
     message = "found an invalid UTF-8 byte `" + shown_character(at, end_) + "'";
@@ -230,9 +242,41 @@ void Scanner::check_text() {
   // near enough that the text is still in the cache when the scanner reads it.
   constexpr std::ptrdiff_t kCheckAhead = 16384;
   const char* goal = end_ - cur_ > kCheckAhead ? cur_ + kCheckAhead : end_;
-  const char* found = find_unreadable_byte(checked_end_, goal, end_);
+  const char* found = find_fault(checked_end_, goal);
   checked_end_ = found;
   if (found < cur_) fail_unreadable(found);
+}
+
+void Scanner::fail_misplaced_byte_order_mark() {
+  // The mark is the fault, unless one comes before it.
+  if (checked_end_ < cur_) {
+    const char* found = find_fault(checked_end_, cur_);
+    if (found < cur_) fail_unreadable(found);
+  }
+  throw SyntaxFailure{
+      ParseError{"a byte order mark may only stand before a document", mark_at(cur_)}};
+}
+
+// Each document prefix may begin with a byte order mark, and prefixes may
+// follow one another: a line may begin with several.
+void Scanner::skip_byte_order_marks() {
+  while (end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
+    if (!byte_order_mark_allowed()) fail_misplaced_byte_order_mark();
+    skip_byte_order_mark();
+  }
+}
+
+void Scanner::skip_byte_order_mark() {
+  // The check stops at every U+FEFF; one that opens a document prefix is
+  // passed here, after the text before it is checked.
+  if (checked_end_ <= cur_) {
+    const char* found = find_fault(checked_end_, cur_);
+    if (found < cur_) fail_unreadable(found);
+    checked_end_ = cur_ + 3;
+  }
+  cur_ += 3;
+  line_start_ = column_ptr_ = cur_;
+  column_ = 0;
 }
 
 bool Scanner::at_document_indicator() const {
@@ -296,10 +340,7 @@ void Scanner::insert(std::size_t number, TokenKind kind) {
 void Scanner::fetch_stream_start() {
   stream_start_produced_ = true;
   // A byte order mark may open the stream.
-  if (end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
-    cur_ += 3;
-    line_start_ = column_ptr_ = cur_;
-  }
+  if (end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) skip_byte_order_mark();
   Mark mark = mark_at(cur_);
   append(TokenKind::StreamStart, mark, mark);
   simple_key_allowed_ = true;
@@ -477,14 +518,7 @@ void Scanner::scan_to_next_token() {
   }
   bool tab = false;
   for (;;) {
-    if (cur_ == line_start_ && end_ - cur_ >= 3 && *cur_ == '\xEF' &&
-        std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) {
-      if (!byte_order_mark_allowed())
-        fail_here("a byte order mark may only stand before a document");
-      cur_ += 3;
-      line_start_ = column_ptr_ = cur_;
-      column_ = 0;
-    }
+    if (cur_ == line_start_ && end_ - cur_ >= 3 && *cur_ == '\xEF') skip_byte_order_marks();
     while (cur_ < end_ && *cur_ == ' ') ++cur_;
     if (cur_ < end_ && *cur_ == '\t') {
       tab = true;
@@ -509,9 +543,10 @@ void Scanner::scan_to_next_token() {
 
 // A byte order mark at the start of a line may stand only before a document:
 // at the start of the stream (taken by fetch_stream_start), after "...", or
-// between documents where only comment lines and then "---", "..." or the end
-// of the stream follow it (l-yaml-stream). Inside a document, and between
-// directives and their "---", it is no character of the text.
+// between documents where only comment lines, more byte order marks at line
+// starts, and then "---", "..." or the end of the stream follow it (document
+// prefixes, each with its mark). Inside a document, and between directives
+// and their "---", it is no character of the text.
 bool Scanner::byte_order_mark_allowed() const {
   if (last_kind_ == TokenKind::VersionDirective || last_kind_ == TokenKind::TagDirective ||
       last_kind_ == TokenKind::ReservedDirective)
@@ -520,6 +555,11 @@ bool Scanner::byte_order_mark_allowed() const {
   const char* p = cur_ + 3;
   const char* line = p;
   for (;;) {
+    if (p == line && end_ - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+      p += 3;
+      line = p;
+      continue;
+    }
     while (p < end_ && is_blank(*p)) ++p;
     if (p < end_ && *p == '#') {
       if (p != line && !is_blank(p[-1])) return false;
@@ -559,14 +599,21 @@ void Scanner::stale_simple_keys() {
   if (!keys_pending_) return;
   if (flows_.empty()) {  // block context: the one key of level 0
     SimpleKey& key = simple_keys_[0];
-    if (key.possible && (key.mark.line < line_ || key.mark.offset + kMaxSimpleKeyLength <
-                                                      static_cast<std::size_t>(cur_ - begin_))) {
+    if (key.possible && (key.mark.line < line_ || (key.mark.offset + kMaxSimpleKeyLength <
+                                                       static_cast<std::size_t>(cur_ - begin_) &&
+                                                   key_too_long(key)))) {
       if (key.required) fail("simple key expect ':'", key.mark);
       drop_simple_key(key);
     }
     keys_pending_ = key.possible;
     return;
   }
+  stale_flow_keys();
+}
+
+// The keys of the flow levels (and of the block around them); out of line, so
+// that the block context's one test above stays small.
+void Scanner::stale_flow_keys() {
   std::size_t offset = static_cast<std::size_t>(cur_ - begin_);
   // No key can have gone stale on the line of the last walk before its deadline.
   if (line_ == stale_line_ && offset <= stale_deadline_) return;
@@ -580,16 +627,31 @@ void Scanner::stale_simple_keys() {
       pending = true;
       continue;
     }
-    if (key.mark.line < line_ || key.mark.offset + kMaxSimpleKeyLength < offset) {
+    std::size_t deadline = key.mark.offset + kMaxSimpleKeyLength;
+    if (key.mark.line < line_ || (deadline < offset && key_too_long(key))) {
       if (key.required) fail("simple key expect ':'", key.mark);
       drop_simple_key(key);
       continue;
     }
     pending = true;
-    if (key.mark.offset + kMaxSimpleKeyLength < stale_deadline_)
-      stale_deadline_ = key.mark.offset + kMaxSimpleKeyLength;
+    if (deadline < offset) deadline = character_deadline(key);
+    if (deadline < stale_deadline_) stale_deadline_ = deadline;
   }
   keys_pending_ = pending;
+}
+
+// An implicit key on the current line spans at most kMaxSimpleKeyLength
+// characters up to the token at cur_ (here_). Callers compare bytes first:
+// a key of no more bytes is short enough, and only a longer one is counted.
+bool Scanner::key_too_long(const SimpleKey& key) const {
+  return key.mark.column + kMaxSimpleKeyLength < here_.column;
+}
+
+// A key of more bytes than the limit but few enough characters: a character
+// is at least a byte, so it cannot grow too long within as many bytes as it
+// may still take characters.
+std::size_t Scanner::character_deadline(const SimpleKey& key) const {
+  return here_.offset + (kMaxSimpleKeyLength - (here_.column - key.mark.column));
 }
 
 void Scanner::save_simple_key() {
@@ -804,6 +866,10 @@ void Scanner::fetch_anchor(bool alias) {
   if (cur_ == name)
     fail("while scanning an anchor or alias, did not find expected alphabetic or numeric character",
          start);
+  // The name ends at a flow indicator, but the content of an anchored node is
+  // separated from its properties: "&a[x]" is no anchored sequence.
+  if (!alias && cur_ < end_ && (*cur_ == '[' || *cur_ == '{'))
+    fail_here("while scanning an anchor, did not find expected whitespace or line break");
   Token& token = append(alias ? TokenKind::Alias : TokenKind::Anchor, start, mark_at(cur_));
   token.value = TextRef{name, 0, static_cast<std::size_t>(cur_ - name)};
 }
@@ -863,6 +929,8 @@ void Scanner::fetch_tag() {
     if (cur_ >= end_ || *cur_ != '>')
       fail_here("while scanning a verbatim tag, did not find the expected '>'");
     if (suffix.size == 0) fail("while parsing a tag, did not find expected tag URI", start);
+    if (!is_verbatim_tag(text(suffix)))
+      fail("while parsing a verbatim tag, found neither a local tag nor a global URI", start);
     ++cur_;
     handle = TextRef{cur_, 0, 0};
   } else {

@@ -80,6 +80,8 @@ struct Token {
   // (kKeyBefore), both at this token's start. Setting a flag costs nothing
   // where inserting a token into the queue would move the ones after it.
   std::uint8_t before = 0;
+  // Scalar in literal or folded style: its header (set by that scan only).
+  BlockHeader block_header;
   Mark start;
   Mark end;
   // Scalar: the decoded text; Alias, Anchor: the name; Tag: the suffix;
@@ -235,6 +237,14 @@ class Scanner {
   // Fails at an unreadable byte up to `mark`, if there is one.
   void fail_at_unreadable_byte_up_to(const Mark& mark);
   [[noreturn]] __attribute__((noinline, cold)) void fail_unreadable(const char* at);
+  // The first fault in [from, goal) as find_unreadable_byte finds them, but
+  // for the characters that may stand inside quotes inside the last quoted
+  // scalar.
+  const char* find_fault(const char* from, const char* goal) const;
+  // Passes the byte order mark at cur_, at the start of a line.
+  void skip_byte_order_mark();
+  QUORVEL_COLD void skip_byte_order_marks();
+  [[noreturn, gnu::noinline, gnu::cold]] void fail_misplaced_byte_order_mark();
   // The mark of any position up to the end of the current line, also on an
   // earlier line (slow: for error positions only).
   Mark mark_anywhere(const char* at);
@@ -272,6 +282,9 @@ class Scanner {
   void scan_to_next_token();
   void check_line_layout();
   void stale_simple_keys();
+  QUORVEL_NOINLINE void stale_flow_keys();
+  bool key_too_long(const SimpleKey& key) const;
+  std::size_t character_deadline(const SimpleKey& key) const;
   void save_simple_key();
   void remove_simple_key();
   void unroll_indent(std::ptrdiff_t column);
@@ -330,6 +343,11 @@ class Scanner {
   // The text before this is known to hold no unreadable byte; where one was
   // found, it is here.
   const char* checked_end_;
+  // The last quoted scalar, from its opening quote up to past its closing one
+  // (or the end of the text while it is scanned): the characters that may only
+  // stand inside quotes are content there.
+  const char* quoted_from_ = nullptr;
+  const char* quoted_to_ = nullptr;
 
   // The queue: tokens_[head_, tail_) wait for the parser, the ones before
   // head_ were taken since the last compaction. The vector is only storage:

@@ -21,6 +21,18 @@ std::optional<Mark> find_core_tagged_scalar(std::string_view text, std::string_v
   return std::nullopt;
 }
 
+std::optional<Mark> find_text_with_nul(std::string_view text) {
+  Parser parser(text);
+  ParseEvent event;
+  auto has_nul = [](std::string_view part) { return part.find('\0') != std::string_view::npos; };
+  while (parser.next(event)) {
+    bool tag_nul = event.has_tag && (has_nul(event.tag.handle) || has_nul(event.tag.suffix));
+    if (tag_nul || (event.kind == EventKind::Scalar && has_nul(event.text)))
+      return event.span.start;
+  }
+  return std::nullopt;
+}
+
 std::optional<AliasPlace> find_alias_inside_its_anchor(std::string_view text) {
   Parser parser(text);
   ParseEvent event;

@@ -17,6 +17,10 @@ namespace quorvel {
 std::optional<Mark> find_core_tagged_scalar(std::string_view text, std::string_view suffix,
                                             std::string_view content);
 
+// Where the first scalar of `text` whose decoded content or tag holds a NUL
+// starts (at its properties).
+std::optional<Mark> find_text_with_nul(std::string_view text);
+
 // The first alias of `text` that stands inside the very node its anchor is
 // on (such an alias has no value).
 struct AliasPlace {

@@ -4,10 +4,13 @@
 // A YAML stream is UTF-8 text of printable characters: a byte that is not part
 // of well-formed UTF-8, or a C0 control character other than tab, line feed
 // and carriage return, is a fault wherever it stands (even a double-quoted
-// scalar admits only tab and characters from U+0020 up). The scanner checks
-// the text a stretch at a time ahead of the tokens it hands out; ASCII text
-// passes thirty-two bytes at a step (in SSE2 registers where the processor has
-// them, every x86-64; in eight-byte words elsewhere).
+// scalar admits only tab and characters from U+0020 up). DEL, the C1 controls
+// but NEL (U+0085), U+FEFF, U+FFFE and U+FFFF may stand only inside quotes (and
+// U+FEFF as the byte order mark of a document prefix): the check stops at them
+// too, and the scanner decides by where they stand. The scanner checks the
+// text a stretch at a time ahead of the tokens it hands out; ASCII text passes
+// thirty-two bytes at a step (in SSE2 registers where the processor has them,
+// every x86-64; in eight-byte words elsewhere).
 #pragma once
 
 #include <cstdint>
@@ -37,9 +40,10 @@ inline std::uint64_t zero_bytes(std::uint64_t block) {
 }
 
 // Bit 7 of each byte set where the byte needs a closer look: from 0x80 up
-// (UTF-8 to check), or a C0 control character other than tab, LF and CR.
+// (UTF-8 to check), DEL, or a C0 control character other than tab, LF and CR.
 inline std::uint64_t suspect_bytes(std::uint64_t block) {
-  std::uint64_t high_or_control = block | ~((block & kLow7) + kOnes * 0x60);
+  std::uint64_t high_or_control =
+      block | ~((block & kLow7) + kOnes * 0x60) | zero_bytes(block ^ (kOnes * 0x7F));
   std::uint64_t allowed = zero_bytes(block ^ (kOnes * '\t')) | zero_bytes(block ^ (kOnes * '\n')) |
                           zero_bytes(block ^ (kOnes * '\r'));
   return high_or_control & ~allowed & kHighs;
@@ -49,8 +53,10 @@ inline std::uint64_t suspect_bytes(std::uint64_t block) {
 inline bool has_suspect32(const unsigned char* p) {
 #if defined(__SSE2__)
   auto suspects = [](__m128i chunk) {
-    // Signed compare: bytes of 0x80 and above are negative, so below 0x20 too.
-    __m128i low = _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20));
+    // Signed compare of the byte plus one: DEL and the bytes of 0x80 and
+    // above become negative (0xFF wraps to 0), so below 0x21 with the
+    // controls.
+    __m128i low = _mm_cmplt_epi8(_mm_add_epi8(chunk, _mm_set1_epi8(1)), _mm_set1_epi8(0x21));
     __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')),
                                                 _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
                                    _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
@@ -88,10 +94,30 @@ inline int valid_sequence_length(const unsigned char* p, const unsigned char* en
   return length;
 }
 
+// Whether the well-formed character of `length` bytes at `p` (lead byte from
+// 0x80 up) is a C1 control other than NEL, U+FEFF, U+FFFE or U+FFFF.
+inline bool is_quoted_only_sequence(const unsigned char* p, int length) {
+  if (length == 2) return p[0] == 0xC2 && p[1] <= 0x9F && p[1] != 0x85;
+  return length == 3 && p[0] == 0xEF &&
+         ((p[1] == 0xBB && p[2] == 0xBF) || (p[1] == 0xBF && p[2] >= 0xBE));
+}
+
 }  // namespace text_check_detail
 
+// The length of the character at `p` when it is one that only a quoted scalar
+// may hold (DEL, a C1 control other than NEL, U+FEFF, U+FFFE, U+FFFF), else 0.
+inline int quoted_only_length(const char* at, const char* end) {
+  using namespace text_check_detail;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(at);
+  if (*p == 0x7F) return 1;
+  if (*p < 0x80) return 0;
+  int length = valid_sequence_length(p, reinterpret_cast<const unsigned char*>(end));
+  return length > 0 && is_quoted_only_sequence(p, length) ? length : 0;
+}
+
 // Checks [from, end): the first byte there that starts no well-formed UTF-8
-// character or is a forbidden control character, or else (a pointer at or
+// character, is a forbidden control character or starts a character that only
+// a quoted scalar may hold (see quoted_only_length), or else (a pointer at or
 // past `end`) where the check stopped, since a character that starts before
 // `end` is looked at whole, also where it runs past `end` up to `limit`.
 inline const char* find_unreadable_byte(const char* from, const char* end, const char* limit) {
@@ -113,11 +139,11 @@ inline const char* find_unreadable_byte(const char* from, const char* end, const
       p += 8;
     }
     // Byte by byte to the next character that needs a look.
-    while (p < stop && *p < 0x80 && !is_forbidden_control(*p)) ++p;
+    while (p < stop && *p < 0x7F && !is_forbidden_control(*p)) ++p;
     if (p >= stop) break;
     if (*p < 0x80) return reinterpret_cast<const char*>(p);
     int length = valid_sequence_length(p, last);
-    if (length == 0) return reinterpret_cast<const char*>(p);
+    if (length == 0 || is_quoted_only_sequence(p, length)) return reinterpret_cast<const char*>(p);
     p += length;
   }
   return reinterpret_cast<const char*>(p);

@@ -143,6 +143,90 @@ NativeResult compare_list_elements(SEXP old, SEXP new_list, const int* a, const 
   return run_unwind_protected(comparison_callback, &request);
 }
 
+/* ---- item hashes ----------------------------------------------------------- */
+
+typedef struct {
+  SEXP list;
+  double* out;
+} HashRequest;
+
+static uint64_t mix_hash(uint64_t hash, uint64_t value) {
+  hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+  return hash * 0xff51afd7ed558ccdULL;
+}
+
+/* Below this depth a list's elements are not looked into: the hash of a
+ * deeper part is its type and length alone, which keeps the walk off the C
+ * stack's limit and is still equal for identical() values. */
+#define HASH_DEPTH_LIMIT 64
+
+/* A hash that is equal for values identical() finds equal with its defaults:
+ * doubles by value (0 and -0 alike, NA apart from NaN), strings by their
+ * bytes (the same text in two encodings may hash apart, which only costs a
+ * pair), lists by their elements and names; other attributes are left out. */
+static uint64_t value_hash(SEXP x, int depth) {
+  R_xlen_t length = Rf_xlength(x);
+  uint64_t hash = mix_hash((uint64_t)TYPEOF(x), (uint64_t)length);
+  if (depth >= HASH_DEPTH_LIMIT) return hash;
+  switch (TYPEOF(x)) {
+    case LGLSXP:
+      for (R_xlen_t i = 0; i < length; ++i) hash = mix_hash(hash, (uint32_t)LOGICAL_ELT(x, i));
+      break;
+    case INTSXP:
+      for (R_xlen_t i = 0; i < length; ++i) hash = mix_hash(hash, (uint32_t)INTEGER_ELT(x, i));
+      break;
+    case REALSXP:
+      for (R_xlen_t i = 0; i < length; ++i) {
+        double value = REAL_ELT(x, i);
+        uint64_t bits = 0;
+        if (ISNAN(value)) {
+          bits = R_IsNA(value) ? 1u : 2u;
+        } else if (value != 0) {
+          memcpy(&bits, &value, sizeof bits);
+        }
+        hash = mix_hash(hash, bits);
+      }
+      break;
+    case STRSXP:
+      for (R_xlen_t i = 0; i < length; ++i) {
+        SEXP element = STRING_ELT(x, i);
+        uint64_t text = 1469598103934665603ULL;
+        if (element == NA_STRING) {
+          text = 1;
+        } else {
+          const char* bytes = CHAR(element);
+          for (int k = 0; k < LENGTH(element); ++k)
+            text = (text ^ (unsigned char)bytes[k]) * 1099511628211ULL;
+        }
+        hash = mix_hash(hash, text);
+      }
+      break;
+    case VECSXP:
+      for (R_xlen_t i = 0; i < length; ++i)
+        hash = mix_hash(hash, value_hash(VECTOR_ELT(x, i), depth + 1));
+      /* A mapping's keys: records that differ only in them hash apart. */
+      hash = mix_hash(hash, value_hash(Rf_getAttrib(x, R_NamesSymbol), depth + 1));
+      break;
+    default:
+      break;
+  }
+  return hash;
+}
+
+static SEXP hash_callback(void* data) {
+  HashRequest* request = (HashRequest*)data;
+  R_xlen_t count = XLENGTH(request->list);
+  /* 53 bits, so that R compares the hashes exactly as doubles. */
+  for (R_xlen_t k = 0; k < count; ++k)
+    request->out[k] = (double)(value_hash(VECTOR_ELT(request->list, k), 0) >> 11);
+  return R_NilValue;
+}
+
+NativeResult hash_list_elements(SEXP list, double* out) {
+  HashRequest request = {list, out};
+  return run_unwind_protected(hash_callback, &request);
+}
+
 typedef struct {
   void* address;
   NativeRelease release;

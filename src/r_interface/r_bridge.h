@@ -84,6 +84,10 @@ NativeResult check_user_interrupt(void);
  * the lengths. Gives R_NilValue. */
 NativeResult compare_list_elements(SEXP old, SEXP new_list, const int* a, const int* b,
                                    R_xlen_t count, int first_only, SEXP differs);
+/* Writes into `out` (XLENGTH(list) doubles) a hash of each element of the
+ * list `list`, equal for elements that are identical() (not the other way
+ * round). Gives R_NilValue. */
+NativeResult hash_list_elements(SEXP list, double* out);
 /* An external pointer that owns `address`: R's garbage collector (or the end
  * of the session) calls release(address) once. It keeps `keep` (an R object
  * the native object points into, or R_NilValue) alive as long as itself. On

@@ -58,11 +58,24 @@ inline bool is_r_na(double value) {
 // unless it was fetched while earlier elements were written.
 inline constexpr R_xlen_t kPrefetchDistance = 8;
 
+// Whether `value` has the class "AsIs" (what I() gives), read from its class
+// attribute as stored; a value without a class (OBJECT unset) has none.
+inline bool is_as_is(SEXP value) {
+  if (!has_attributes(value) || !OBJECT(value)) return false;
+  SEXP classes = find_attribute(value, R_ClassSymbol);
+  if (TYPEOF(classes) != STRSXP) return false;
+  for (R_xlen_t i = 0; i < XLENGTH(classes); ++i) {
+    SEXP name = STRING_ELT(classes, i);
+    if (name != NA_STRING && std::strcmp(CHAR(name), "AsIs") == 0) return true;
+  }
+  return false;
+}
+
 // What a walk makes of an R value, by its type (and length).
 enum class ValueKind {
   Null,         // NULL: a null
   Scalar,       // an atomic vector of length 1: its element
-  Vector,       // an atomic vector of any other length: a sequence
+  Vector,       // an atomic vector of any other length, or of class AsIs: a sequence
   List,         // a list: a sequence or a mapping
   Unsupported,  // anything else: refused
 };
@@ -75,7 +88,8 @@ inline ValueKind kind_of(SEXP value) {
     case INTSXP:
     case REALSXP:
     case STRSXP:
-      return XLENGTH(value) == 1 ? ValueKind::Scalar : ValueKind::Vector;
+      // I() keeps a vector of one element a sequence.
+      return XLENGTH(value) == 1 && !is_as_is(value) ? ValueKind::Scalar : ValueKind::Vector;
     case VECSXP:
       return ValueKind::List;
     default:

@@ -2,12 +2,14 @@
 //
 // Every tag made here has the handle "!", so the emitter writes it as "!"
 // followed by the suffix: "!!int" and "tag:yaml.org,2002:int" both become the
-// suffix "!int" (written "!!int"), "!foo" the suffix "foo", and a text without
-// a leading "!" the verbatim form "<text>" (written "!<text>"). Suffixes that
+// suffix "!int" (written "!!int"), "!foo" the suffix "foo", and a URI (a text
+// without a leading "!" that starts with a scheme and ':') the verbatim form
+// "<text>" (written "!<text>"); any other text is no tag. Suffixes that
 // are a slice of the attribute's text refer to R's string storage; the others
 // are made in the arena.
 #include <cstring>
 
+#include "core/char_classes.hpp"
 #include "core/node.hpp"
 #include "core/utf8.hpp"
 #include "r_to_yaml/value_tree.hpp"
@@ -50,8 +52,12 @@ bool tag_from_text(std::string_view text, Arena& arena, const YamlTag*& tag,
     return false;
   } else if (trimmed[0] == '!') {
     suffix = trimmed.substr(1);
-  } else {
+  } else if (is_verbatim_tag(trimmed)) {
     suffix = joined(arena, "<", trimmed, ">");
+  } else {
+    // Neither local nor a URI: no reader takes it back.
+    error.emplace(CallError::message("Invalid YAML tag `" + std::string(trimmed) + "`"));
+    return false;
   }
   YamlTag* made = arena.allocate_array<YamlTag>(1);
   made->handle = "!";

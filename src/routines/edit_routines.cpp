@@ -2,7 +2,8 @@
 // write_yaml(preserve = TRUE): the original read once into its value and its
 // source map (editing/), kept natively behind an external pointer; the map's
 // fields, children, aliases and anchors for the R-side diff; the changed
-// entries of a mapping; bytes of the text; the splices applied to the text in
+// entries of a mapping; item hashes and the alignment of two sequences for
+// the sequence diff; bytes of the text; the splices applied to the text in
 // one pass; the edited text read back against the original; the write of the
 // edited text through the file path write_yaml uses; and the release of the
 // original once the edit is done.
@@ -13,14 +14,17 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "editing/read_window.hpp"
+#include "editing/sequence_alignment.hpp"
 #include "editing/source_map.hpp"
 #include "loading/load.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
 #include "r_interface/r_values.hpp"
+#include "r_to_yaml/edit_format.hpp"
 #include "routines/load_steps.hpp"
 #include "routines/routine_framing.hpp"
 #include "routines/routines.h"
@@ -202,51 +206,6 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
   return all.value().release();
 }
 
-// Loads into `fresh` a window of `edited` (read_window.hpp), the innermost
-// whose own read fits, and splices the tree the edited text reads as;
-// nothing, with `fresh` as it was, where the text must be read whole. A
-// window that is not YAML on its own gives way too, so that where none fits
-// the whole text's error is the one met. The windows read in all stay within
-// twice the edited text's size: however deep the nesting, they cannot cost
-// more than reading the text whole twice.
-Result<std::optional<ReadWindow>> load_window(const ReadOriginal& original, std::string_view edited,
-                                              LoadedDocuments& fresh) {
-  const std::vector<YamlNode>& roots = original.documents.roots;
-  if (original.multi || roots.empty()) return std::optional<ReadWindow>();
-  std::size_t budget = 2 * edited.size();
-  for (ReadWindow& window :
-       find_read_windows(original.map, original.documents.source, edited, roots.front())) {
-    if (window.end - window.begin > budget) break;
-    budget -= window.end - window.begin;
-    LoadedDocuments part;
-    YamlNode children = no_children(window);
-    if (window.begin != window.end) {
-      WindowCheck check(window);
-      LoadOptions options;
-      options.multi = true;
-      options.observer = &check;
-      Status loaded =
-          load_text(edited.substr(window.begin, window.end - window.begin), options, part);
-      if (!loaded) {
-        CallError error = loaded.take_error();
-        if (error.error_class() == ErrorClass::Parse) continue;
-        return error;
-      }
-      if (!check.fits() || part.roots.size() != 1) continue;
-      children = part.roots.front();
-    }
-    YamlNode root;
-    if (!splice_window(original.map, original.documents.source, roots.front(), window, children,
-                       part.arena, root))
-      continue;
-    fresh.arena = std::move(part.arena);
-    fresh.roots.assign(1, root);
-    fresh.source = edited;
-    return std::optional<ReadWindow>(std::move(window));
-  }
-  return std::optional<ReadWindow>();
-}
-
 // An edited text read as parse_yaml reads it (with the `multi` of the
 // original), converting only what differs from the original: the subtrees
 // alike in both take their values from `original_value`, the original's
@@ -265,11 +224,21 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
   bool multi = original.value()->multi;
   LoadedDocuments fresh;
   std::optional<ReadWindow> window;
-  if (allow_window.value()) {
-    Result<std::optional<ReadWindow>> loaded =
-        load_window(*original.value(), source.value(), fresh);
-    if (!loaded) return loaded.take_error();
-    window = loaded.value();
+  if (allow_window.value() && !multi) {
+    InterruptWatch watch;
+    LoadOptions options;
+    watch.watch(options);
+    ReadWindow used;
+    switch (read_by_window(original.value()->map, original.value()->documents, source.value(),
+                           options, fresh, used)) {
+      case WindowRead::Read:
+        window = std::move(used);
+        break;
+      case WindowRead::Stopped:
+        return watch.stopped();
+      case WindowRead::Whole:
+        break;
+    }
   }
   ReuseTable reuse(&original.value()->identical_values);
   if (window) {
@@ -334,6 +303,65 @@ Result<SEXP> source_map_children(SEXP pointer, SEXP index) {
   if (!values) return values.take_error();
   std::copy(children.begin(), children.end(), INTEGER(values.value().get()));
   return values.value().release();
+}
+
+// The header of block scalar node `index` (from 1) as the scanner read it:
+// c(start, end, line_end, chomping, indentation), offsets from 0: the "|" or
+// ">", the end of its indicators, the end of its line after the line feed
+// (its comment, if any, lies between); chomping 0 clip, 1 strip, 2 keep; the
+// indentation indicator or 0. NULL for a node that is no block scalar.
+Result<SEXP> source_map_block_header(SEXP pointer, SEXP index) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
+      static_cast<std::size_t>(INTEGER(index)[0]) > map.nodes.size())
+    return CallError::message("node index out of range");
+  const MappedBlockHeader* header =
+      map.block_header_of(static_cast<std::size_t>(INTEGER(index)[0] - 1));
+  if (header == nullptr) return R_NilValue;
+  std::string_view text = original.value()->documents.source;
+  std::size_t feed = text.find('\n', header->end);
+  std::size_t line_end = feed == std::string_view::npos ? text.size() : feed + 1;
+  Result<ProtectedObject> values = allocate_vector(INTSXP, 5);
+  if (!values) return values.take_error();
+  int* cells = INTEGER(values.value().get());
+  cells[0] = as_int(header->start);
+  cells[1] = as_int(header->end);
+  cells[2] = as_int(static_cast<std::int64_t>(line_end));
+  cells[3] = static_cast<int>(header->chomping);
+  cells[4] = header->indentation;
+  return values.value().release();
+}
+
+// What each of the nodes `indices` (from 1) reads as where it is an
+// untagged, unanchored plain scalar, by the core schema as the load resolves
+// it: 0 null, 1 boolean, 2 integer, 3 floating point, 4 string; NA for any
+// other node.
+Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
+  const R_xlen_t count = XLENGTH(indices);
+  const int* wanted = INTEGER(indices);
+  for (R_xlen_t k = 0; k < count; ++k)
+    if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > map.nodes.size())
+      return CallError::message("node index out of range");
+  std::string_view text = original.value()->documents.source;
+  Result<ProtectedObject> kinds = allocate_vector(INTSXP, static_cast<std::size_t>(count));
+  if (!kinds) return kinds.take_error();
+  int* out = INTEGER(kinds.value().get());
+  for (R_xlen_t k = 0; k < count; ++k) {
+    const MappedNode& node = map.nodes[static_cast<std::size_t>(wanted[k] - 1)];
+    out[k] = NA_INTEGER;
+    if (node.kind != MappedKind::Scalar || node.style != MappedStyle::Plain || node.has_tag ||
+        node.has_anchor || node.end <= node.start)
+      continue;
+    out[k] =
+        static_cast<int>(resolve_plain_scalar(text.substr(node.start, node.end - node.start)).kind);
+  }
+  return kinds.value().release();
 }
 
 // The aliases (`which` "alias") or the anchored nodes ("anchor") of the whole
@@ -406,6 +434,46 @@ Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first_a
   return positions.value().release();
 }
 
+// A hash of each element of the list `items`, as doubles, equal for elements
+// that are identical() (the sequence diff numbers items by them).
+Result<SEXP> item_hashes(SEXP items) {
+  if (TYPEOF(items) != VECSXP) return CallError::message("item hashes: a list");
+  Result<ProtectedObject> hashes =
+      allocate_vector(REALSXP, static_cast<std::size_t>(XLENGTH(items)));
+  if (!hashes) return hashes.take_error();
+  NativeResult hashed = hash_list_elements(items, REAL(hashes.value().get()));
+  if (native_result_failed(hashed)) return CallError::r_unwind(native_result_object(hashed));
+  return hashes.value().release();
+}
+
+// The alignment of two sequences of item ids (sequence_alignment.hpp) as an
+// integer matrix of the paired positions, from 1: old in the first column,
+// new in the second.
+Result<SEXP> align_items(SEXP old_ids, SEXP new_ids) {
+  if (TYPEOF(old_ids) != INTSXP || TYPEOF(new_ids) != INTSXP)
+    return CallError::message("item alignment: two integer vectors");
+  auto ids_of = [](SEXP ids) {
+    const int* values = INTEGER(ids);
+    return std::vector<int>(values, values + XLENGTH(ids));
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> pairs =
+      align_sequences(ids_of(old_ids), ids_of(new_ids));
+  Result<ProtectedObject> matrix = allocate_vector(INTSXP, 2 * pairs.size());
+  if (!matrix) return matrix.take_error();
+  int* cells = INTEGER(matrix.value().get());
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    cells[k] = static_cast<int>(pairs[k].first) + 1;
+    cells[pairs.size() + k] = static_cast<int>(pairs[k].second) + 1;
+  }
+  Result<ProtectedObject> dims = allocate_vector(INTSXP, 2);
+  if (!dims) return dims.take_error();
+  INTEGER(dims.value().get())[0] = static_cast<int>(pairs.size());
+  INTEGER(dims.value().get())[1] = 2;
+  Status dimmed = set_attribute(matrix.value().get(), R_DimSymbol, dims.value().get());
+  if (!dimmed) return dimmed.take_error();
+  return matrix.value().release();
+}
+
 // The bytes of the edit's text as R holds them. The edit's offsets count
 // these: its text was made UTF-8 on the R side and read in place, so they are
 // the bytes its map was built from. Not validated again: a look at a few bytes
@@ -473,6 +541,47 @@ Result<SEXP> splice_text(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
   return release_result(make_string(result));
 }
 
+// The text of `value` for one place of an edit (format_for_edit): `style` is
+// a scalar style as the map numbers them (MappedStyle; any other number lets
+// the emitter choose), `flow` and `key` the place. NULL where the place cannot
+// hold the value in that style.
+Result<SEXP> edit_text(SEXP value, SEXP style_argument, SEXP flow_argument, SEXP key_argument,
+                       SEXP width_argument) {
+  Result<bool> flow = decode_flag(flow_argument);
+  if (!flow) return flow.take_error();
+  Result<bool> key = decode_flag(key_argument);
+  if (!key) return key.take_error();
+  Result<WidthLimit> width = decode_width(width_argument);
+  if (!width) return width.take_error();
+  if (TYPEOF(style_argument) != INTSXP || XLENGTH(style_argument) != 1)
+    return CallError::message("`style` must be one integer");
+  StringStyle style = StringStyle::Any;
+  switch (INTEGER(style_argument)[0]) {
+    case static_cast<int>(MappedStyle::Plain):
+      style = StringStyle::Plain;
+      break;
+    case static_cast<int>(MappedStyle::SingleQuoted):
+      style = StringStyle::SingleQuoted;
+      break;
+    case static_cast<int>(MappedStyle::DoubleQuoted):
+      style = StringStyle::DoubleQuoted;
+      break;
+    case static_cast<int>(MappedStyle::Literal):
+      style = StringStyle::Literal;
+      break;
+    case static_cast<int>(MappedStyle::Folded):
+      style = StringStyle::Folded;
+      break;
+    default:
+      break;
+  }
+  Result<std::optional<std::string>> text =
+      format_for_edit(value, style, flow.value(), key.value(), width.value());
+  if (!text) return text.take_error().classed_if_unset(ErrorClass::Format);
+  if (!text.value()) return R_NilValue;
+  return release_result(make_string(*text.value()));
+}
+
 // Frees the original `pointer` holds (its copy, map and trees) once the edit
 // is done with it, instead of whenever R collects the pointer: a large
 // original holds several times its text's size.
@@ -480,16 +589,6 @@ Result<SEXP> release_original(SEXP pointer) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
   release_external_pointer(pointer);
-  return R_NilValue;
-}
-
-Result<SEXP> write_text(SEXP path, SEXP text) {
-  Result<std::string> path_text = decode_single_string(path, "path");
-  if (!path_text) return path_text.take_error();
-  Result<std::string> contents = decode_single_string(text, "text");
-  if (!contents) return contents.take_error();
-  Status written = write_text_file(path_text.value(), contents.value(), false);
-  if (!written) return written.take_error();
   return R_NilValue;
 }
 
@@ -514,6 +613,14 @@ NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP fi
       [&] { return quorvel::changed_items(old, new_list, a, b, first, original); });
 }
 
+NativeResult item_hashes_body(SEXP items) {
+  return quorvel::run_routine([&] { return quorvel::item_hashes(items); });
+}
+
+NativeResult align_items_body(SEXP old_ids, SEXP new_ids) {
+  return quorvel::run_routine([&] { return quorvel::align_items(old_ids, new_ids); });
+}
+
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to) {
   return quorvel::run_routine([&] { return quorvel::text_bytes(text, from, to); });
 }
@@ -535,12 +642,20 @@ NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacemen
       [&] { return quorvel::splice_text(text, starts, ends, replacements); });
 }
 
-NativeResult release_original_body(SEXP original) {
-  return quorvel::run_routine([&] { return quorvel::release_original(original); });
+NativeResult source_map_block_header_body(SEXP map, SEXP index) {
+  return quorvel::run_routine([&] { return quorvel::source_map_block_header(map, index); });
 }
 
-NativeResult write_text_body(SEXP path, SEXP text) {
-  return quorvel::run_routine([&] { return quorvel::write_text(path, text); });
+NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices) {
+  return quorvel::run_routine([&] { return quorvel::source_map_plain_kinds(map, indices); });
+}
+
+NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {
+  return quorvel::run_routine([&] { return quorvel::edit_text(value, style, flow, key, width); });
+}
+
+NativeResult release_original_body(SEXP original) {
+  return quorvel::run_routine([&] { return quorvel::release_original(original); });
 }
 
 }  // extern "C"

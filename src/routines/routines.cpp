@@ -46,20 +46,39 @@ Result<bool> decode_flag_argument(SEXP object, const char* name) {
 struct LoadFlags {
   bool multi = false;
   bool simplify = false;
+  ReadRules rules;
 };
+
+// `version`: the YAML version whose types plain scalars are read by, "1.2"
+// or "1.1"; true for "1.1".
+Result<bool> decode_version(SEXP version) {
+  const char* message = "`version` must be \"1.2\" or \"1.1\"";
+  if (TYPEOF(version) != STRSXP || XLENGTH(version) != 1)
+    return CallError::message(ErrorClass::Argument, message);
+  Result<DecodedString> text = decode_string_element(version, 0);
+  if (!text) return text.take_error();
+  if (!text.value().is_na && text.value().text == "1.1") return true;
+  if (!text.value().is_na && text.value().text == "1.2") return false;
+  return CallError::message(ErrorClass::Argument, message);
+}
 
 // The arguments the two loading routines share, checked in this order: the
 // text or path (`source`, named `source_name`) is a character vector, then
-// `multi`, then `simplify`.
+// `multi`, `simplify`, `merge` and `version`.
 Result<LoadFlags> decode_load_arguments(SEXP source, const char* source_name, SEXP multi_argument,
-                                        SEXP simplify_argument) {
+                                        SEXP simplify_argument, SEXP merge_argument,
+                                        SEXP version_argument) {
   if (Result<SEXP> checked = require_character_argument(source, source_name); !checked)
     return checked.take_error();
   Result<bool> multi = decode_flag_argument(multi_argument, "multi");
   if (!multi) return multi.take_error();
   Result<bool> simplify = decode_flag_argument(simplify_argument, "simplify");
   if (!simplify) return simplify.take_error();
-  return LoadFlags{multi.value(), simplify.value()};
+  Result<bool> merge = decode_flag_argument(merge_argument, "merge");
+  if (!merge) return merge.take_error();
+  Result<bool> yaml_1_1 = decode_version(version_argument);
+  if (!yaml_1_1) return yaml_1_1.take_error();
+  return LoadFlags{multi.value(), simplify.value(), ReadRules{merge.value(), yaml_1_1.value()}};
 }
 
 // ---- the routines -----------------------------------------------------------
@@ -67,8 +86,9 @@ Result<LoadFlags> decode_load_arguments(SEXP source, const char* source_name, SE
 // `source_name`: NULL, or the name of the file or connection read_yaml read
 // `text` from, which its parse and value errors then name as they name a file.
 Result<SEXP> parse_yaml(SEXP text, SEXP multi_argument, SEXP simplify_argument, SEXP handlers,
-                        SEXP source_name) {
-  Result<LoadFlags> flags = decode_load_arguments(text, "text", multi_argument, simplify_argument);
+                        SEXP merge_argument, SEXP version_argument, SEXP source_name) {
+  Result<LoadFlags> flags = decode_load_arguments(text, "text", multi_argument, simplify_argument,
+                                                  merge_argument, version_argument);
   if (!flags) return flags.take_error();
   Result<HandlerTablePtr> table = build_handler_table(handlers);
   if (!table) return table.take_error().classed_if_unset(ErrorClass::Argument);
@@ -77,24 +97,30 @@ Result<SEXP> parse_yaml(SEXP text, SEXP multi_argument, SEXP simplify_argument, 
   Result<std::string_view> source = decode_text(text, joined);
   if (!source) return source.take_error().classed_if_unset(ErrorClass::Argument);
   Result<SEXP> value = load_and_convert(source.value(), flags.value().multi, flags.value().simplify,
-                                        table.value().get());
+                                        table.value().get(), flags.value().rules);
   if (value || source_name == R_NilValue) return value;
   Result<std::string> name = decode_single_string(source_name, "source_name");
   if (!name) return name.take_error();
   return naming_source_file(value.take_error(), name.value());
 }
 
-Result<SEXP> read_yaml(SEXP path, SEXP multi_argument, SEXP simplify_argument, SEXP handlers) {
-  Result<LoadFlags> flags = decode_load_arguments(path, "path", multi_argument, simplify_argument);
+// `limit`: the most bytes the file may hold, decompressed (input_limit.hpp).
+Result<SEXP> read_yaml(SEXP path, SEXP multi_argument, SEXP simplify_argument, SEXP handlers,
+                       SEXP merge_argument, SEXP version_argument, SEXP limit) {
+  Result<LoadFlags> flags = decode_load_arguments(path, "path", multi_argument, simplify_argument,
+                                                  merge_argument, version_argument);
   if (!flags) return flags.take_error();
   Result<std::string> path_text = decode_single_string(path, "path");
   if (!path_text) return path_text.take_error().classed_if_unset(ErrorClass::Argument);
   Result<HandlerTablePtr> table = build_handler_table(handlers);
   if (!table) return table.take_error().classed_if_unset(ErrorClass::Argument);
-  Result<std::string> contents = read_text_file(path_text.value());
+  Result<std::size_t> most = decode_input_limit(limit);
+  if (!most) return most.take_error();
+  Result<std::string> contents = read_text_file(path_text.value(), most.value());
   if (!contents) return contents.take_error();
-  Result<SEXP> value = load_and_convert(contents.value(), flags.value().multi,
-                                        flags.value().simplify, table.value().get());
+  Result<SEXP> value =
+      load_and_convert(contents.value(), flags.value().multi, flags.value().simplify,
+                       table.value().get(), flags.value().rules);
   if (!value) return naming_source_file(value.take_error(), path_text.value());
   return value;
 }
@@ -178,14 +204,17 @@ Result<SEXP> initialise() {
 
 extern "C" {
 
-NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers,
-                             SEXP source_name) {
-  return quorvel::run_routine(
-      [&] { return quorvel::parse_yaml(text, multi, simplify, handlers, source_name); });
+NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
+                             SEXP version, SEXP source_name) {
+  return quorvel::run_routine([&] {
+    return quorvel::parse_yaml(text, multi, simplify, handlers, merge, version, source_name);
+  });
 }
 
-NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers) {
-  return quorvel::run_routine([&] { return quorvel::read_yaml(path, multi, simplify, handlers); });
+NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
+                            SEXP version, SEXP limit) {
+  return quorvel::run_routine(
+      [&] { return quorvel::read_yaml(path, multi, simplify, handlers, merge, version, limit); });
 }
 
 NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width) {

@@ -3,13 +3,11 @@
 
 #include <utility>
 
+#include "loading/merge_keys.hpp"
 #include "loading/source_excerpt.hpp"
 
 namespace quorvel {
 namespace {
-
-// The longest name or path quoted in a context line, in shown characters.
-constexpr std::size_t kQuotedNameLimit = 200;
 
 std::string position_words(const Mark& mark) {
   return "line " + std::to_string(mark.line) + " column " + std::to_string(mark.column + 1);
@@ -37,10 +35,19 @@ CallError parse_error_of(const ParseError& error, std::string_view source) {
   return result;
 }
 
+CallError merge_error_of(const ParseError& error, std::string_view source) {
+  CallError result =
+      CallError::message(ErrorClass::Value, std::string("Unsupported YAML: ") + kBadMergeMessage);
+  result.set_position(TextPosition{error.mark.offset, error.mark.line, error.mark.column + 1});
+  result.append_lines("\nThe value of the `<<` at " + position_words(error.mark) + " is " +
+                      error.message + ":" + source_excerpt(source, error.mark));
+  return result;
+}
+
 CallError naming_source_file(CallError error, const std::string& path) {
   if (error.error_class() != ErrorClass::Parse && error.error_class() != ErrorClass::Value)
     return error;
-  error.insert_second_line("File: " + printable_excerpt(path, kQuotedNameLimit));
+  error.insert_second_line("File: " + printable_excerpt(path, kShownNameLimit));
   error.set_file(path);
   return error;
 }

@@ -17,6 +17,11 @@ namespace quorvel {
 // a construct that did not end where it should the line where it opened.
 CallError parse_error_of(const ParseError& error, std::string_view source);
 
+// A merge key whose value cannot be merged (a ParseError with `bad_merge`)
+// as a value error: the fixed first line, then the key's place, what its
+// value is, and the source line with a caret under the key.
+CallError merge_error_of(const ParseError& error, std::string_view source);
+
 // A parse or value error about the text of file `path` (read_yaml) names the
 // file in its second line and in its `file` field; other errors pass as they
 // are.

@@ -226,9 +226,7 @@ class StepWalk {
           const YamlTag& tag = *frame.tag;
           stack_.pop_back();
           tag_text_.assign(tag.handle).append(tag.suffix);
-          Result<NativeString> text = to_native_string(tag_text_);
-          if (!text) return context_.fail(text.take_error());
-          single_string_ = text.value();
+          if (!native_text(context_, tag_text_, single_string_)) return false;
           step.kind = BUILD_STEP_TAG;
           step.slot = static_cast<R_xlen_t>(slot);
           step.strings = &single_string_;
@@ -433,9 +431,7 @@ class StepWalk {
         name = key.text();
       }
       if (name) {
-        Result<NativeString> string = to_native_string(*name);
-        if (!string) return context_.fail(string.take_error());
-        context_.strings[i] = string.value();
+        if (!native_text(context_, *name, context_.strings[i])) return false;
       } else {
         context_.strings[i] = NativeString{"", 0, 0};
         non_string_key = true;

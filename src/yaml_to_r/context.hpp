@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ struct ConversionContext {
   std::optional<CallError> error;
   // The text the trees were loaded from (LoadedDocuments::source).
   std::string_view source;
+  // Plain scalars are typed by the YAML 1.1 forms (core/yaml_1_1.hpp) rather
+  // than the YAML 1.2 core schema.
+  bool yaml_1_1 = false;
   // Nodes whose R value is already made (reading an edited text back); null
   // for an ordinary conversion.
   const ReuseTable* reuse = nullptr;
@@ -98,6 +102,24 @@ inline bool fits_r_integer(std::int64_t value) {
 // ---- the entry (documents.cpp) ----------------------------------------------------
 // The failure of a node that has no R value (an Alias or a BadValue).
 bool fail_on_node(ConversionContext& context, const YamlNode& node);
+// The failure of a text with a NUL, which no R string can hold (YAML can write
+// one: "\0" in double quotes, "%00" in a tag): names the first scalar or tag
+// of the source that holds one.
+bool fail_on_nul(ConversionContext& context);
+
+// The string record of a scalar's or tag's text. Text read in place lies in the
+// source, which holds no NUL; only decoded text is looked at for one.
+inline bool native_text(ConversionContext& context, std::string_view text, NativeString& out) {
+  const char* begin = context.source.data();
+  bool in_source =
+      text.data() >= begin && text.data() + text.size() <= begin + context.source.size();
+  if (!in_source && !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr)
+    return fail_on_nul(context);
+  Result<NativeString> string = to_native_string(text);
+  if (!string) return context.fail(string.take_error());
+  out = string.value();
+  return true;
+}
 
 // ---- build steps (build_steps.cpp) -----------------------------------------------
 // The routine's result through the C layer's value builder: with `multi` a list

@@ -62,6 +62,19 @@ CallError invalid_value_error(const ConversionContext& context, const YamlNode& 
   return error;
 }
 
+// The first scalar or tag of the source whose text holds a NUL.
+CallError nul_error(std::string_view source) {
+  CallError error =
+      CallError::message(ErrorClass::Value, "An R string cannot hold a NUL character");
+  if (std::optional<Mark> at = find_text_with_nul(source)) {
+    error.set_position(TextPosition{at->offset, at->line, at->column + 1});
+    error.append_lines("\nThe node at line " + std::to_string(at->line) + " column " +
+                       std::to_string(at->column + 1) +
+                       " holds a NUL:" + source_excerpt(source, *at));
+  }
+  return error;
+}
+
 // Every failure of the conversion but an R condition is a value error: the
 // YAML is valid, but has no R value.
 CallError with_unsupported_prefix(CallError error) {
@@ -84,9 +97,15 @@ CallError with_unsupported_prefix(CallError error) {
   }
 }
 
+[[gnu::noinline, gnu::cold]] bool fail_on_nul(ConversionContext& context) {
+  return context.fail(nul_error(context.source));
+}
+
 Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi, bool simplify,
-                                          const HandlerTable* handlers, const ReuseTable* reuse) {
+                                          const HandlerTable* handlers, const ReuseTable* reuse,
+                                          bool yaml_1_1) {
   ConversionContext context(simplify, handlers, documents.arena);
+  context.yaml_1_1 = yaml_1_1;
   context.source = documents.source;
   context.reuse = reuse;
   ProtectedObject result;

@@ -11,9 +11,10 @@ namespace quorvel {
 // The routine's result: with `multi`, a list of one value per document;
 // otherwise the first document's value, or NULL when there is none. Consumes
 // the trees. `handlers` may be null; so may `reuse`, the values of subtrees
-// already made (reuse.hpp).
+// already made (reuse.hpp). With `yaml_1_1` plain scalars are typed by the
+// YAML 1.1 forms.
 Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi, bool simplify,
                                           const HandlerTable* handlers,
-                                          const ReuseTable* reuse = nullptr);
+                                          const ReuseTable* reuse = nullptr, bool yaml_1_1 = false);
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
 // Scalars on their way to R: resolution of the loader's Representation nodes
-// by the YAML 1.2 core schema, and the R value or list element record of a
-// resolved scalar.
+// by the YAML 1.2 core schema (or the YAML 1.1 forms when asked), and the R value or list element
+// record of a resolved scalar.
 //
 // Resolution rewrites the node where it stands in the tree, so a key or an
 // item that is looked at twice (simplification first tries, then the list
@@ -14,6 +14,7 @@
 #include "core/char_classes.hpp"
 #include "core/internal_fault.hpp"
 #include "core/utf8.hpp"
+#include "core/yaml_1_1.hpp"
 #include "yaml_to_r/context.hpp"
 
 namespace quorvel {
@@ -142,6 +143,8 @@ void resolve_scalar_node(ConversionContext& context, YamlNode& node) {
       node = YamlNode::string_value(text);
     } else if (is_blank_text(text)) {
       node = YamlNode::null_value();
+    } else if (context.yaml_1_1) {
+      node = YamlNode::value(resolve_plain_scalar_1_1(text));
     } else {
       const char first = text[0];
       const bool numeric_start = is_digit(first) || first == '-' || first == '+' || first == '.';
@@ -159,7 +162,8 @@ void resolve_scalar_node(ConversionContext& context, YamlNode& node) {
   if (tag->suffix == "null" && style == ScalarStyle::Plain && is_blank_text(text)) {
     node = YamlNode::null_value();
   } else if (is_resolved_core_type(tag->suffix)) {
-    node = resolve_core_tagged_scalar(text, style, tag->suffix);
+    node = context.yaml_1_1 ? resolve_core_tagged_scalar_1_1(text, style, tag->suffix)
+                            : resolve_core_tagged_scalar(text, style, tag->suffix);
     if (node.kind() == NodeKind::BadValue)
       context.invalid_scalars.push_back(InvalidScalar{&node, text, tag->suffix});
   } else {
@@ -193,11 +197,8 @@ bool scalar_list_element(ConversionContext& context, const YamlNode& node, ListE
       out.double_value = node.real();
       return true;
     case ScalarKind::String: {
-      Result<NativeString> string = to_native_string(node.text());
-      if (!string) return context.fail(string.take_error());
       out.kind = LIST_ELEMENT_STRING;
-      out.string = string.value();
-      return true;
+      return native_text(context, node.text(), out.string);
     }
   }
   raise_internal_fault("a Value node holds an unknown scalar kind");

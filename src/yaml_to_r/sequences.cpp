@@ -94,9 +94,7 @@ bool native_strings_of(ConversionContext& context, const YamlNode* items, std::s
       context.strings[i] = native_na_string();
       continue;
     }
-    Result<NativeString> string = to_native_string(item.text());
-    if (!string) return context.fail(string.take_error());
-    context.strings[i] = string.value();
+    if (!native_text(context, item.text(), context.strings[i])) return false;
   }
   return true;
 }

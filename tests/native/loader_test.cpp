@@ -119,6 +119,46 @@ TEST(LoadYamlDocuments, DocumentsAndMulti) {
   for (const LoadCase& c : cases) check(c);
 }
 
+// With merge keys on: each `<<` entry gives way, where it stands, to the
+// entries it names; the mapping's own keys win, then the earlier mapping.
+TEST(LoadYamlDocuments, MergeKeys) {
+  struct MergeCase {
+    std::string text;
+    std::string document;  // when loading succeeds
+    std::string error;     // the full error text when it fails
+  };
+  const std::vector<MergeCase> cases = {
+      {"{a: 0, <<: {a: 1, b: 2}, c: 3}", "{:a: :0, :b: :2, :c: :3}", ""},
+      {"- &x {a: 1}\n- {<<: *x, b: 2}", "[{:a: :1}, {:a: :1, :b: :2}]", ""},
+      {"- &x {a: 1, b: 1}\n- &y {b: 2, c: 2}\n- {<<: [*x, *y]}",
+       "[{:a: :1, :b: :1}, {:b: :2, :c: :2}, {:a: :1, :b: :1, :c: :2}]", ""},
+      // Merged first, then copied by the alias.
+      {"- &x {<<: {a: 1}}\n- *x", "[{:a: :1}, {:a: :1}]", ""},
+      {"{'<<': {a: 1}}", "{'<<: {:a: :1}}", ""},
+      {"{!!merge <<: {a: 1}}", "{:a: :1}", ""},
+      {"{!x <<: {a: 1}}", "{<!|x>:<<: {:a: :1}}", ""},
+      {"a:\n  <<: [{b: 1}, c]", "",
+       "A merge key `<<` takes a mapping, an alias of one, or a sequence of them: the value at "
+       "byte 5 is a sequence whose item 2 is a scalar"},
+  };
+  for (const MergeCase& c : cases) {
+    LoadedDocuments documents;
+    LoadOptions options;
+    options.merge_keys = true;
+    std::string error;
+    bool loaded = load_yaml_documents(c.text, options, documents, error);
+    if (!c.error.empty()) {
+      EXPECT_FALSE(loaded) << c.text;
+      EXPECT_EQ(error, c.error) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(loaded) << c.text << "\nerror: " << error;
+    EXPECT_EQ(describe_all(documents.roots), std::vector<std::string>{c.document}) << c.text;
+  }
+  // Off, `<<` is an ordinary key.
+  check({"{<<: {a: 1}}", false, {"{:<<: {:a: :1}}"}, ""});
+}
+
 TEST(LoadYamlDocuments, AnchorsAliasesAndKeys) {
   const std::vector<LoadCase> cases = {
       {"a: &x 1\nb: *x", true, {"{:a: :1, :b: :1}"}, ""},

@@ -301,6 +301,30 @@ TEST(MappingInsertion, LargeMappingsUseTheIndexWithTheSameRule) {
   EXPECT_EQ(find_entry(mapping, YamlNode::string_value("key20000")), nullptr);
 }
 
+// find: the current value of a key, through the linear search of a small
+// builder and through the index of a large one, replaced values included.
+TEST(MappingInsertion, FindGivesTheCurrentValueAtEverySize) {
+  for (int count : {3, 15, 16, 17, 500}) {
+    MappingBuilder builder;
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (int i = 0; i < count; ++i) texts.push_back("k" + std::to_string(i));
+    for (int i = 0; i < count; ++i)
+      builder.insert(YamlNode::representation(texts[i], ScalarStyle::Plain),
+                     YamlNode::integer_value(i));
+    builder.insert(YamlNode::representation(texts[0], ScalarStyle::Plain),
+                   YamlNode::integer_value(-1));
+    for (int i = 0; i < count; ++i) {
+      const YamlNode* value = builder.find(YamlNode::representation(texts[i], ScalarStyle::Plain));
+      ASSERT_NE(value, nullptr) << count << " " << i;
+      EXPECT_EQ(value->integer(), i == 0 ? -1 : i) << count << " " << i;
+    }
+    // The same text in another style is another key.
+    EXPECT_EQ(builder.find(YamlNode::representation(texts[1], ScalarStyle::SingleQuoted)), nullptr);
+    EXPECT_EQ(builder.find(YamlNode::representation("absent", ScalarStyle::Plain)), nullptr);
+  }
+}
+
 // Scalar keys as the loader gives them (Representation nodes), checked against
 // a plain model of the insertion rule: keys that look alike at both ends, keys
 // that differ only by style or tag, duplicates before and after the mapping

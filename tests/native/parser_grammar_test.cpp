@@ -1,8 +1,10 @@
 // Grammar rules beyond the test suite's sample, each next to the valid forms
-// around it: byte order marks, unreadable bytes, control characters, block
-// scalars without content lines, block scalar headers on lines of their own,
-// reserved directives, tabs before ':', escaped surrogate pairs; how messages
-// show characters; and the time of many %TAG directives.
+// around it: byte order marks, unreadable bytes, control characters and the
+// characters only quotes may hold, block scalars without content lines, block
+// scalar headers on lines of their own, reserved directives, tabs before ':'
+// and in empty lines, compact collections after an empty key, anchors before
+// flow collections, long implicit keys, verbatim tags, escaped surrogate
+// pairs; how messages show characters; and the time of many %TAG directives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +32,12 @@ struct Outcome {
   ParseError error;
 };
 
+std::string repeat(const std::string& unit, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += unit;
+  return text;
+}
+
 Outcome parse(std::string_view input) {
   Outcome outcome;
   outcome.ok = testing_support::for_each_event(
@@ -49,6 +57,11 @@ TEST(ParserGrammar, RejectedWithMessageAndPosition) {
   const char* kQuestion = "'?' of an explicit key must be followed by a space";
   const char* kEscape =
       "while parsing a quoted scalar, found invalid Unicode character escape code";
+  const char* kMapping = "mapping values are not allowed in this context";
+  const char* kEntries = "block sequence entries are not allowed in this context";
+  const char* kAnchor = "while scanning an anchor, did not find expected whitespace or line break";
+  const char* kVerbatim =
+      "while parsing a verbatim tag, found neither a local tag nor a global URI";
   const Rejected cases[] = {
       // A byte order mark inside a document, or between directives and "---".
       {"- a\n" BOM "- b\n", kBom, 4, 2, 1},
@@ -105,13 +118,79 @@ TEST(ParserGrammar, RejectedWithMessageAndPosition) {
       {"[?,]", kQuestion, 1, 1, 2},
       {"[a, ?]]", kQuestion, 4, 1, 5},
       {"{a: [?{b: c}]}", kQuestion, 5, 1, 6},
+      // Only one byte order mark per document prefix, and none inside a document.
+      {"t\n" BOM "\n" BOM "x\n", kBom, 2, 2, 1},
+      {"a: 1\n" BOM BOM "b: 2\n", kBom, 5, 2, 1},
+      // After the ':' of an empty key a block collection needs a line of its own.
+      {": u: v", kMapping, 2, 1, 3},
+      {": - a", kEntries, 2, 1, 3},
+      {": ? a", kMapping, 2, 1, 3},
+      {"a: 1\n: - b\n", kEntries, 7, 2, 3},
+      // The properties of a node are separated from its content.
+      {"&a[x]", kAnchor, 2, 1, 3},
+      {"&a{x: y}", kAnchor, 2, 1, 3},
+      {"- &a[x]\n", kAnchor, 4, 1, 5},
+      {"[&a[x]]", kAnchor, 3, 1, 4},
+      // An empty line holding a tab is no line of a multi-line scalar less
+      // indented than it: the quoted one is unclosed, the plain one ends.
+      {"a: \"x\n\t\n y\"", "invalid indentation in quoted scalar", 6, 2, 1},
+      {"- a: 'x\n \t\n   y'", "invalid indentation in quoted scalar", 9, 2, 2},
+      {"a: x\n\t\n y\n", "while parsing a block mapping, did not find expected key", 8, 3, 2},
+      // An implicit key of more than 1024 characters, in block and flow context.
+      {repeat("\xC3\xA9", 1025) + ": v", kMapping, 2050, 1, 1026},
+      {"[" + repeat("\xC3\xA9", 1025) + ": v]", "simple key expected", 2051, 1, 1027},
+      // A verbatim tag is a local tag or a global URI.
+      {"!<!> a", kVerbatim, 0, 1, 1},
+      {"!<$:?> a", kVerbatim, 0, 1, 1},
+      {"!<1a:b> a", kVerbatim, 0, 1, 1},
+      {"!<ab> a", kVerbatim, 0, 1, 1},
+      {"- !<a_b:c> x", kVerbatim, 2, 1, 3},
   };
   for (const Rejected& c : cases) testing_support::expect_rejected(c);
 }
 
+// DEL, the C1 controls but NEL, U+FEFF, U+FFFE and U+FFFF stand only inside
+// quotes: in plain and block scalars, comments, anchors and reserved
+// directives they are refused at the character.
+TEST(ParserGrammar, QuotedOnlyCharactersRefusedOutsideQuotes) {
+  struct Case {
+    std::string input;
+    const char* shown;
+    std::size_t offset;
+    std::size_t line;
+    std::size_t column;
+  };
+  const std::string long_quote = "- \"" + std::string(20000, 'x') + "\x7F\"\n- a\x7F\n";
+  const Case cases[] = {
+      {"a: b\x7F"
+       "c\n",
+       "\\x7F", 4, 1, 5},
+      {"a: x" BOM "y\n", "U+FEFF", 4, 1, 5},
+      {"- \xC2\x80\n", "U+0080", 2, 1, 3},
+      {"- a\xC2\x9F\n", "U+009F", 3, 1, 4},
+      {"k: \xEF\xBF\xBF", "U+FFFF", 3, 1, 4},
+      {"|\n \xEF\xBF\xBE\n", "U+FFFE", 3, 2, 2},
+      {"a: >\n x\n y\x7F\n", "\\x7F", 10, 3, 3},
+      {"# \xC2\x9F\na\n", "U+009F", 2, 1, 3},
+      {"a # \xEF\xBF\xBF\n", "U+FFFF", 4, 1, 5},
+      {"&\xC2\x9F"
+       "a x\n",
+       "U+009F", 1, 1, 2},
+      {"%FOO \x7F\n--- a\n", "\\x7F", 5, 1, 6},
+      {"[\"\x7F\", \x7F]", "\\x7F", 6, 1, 7},  // the quotes end, so does the leave
+      {"'a' # " BOM "\n", "U+FEFF", 6, 1, 7},
+      {long_quote, "\\x7F", 20009, 2, 4},
+  };
+  for (const Case& c : cases) {
+    std::string message =
+        std::string("found `") + c.shown + "', which may only stand inside quotes";
+    testing_support::expect_rejected({c.input, message.c_str(), c.offset, c.line, c.column});
+  }
+}
+
 struct Accepted {
   std::string input;
-  const char* events;
+  std::string events;
 };
 
 TEST(ParserGrammar, AcceptedWithTheirEvents) {
@@ -164,6 +243,47 @@ TEST(ParserGrammar, AcceptedWithTheirEvents) {
       {"{?x: y}", "+STR +DOC +MAP {} =VAL :?x =VAL :y -MAP -DOC -STR"},
       // DEL and C1 controls are characters of a double-quoted scalar.
       {"\"a\x7F\xC2\x85\"", "+STR +DOC =VAL \"a\x7F\xC2\x85 -DOC -STR"},
+      // Quoted scalars hold every character that only quotes may hold, on any
+      // line; NEL, U+FEFD and U+FFFD stand anywhere.
+      {"- 'a\x7F\n  \xC2\x80" BOM "\xEF\xBF\xBE\xEF\xBF\xBF'\n",
+       "+STR +DOC +SEQ =VAL 'a\x7F \xC2\x80" BOM "\xEF\xBF\xBE\xEF\xBF\xBF -SEQ -DOC -STR"},
+      {"\"a\\\n \xC2\x9F\" # c\n", "+STR +DOC =VAL \"a\xC2\x9F -DOC -STR"},
+      {"a\xC2\x85: |\n \xEF\xBB\xBD\xEF\xBF\xBD\n",
+       "+STR +DOC +MAP =VAL :a\xC2\x85 =VAL |\xEF\xBB\xBD\xEF\xBF\xBD\\n -MAP -DOC -STR"},
+      // Any number of document prefixes, each with its byte order mark,
+      // between documents.
+      {"a\n...\n" BOM BOM "--- b\n", "+STR +DOC =VAL :a -DOC ... +DOC --- =VAL :b -DOC -STR"},
+      {"t\n" BOM "\n" BOM, "+STR +DOC =VAL :t -DOC -STR"},
+      {"t\n" BOM "# c\n" BOM "# d\n--- u\n", "+STR +DOC =VAL :t -DOC +DOC --- =VAL :u -DOC -STR"},
+      // A compact collection after the ':' of an explicit key; on its own line
+      // after an empty key.
+      {"? a\n: - b\n", "+STR +DOC +MAP =VAL :a +SEQ =VAL :b -SEQ -MAP -DOC -STR"},
+      {"? a\n: u: v\n", "+STR +DOC +MAP =VAL :a +MAP =VAL :u =VAL :v -MAP -MAP -DOC -STR"},
+      {"? x: y\n: - b\n",
+       "+STR +DOC +MAP +MAP =VAL :x =VAL :y -MAP +SEQ =VAL :b -SEQ -MAP -DOC -STR"},
+      {":\n  - a\n", "+STR +DOC +MAP =VAL : +SEQ =VAL :a -SEQ -MAP -DOC -STR"},
+      {": v\n", "+STR +DOC +MAP =VAL : =VAL :v -MAP -DOC -STR"},
+      // An anchor before a flow collection, separated; before a flow indicator
+      // that ends its empty node.
+      {"&a [x]", "+STR +DOC +SEQ [] &a =VAL :x -SEQ -DOC -STR"},
+      {"[&a, &b]", "+STR +DOC +SEQ [] =VAL &a : =VAL &b : -SEQ -DOC -STR"},
+      {"{&a : b}", "+STR +DOC +MAP {} =VAL &a : =VAL :b -MAP -DOC -STR"},
+      // A tab after the indentation of an empty line, or anywhere at the top
+      // level where lines need no indentation.
+      {"a: \"x\n \t\n y\"", "+STR +DOC +MAP =VAL :a =VAL \"x\\ny -MAP -DOC -STR"},
+      {"\"x\n\t\ny\"", "+STR +DOC =VAL \"x\\ny -DOC -STR"},
+      {"a: x\n \t\n y\n", "+STR +DOC +MAP =VAL :a =VAL :x\\ny -MAP -DOC -STR"},
+      {"a: x\n\t\nb: y\n", "+STR +DOC +MAP =VAL :a =VAL :x =VAL :b =VAL :y -MAP -DOC -STR"},
+      // Implicit keys of 1024 characters (2048 bytes), in block and flow context.
+      {repeat("\xC3\xA9", 1024) + ": v",
+       "+STR +DOC +MAP =VAL :" + repeat("\xC3\xA9", 1024) + " =VAL :v -MAP -DOC -STR"},
+      {"[" + repeat("\xC3\xA9", 1024) + ": v]",
+       "+STR +DOC +SEQ [] +MAP {} =VAL :" + repeat("\xC3\xA9", 1024) +
+           " =VAL :v -MAP -SEQ -DOC -STR"},
+      // Verbatim local and global tags.
+      {"!<!x> a", "+STR +DOC =VAL <!x> :a -DOC -STR"},
+      {"!<a+b.c-9:x> a", "+STR +DOC =VAL <a+b.c-9:x> :a -DOC -STR"},
+      {"!<tag:yaml.org,2002:str> a", "+STR +DOC =VAL <tag:yaml.org,2002:str> :a -DOC -STR"},
   };
   for (const Accepted& c : cases) {
     Outcome outcome = parse(c.input);
@@ -210,25 +330,36 @@ TEST(TextCheck, ShownCharacters) {
 TEST(TextCheck, FindsTheFirstUnreadableByteAtEveryPlace) {
   // Each fault after every length of clean text, so that it falls in every
   // lane of the eight- and thirty-two-byte steps; clean characters around it.
+  // Characters that may stand only inside quotes are found as well, and told
+  // apart by quoted_only_length.
+  enum Kind { kUnreadable, kQuotedOnly, kReadable };
   struct Fault {
     std::string bytes;
-    bool unreadable;
+    Kind kind;
   };
   const Fault faults[] = {
-      {std::string(1, '\0'), true},
-      {"\x01", true},
-      {"\x0B", true},
-      {"\x1F", true},
-      {"\xFF", true},
-      {"\xC2", true},
-      {"\xE0\x80\xAF", true},
-      {"\xF4\x90\x80\x80", true},
-      {"\t\n\r", false},
-      {"\x7F", false},
-      {"\xC2\x85", false},
-      {"\xF0\x9F\x98\x80", false},
-      {BOM, false},
-      {"\xED\x9F\xBF", false},
+      {std::string(1, '\0'), kUnreadable},
+      {"\x01", kUnreadable},
+      {"\x0B", kUnreadable},
+      {"\x1F", kUnreadable},
+      {"\xFF", kUnreadable},
+      {"\xC2", kUnreadable},
+      {"\xE0\x80\xAF", kUnreadable},
+      {"\xF4\x90\x80\x80", kUnreadable},
+      {"\x7F", kQuotedOnly},
+      {"\xC2\x80", kQuotedOnly},
+      {"\xC2\x9F", kQuotedOnly},
+      {BOM, kQuotedOnly},
+      {"\xEF\xBF\xBE", kQuotedOnly},
+      {"\xEF\xBF\xBF", kQuotedOnly},
+      {"\t\n\r", kReadable},
+      {"\x7E", kReadable},
+      {"\xC2\x85", kReadable},
+      {"\xC2\xA0", kReadable},
+      {"\xEF\xBB\xBE", kReadable},
+      {"\xEF\xBF\xBD", kReadable},
+      {"\xF0\x9F\x98\x80", kReadable},
+      {"\xED\x9F\xBF", kReadable},
   };
   for (const Fault& fault : faults) {
     for (std::size_t before = 0; before < 70; ++before) {
@@ -237,11 +368,14 @@ TEST(TextCheck, FindsTheFirstUnreadableByteAtEveryPlace) {
       const char* begin = text.data();
       const char* end = begin + text.size();
       const char* found = find_unreadable_byte(begin, end, end);
-      if (fault.unreadable) {
-        EXPECT_EQ(found - begin, static_cast<std::ptrdiff_t>(before)) << before;
-      } else {
+      if (fault.kind == kReadable) {
         EXPECT_GE(found, end) << before;
+        continue;
       }
+      ASSERT_EQ(found - begin, static_cast<std::ptrdiff_t>(before)) << before;
+      int length = quoted_only_length(found, end);
+      EXPECT_EQ(length, fault.kind == kQuotedOnly ? static_cast<int>(fault.bytes.size()) : 0)
+          << before;
     }
   }
   // A character that starts before the end of the stretch is checked whole.

@@ -94,9 +94,9 @@ TEST(ScannerRuns, PlainRunsStopAtEveryBlankAndControlCharacter) {
       {"k: abcdefghijklmnop", "abcdefghijklmnop"},
       {"k: abcdefgh\n  ijklmnop\n", "abcdefgh ijklmnop"},
       {"k: abcdefgh\n\n  ijklmnop\n", "abcdefgh\nijklmnop"},
-      {"k: a\x7F"
+      {"k: a\xC2\x85"
        "bcdefghij\n",
-       "a\x7F"
+       "a\xC2\x85"
        "bcdefghij"},
   };
   for (const Case& c : cases) {

@@ -80,7 +80,7 @@ test_that("edits keep every byte outside the changed nodes", {
     "a scalar turned collection keeps the line's comment" = list(
       edit = function(v) { v$url <- c("x", "w"); v },
       expected = replace_line("url: https://example.org   # the site\n",
-                              "url: # the site\n  - x\n  - w\n"))
+                              "url:   # the site\n  - x\n  - w\n"))
   )
   for (label in names(cases)) {
     edited <- cases[[label]]$edit(x)
@@ -115,6 +115,113 @@ test_that("sequences are aligned by their items, not by position", {
   result <- strsplit(format_yaml(moved, original = original), "\n")[[1]]
   expect_identical(result[c(1:3, 5:7, 9:11)], lines[c(1:3, 4:6, 8:10)])
   expect_identical(result[c(4, 8)], c("- new", "- changed  # note 7"))
+})
+
+test_that("an entry or item removed between two blank lines leaves one", {
+  cases <- list(
+    "an entry" = list("a: 1\n\nb: 2\n\nc: 3\n", function(v) { v$b <- NULL; v },
+                      "a: 1\n\nc: 3\n"),
+    "an entry with its comment" = list("a: 1\n\n# about b\nb: 2\n  \nc: 3\n",
+                                       function(v) { v$b <- NULL; v }, "a: 1\n\nc: 3\n"),
+    "two entries in a row" = list("a: 1\n\nb: 2\n\nc: 3\n\nd: 4\n",
+                                  function(v) { v$b <- NULL; v$c <- NULL; v }, "a: 1\n\nd: 4\n"),
+    "an item" = list("l:\n  - 1\n\n  - 2\n\n  - 3\n", function(v) { v$l <- v$l[-2]; v },
+                     "l:\n  - 1\n\n  - 3\n"),
+    "CRLF line ends" = list("a: 1\r\n\r\nb: 2\r\n\r\nc: 3\r\n", function(v) { v$b <- NULL; v },
+                            "a: 1\r\n\r\nc: 3\r\n"),
+    "a blank line on one side only stays" = list("a: 1\n\nb: 2\nc: 3\n",
+                                                 function(v) { v$b <- NULL; v }, "a: 1\n\nc: 3\n"),
+    "the last entry of a nested mapping" = list("a:\n  x: 1\n\n  y: 2\n\nb: 3\n",
+                                                function(v) { v$a$y <- NULL; v },
+                                                "a:\n  x: 1\n\nb: 3\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    result <- format_yaml(edited, original = case[[1]])
+    expect_identical(result, case[[3]], label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
+test_that("a compact item mapping is spliced, not rewritten", {
+  item <- "- name: 'a'  # n\n  image: \"x\"  # i\n- name: b\n"
+  cases <- list(
+    "the entry on the item's line removed" = list(
+      item, function(v) { v[[1]]$name <- NULL; v }, "- image: \"x\"  # i\n- name: b\n"),
+    "the comment above the next entry stays" = list(
+      "- name: 'a'  # n\n  # about image\n  image: \"x\"  # i\n",
+      function(v) { v[[1]]$name <- NULL; v }, "- # about image\n  image: \"x\"  # i\n"),
+    "two entries removed, the first of them on the item's line" = list(
+      "- name: 'a'  # n\n  image: \"x\"  # i\n  tag: 1\n",
+      function(v) { v[[1]]$name <- NULL; v[[1]]$image <- NULL; v }, "- tag: 1\n"),
+    "an entry inserted before it" = list(
+      item, function(v) { v[[1]] <- c(list(id = 1L), v[[1]]); v },
+      "- id: 1\n  name: 'a'  # n\n  image: \"x\"  # i\n- name: b\n"),
+    "it removed and an entry inserted in its place" = list(
+      item, function(v) { v[[1]]$name <- NULL; v[[1]] <- c(list(id = 1L), v[[1]]); v },
+      "- id: 1\n  image: \"x\"  # i\n- name: b\n"),
+    "a key added to an item whose only entry is on its line" = list(
+      item, function(v) { v[[2]]$image <- "y"; v },
+      "- name: 'a'  # n\n  image: \"x\"  # i\n- name: b\n  image: \"y\"\n"),
+    "a nested value on the item's line, in an indented sequence" = list(
+      "  - name: a\n    sub:\n      k: 1\n    image: x  # i\n",
+      function(v) { v[[1]]$name <- NULL; v }, "  - sub:\n      k: 1\n    image: x  # i\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    outcome <- edit_with_outcome(edited, case[[1]])
+    result <- outcome$text
+    expect_identical(result, case[[3]], label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
+test_that("reordered and renamed keys and moved items keep their text and comments", {
+  cases <- list(
+    "root keys reordered" = list(
+      "# about a\na: 'x'  # A\nb: 2\n# about c\nc: [1, 2]\n", function(v) v[c("c", "a", "b")],
+      "# about c\nc: [1, 2]\n# about a\na: 'x'  # A\nb: 2\n"),
+    "nested keys swapped" = list(
+      "m:\n  a: 1  # A\n  b: \"2\"  # B\nz: 0\n", function(v) { v$m <- v$m[2:1]; v },
+      "m:\n  b: \"2\"  # B\n  a: 1  # A\nz: 0\n"),
+    "keys swapped and one changed: the other moves, the changed one is edited" = list(
+      "a: 1  # A\nb: 2  # B\n", function(v) { v <- v[2:1]; v$a <- 5L; v },
+      "b: 2  # B\na: 5  # A\n"),
+    "a moved entry whose value changed is written anew" = list(
+      "a: 1  # A\nb: 2  # B\nc: 3\n", function(v) { v <- v[c(3, 1, 2)]; v$c <- 4L; v },
+      "c: 4\na: 1  # A\nb: 2  # B\n"),
+    "flow mapping keys reordered" = list(
+      "m: {a: 'x', b: 2, c: 3}\n", function(v) { v$m <- v$m[c("c", "a", "b")]; v },
+      "m: {c: 3, a: 'x', b: 2}\n"),
+    "block items reversed" = list(
+      "- 'b'  # b\n- 'a'  # a\n", function(v) rev(v), "- 'a'  # a\n- 'b'  # b\n"),
+    "an item moved with the comment above it" = list(
+      "l:\n  # first\n  - one\n  - two\n  - three\n", function(v) { v$l <- v$l[c(2, 3, 1)]; v },
+      "l:\n  - two\n  - three\n  # first\n  - one\n"),
+    "flow items reversed" = list(
+      "k: ['x',   'y']  # pin\n", function(v) { v$k <- rev(v$k); v }, "k: ['y', 'x']  # pin\n"),
+    "a key renamed" = list(
+      "# about a\na: 'x'  # A\nb: 2\n", function(v) { names(v)[1] <- "z"; v },
+      "# about a\nz: 'x'  # A\nb: 2\n"),
+    "a key renamed to one that needs quotes" = list(
+      "a: 1\n# about b\nb: 2  # B\nc: 3\n", function(v) { names(v)[2] <- "key: x"; v },
+      "a: 1\n# about b\n\"key: x\": 2  # B\nc: 3\n"),
+    "the key on a compact item's line renamed" = list(
+      "- name: a\n  b: 2  # B\n", function(v) { names(v[[1]])[1] <- "id"; v },
+      "- id: a\n  b: 2  # B\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    outcome <- edit_with_outcome(edited, case[[1]])
+    result <- outcome$text
+    expect_identical(result, case[[3]], label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
 })
 
 test_that("flow collections gain and lose entries in place", {
@@ -206,31 +313,41 @@ test_that("changes no splice can express rewrite the smallest enclosing node", {
     "keys reordered: the mapping is rewritten in its place" = list(
       original = "# top\nouter: 1\nm:   # the map\n  b: 2\n  a: 1\n",
       edit = function(v) { v$m <- v$m[c("a", "b")]; v },
-      expected = "# top\nouter: 1\nm:   # the map\n  a: 1\n  b: 2\n", how = "splices"),
+      expected = "# top\nouter: 1\nm:   # the map\n  a: 1\n  b: 2\n", how = splice_strategies),
     "a key given twice: its mapping is rewritten" = list(
       original = "# top\nm:\n  a: 1\n  a: 2\n  b: 3\nz: 0\n",
       edit = function(v) { v$m$b <- 4L; v },
-      expected = "# top\nm:\n  a: 2\n  b: 4\nz: 0\n", how = "splices"),
+      expected = "# top\nm:\n  a: 2\n  b: 4\nz: 0\n", how = splice_strategies),
     "the first entry of an item's mapping shares the item's line" = list(
       original = "- a: 1\n  b: 2\n- c\n",
       edit = function(v) { v[[1]]$a <- NULL; v },
-      expected = "- b: 2\n- c\n", how = "splices"),
+      expected = "- b: 2\n- c\n", how = splice_strategies),
     "an entry removed, then a value flow style cannot hold: the flow mapping is rewritten" =
       list(
         original = "keep: 1   # k\nm: {x: 1, y: 2}\nother: 2  # o\n",
-        edit = function(v) { v$m$x <- NULL; v$m$y <- structure("v", yaml_tag = "!t"); v },
-        expected = "keep: 1   # k\nm:\n  \"y\": !t v\nother: 2  # o\n", how = "splices"),
+        edit = function(v) {
+          v$m$x <- NULL
+          v$m$y <- structure(list("v"), yaml_keys = list(c(1L, 2L)))
+          v
+        },
+        expected = "keep: 1   # k\nm:\n  \"y\":\n    ? - 1\n      - 2\n    : v\nother: 2  # o\n",
+        how = splice_strategies),
+    "an entry removed, then a tagged value: flow style holds it" = list(
+      original = "keep: 1   # k\nm: {x: 1, y: 2}\nother: 2  # o\n",
+      edit = function(v) { v$m$x <- NULL; v$m$y <- structure("v", yaml_tag = "!t"); v },
+      expected = "keep: 1   # k\nm: {y: !t v}\nother: 2  # o\n", how = splice_strategies),
     "an empty key inside a compact item: the document is rewritten" = list(
       original = "# kept\n- ? : x\n",
       edit = function(v) { v[[1]][[1]] <- "y"; v },
-      expected = NULL, how = "documents")
+      expected = NULL, how = "roots")
   )
   for (label in names(cases)) {
     case <- cases[[label]]
     edited <- case$edit(parse_yaml(case$original))
-    result <- format_yaml(edited, original = case$original)
+    outcome <- edit_with_outcome(edited, case$original)
+    result <- outcome$text
     if (!is.null(case$expected)) expect_identical(result, case$expected, label = label)
-    expect_identical(quorvel:::last_edit$how, case$how, label = label)
+    expect_true(outcome$how %in% case$how, label = label)
     back <- parse_yaml(result)
     expect_true(identical(back, edited) || identical(back, parse_yaml(format_yaml(edited))),
                 label = label)
@@ -264,8 +381,9 @@ test_that("comments around indicators stay comments and go only with their entry
   for (label in names(cases)) {
     case <- cases[[label]]
     edited <- case$edit(parse_yaml(case$original))
-    expect_identical(format_yaml(edited, original = case$original), case$expected, label = label)
-    expect_identical(quorvel:::last_edit$how, "splices", label = label)
+    outcome <- edit_with_outcome(edited, case$original)
+    expect_identical(outcome$text, case$expected, label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
   }
 })
 
@@ -280,9 +398,41 @@ test_that("anchored values that change are written out where the aliases need th
   )
   for (edit in cases) {
     edited <- edit(x)
-    result <- format_yaml(edited, original = original)
-    expect_identical(parse_yaml(result), edited)
-    expect_identical(quorvel:::last_edit$how, "splices")
+    outcome <- edit_with_outcome(edited, original)
+    expect_identical(parse_yaml(outcome$text), edited)
+    expect_true(outcome$how %in% splice_strategies)
+  }
+})
+
+test_that("an anchor and its aliases stay where every copy changes alike", {
+  text <- "base: &v 1.4  # b\nx: *v\ny: [*v, 2]\n"
+  cases <- list(
+    "every copy of a scalar" = list(text, function(v) { v$base <- v$x <- 1.5; v$y[1] <- 1.5; v },
+                                    "base: &v 1.5  # b\nx: *v\ny: [*v, 2]\n"),
+    "the copies but one: that one is written out" = list(
+      text, function(v) { v$base <- v$x <- 1.5; v }, "base: &v 1.5  # b\nx: *v\ny: [1.4, 2]\n"),
+    "the anchor only: every alias is written out" = list(
+      text, function(v) { v$base <- 1.5; v }, "base: &v 1.5  # b\nx: 1.4\ny: [1.4, 2]\n"),
+    "an anchored mapping" = list("d: &d\n  a: 1\n  b: 2\ne: *d\n",
+                                 function(v) { v$d$a <- v$e$a <- 5L; v },
+                                 "d: &d\n  a: 5\n  b: 2\ne: *d\n"),
+    "an anchored flow sequence" = list("l: &l [1, 2]\nm: *l\n",
+                                       function(v) { v$l <- v$m <- c(1L, 3L); v },
+                                       "l: &l [1, 3]\nm: *l\n"),
+    "an anchored item" = list("- &a x\n- *a\n", function(v) { v[1:2] <- "it's"; v },
+                              "- &a it's\n- *a\n"),
+    "a value of several lines: the copies are written out" = list(
+      "a: &t x\nb: *t\n", function(v) { v$a <- v$b <- "p\nq"; v },
+      "a: |-\n  p\n  q\nb: |-\n  p\n  q\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    outcome <- edit_with_outcome(edited, case[[1]])
+    result <- outcome$text
+    expect_identical(result, case[[3]], label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
   }
 })
 
@@ -311,11 +461,12 @@ test_that("random edits of real-looking files touch only the edited lines", {
     x <- parse_yaml(original)
     for (round in 1:40) {
       edit <- random_edit(x)
-      result <- format_yaml(edit$value, original = original)
+      outcome <- edit_with_outcome(edit$value, original)
+      result <- outcome$text
       back <- parse_yaml(result)
       expect_true(identical(back, parse_yaml(format_yaml(edit$value))) ||
                     identical(back, edit$value), label = paste(name, round))
-      expect_identical(quorvel:::last_edit$how, "splices", label = paste(name, round))
+      expect_true(outcome$how %in% c(splice_strategies, "unchanged"), label = paste(name, round))
       allowed <- node_lines_at(original, edit$holder)
       changed <- changed_lines(original, result)
       # Aliases of an anchored node in the edit are written out where they stand.

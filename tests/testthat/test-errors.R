@@ -58,6 +58,20 @@ test_that("every error is classed, carries its fields and keeps its first line",
     alias_inside_its_anchor = list(
       function() parse_yaml("&a [1, *a]"), "value", position(1, 8, 7),
       "Unsupported YAML: Encountered an invalid YAML scalar value"),
+    # YAML can write a NUL, R strings cannot hold one: in a value, a key, an
+    # item of a character vector, a tag.
+    nul_in_value = list(
+      function() parse_yaml("a: \"x\\0y\""), "value", position(1, 4, 3),
+      "Unsupported YAML: An R string cannot hold a NUL character"),
+    nul_in_key = list(
+      function() parse_yaml("a: 1\n\"k\\x00\": 2"), "value", position(2, 1, 5),
+      "Unsupported YAML: An R string cannot hold a NUL character"),
+    nul_in_item = list(
+      function() parse_yaml("- a\n- 'b'\n- \"c\\u0000\""), "value", position(3, 3, 12),
+      "Unsupported YAML: An R string cannot hold a NUL character"),
+    nul_in_tag = list(
+      function() parse_yaml("- x\n- !a%00b y"), "value", position(2, 3, 6),
+      "Unsupported YAML: An R string cannot hold a NUL character"),
     missing_file = list(
       function() read_yaml(missing_file), "file", list(file = missing_file),
       paste0("Failed to read `", missing_file, "`: No such file or directory (os error 2)")),
@@ -73,7 +87,7 @@ test_that("every error is classed, carries its fields and keeps its first line",
         on.exit(unlink(packed))
         read_yaml(packed)
       }, "file", list(file = paste0(bad_file, ".gz")),
-      paste0("Failed to read `", bad_file, ".gz`: stream did not contain valid UTF-8")),
+      paste0("Failed to read `", bad_file, ".gz`: ", not_utf8_reason("byte 6 line 1 column 7", 0xe9))),
     unwritable = list(
       function() write_yaml(1L, file.path(missing_file, "x.yaml")), "file",
       list(file = file.path(missing_file, "x.yaml")),
@@ -224,7 +238,13 @@ test_that("parse and value errors show the text after the first line", {
       "Unsupported YAML: Encountered an invalid YAML scalar value",
       "The alias `*a` at line 3 column 5 stands inside the node its anchor `&a` names:",
       "3:   - *a",
-      "       ^"))
+      "       ^")),
+    # A NUL: the first node that holds one, decoded from an escape.
+    list(function() parse_yaml("k: \"a\\\n  b\\0\""), c(
+      "Unsupported YAML: An R string cannot hold a NUL character",
+      "The node at line 1 column 4 holds a NUL:",
+      "1: k: \"a\\",
+      "      ^"))
   )
   for (row in rows) {
     message <- tryCatch({

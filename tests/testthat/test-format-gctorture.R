@@ -32,3 +32,20 @@ test_that("formatting keeps every string it reads alive under gctorture", {
   expect_identical(failed, paste0("Unsupported R type Other for YAML conversion\n",
                                   "`value$bad` is an environment (class environment)"))
 })
+
+test_that("an I() value and a refused write hold under gctorture", {
+  skip_if_not(identical(Sys.getenv("QUORVEL_GCTORTURE"), "1"), "set QUORVEL_GCTORTURE=1 to run")
+  page <- tempfile(fileext = ".Rmd")
+  on.exit(unlink(page))
+  writeLines(c("---", "title: Draft", "---", "Body"), page)
+  before <- readLines(page)
+
+  gctorture(TRUE)
+  text <- format_yaml(list(args = I(as.character(7L)), keyed = structure(list(I("v")), yaml_keys = list(1L))))
+  refused <- tryCatch(write_yaml(list(title = "Final"), page), quorvel_file_error = function(e) e$file)
+  gctorture(FALSE)
+
+  expect_identical(text, "args:\n  - \"7\"\nkeyed:\n  1:\n    - v")
+  expect_identical(refused, page)
+  expect_identical(readLines(page), before)
+})

@@ -55,7 +55,10 @@ test_that("strings are plain unless the core schema, a YAML 1.1 reader or YAML s
     list("\"q\\", "\"\\\"q\\\\\""),
     list("\033", "\"\\u001b\""),
     list("\u0080", "\"\u0080\""),
-    list("a\ufeffb", "\"a\ufeffb\"")
+    list("a\ufeffb", "\"a\ufeffb\""),
+    list("a\ufffe", "\"a\ufffe\""),
+    list("a\uffffb", "\"a\uffffb\""),
+    list("x\n\uffff\n", "\"x\\n\uffff\\n\"")
   )
   for (case in cases) {
     expect_identical(format_yaml(case[[1]]), case[[2]], info = case[[1]])

@@ -63,7 +63,7 @@ random_vector <- function() {
 tag_pool <- c("!foo", "!point", "!x-y_z.1", "tag:yaml.org,2002:binary",
               "tag:example.com,2000:app/x", "urn:example:thing", "!", "!a b", "!a!b",
               "!{x}, [y]", "!100%", "!caf\u00e9", "tag:yaml.org,2002:a b!", "urn:x y#z",
-              "x!y", "!<open")
+              "x:a!y", "!<open")
 
 random_names <- function(n) {
   names <- character(0)

@@ -25,6 +25,35 @@ test_that("atomic vectors become scalars at length 1 and sequences otherwise", {
   }
 })
 
+test_that("a vector or list wrapped in I() is a sequence whatever its length", {
+  cases <- list(
+    list(list(branches = I("main")), "branches:\n  - main"),
+    list(I("main"), "- main"),
+    list(I(TRUE), "- true"), list(I(7L), "- 7"), list(I(2.5), "- 2.5"), list(I(NA), "- ~"),
+    list(I(NA_character_), "- ~"), list(I(factor("x")), "- 1"),
+    list(I(character(0)), "[]"), list(I(integer(0)), "[]"), list(list(a = I(logical(0))), "a: []"),
+    list(I(c("a", "b")), "- a\n- b"),
+    list(I(list("x")), "- x"), list(I(list()), "[]"), list(list(a = I(list(I(1L)))), "a:\n  - - 1"),
+    # Names still make a mapping, and the class is not written as a tag.
+    list(I(list(k = "v")), "k: v"),
+    list(list(args = structure(I("--verbose"), yaml_tag = "!flags")), "args: !flags\n  - --verbose"),
+    list(structure(list("v"), yaml_keys = list(I("k"))), "? - k\n: v")
+  )
+  for (case in cases) {
+    expect_identical(format_yaml(case[[1]]), case[[2]], info = label_of(case[[1]]))
+  }
+  # It reads back as a one-item list without simplifying, and as the string with.
+  text <- format_yaml(list(volumes = I("./data:/data")))
+  expect_identical(parse_yaml(text, simplify = FALSE), list(volumes = list("./data:/data")))
+  expect_identical(parse_yaml(text), list(volumes = "./data:/data"))
+  expect_identical(format_yaml(list(list(a = I("x")), list(b = 1L)), multi = TRUE),
+                   "---\na:\n  - x\n---\nb: 1\n")
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  write_yaml(list(args = I("run")), path)
+  expect_identical(readLines(path), c("---", "args:", "  - run"))
+})
+
 test_that("lists become sequences, or mappings by their names or yaml_keys", {
   cases <- list(
     list(list(1, "a"), "- 1.0\n- a"),
@@ -58,7 +87,7 @@ test_that("yaml_tag is trimmed and turned into a tag of every form", {
     list(tagged("tag:yaml.org,2002:binary", "aGk="), "!!binary aGk="),
     list(tagged(" !foo \t"), "!foo x"),
     list(tagged("\u3000!foo\u00a0"), "!foo x"),
-    list(tagged("foo"), "!<foo> x"),
+    list(tagged("urn:foo"), "!<urn:foo> x"),
     list(tagged("tag:example.com,2000:app/x"), "!<tag:example.com,2000:app/x> x"),
     list(tagged("!"), "! x"),
     list(tagged(""), "x"),
@@ -108,6 +137,13 @@ test_that("values that cannot be written fail with the conversion messages", {
                     message = "Invalid YAML tag `!!`"),
     "bare core prefix" = list(call = function() format_yaml(structure(1L, yaml_tag = "tag:yaml.org,2002:")),
                               message = "Invalid YAML tag `tag:yaml.org,2002:`"),
+    # A tag without "!" is written verbatim: it must be a URI, which no reader resolves.
+    "tag neither local nor a URI" = list(call = function() format_yaml(list(a = structure(1L, yaml_tag = "x!y"))),
+                                         message = "Invalid YAML tag `x!y`"),
+    "tag with a bad scheme" = list(call = function() format_yaml(structure("x", yaml_tag = "$:?")),
+                                   message = "Invalid YAML tag `$:?`"),
+    "tag without a scheme" = list(call = function() format_yaml(structure("x", yaml_tag = "foo")),
+                                  message = "Invalid YAML tag `foo`"),
     "two tags" = list(call = function() format_yaml(structure("x", yaml_tag = c("!a", "!b"))),
                       message = invalid_tag),
     "NA tag" = list(call = function() format_yaml(structure("x", yaml_tag = NA_character_)),

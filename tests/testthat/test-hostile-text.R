@@ -35,7 +35,8 @@ test_that("invalid UTF-8 is refused in texts, files, R strings and names", {
     expect_identical(error_message(parse_yaml(c("ok: 1", text))),
                      "R UTF-8 string contains invalid UTF-8", label = paste("second element", label))
     expect_identical(error_message(read_yaml(path)),
-                     paste0("Failed to read `", path, "`: stream did not contain valid UTF-8"),
+                     paste0("Failed to read `", path, "`: ",
+                            not_utf8_reason("byte 3 line 1 column 4", bad[1])),
                      label = paste("file", label))
     expect_identical(error_message(format_yaml(bytes(bad))),
                      "R UTF-8 string contains invalid UTF-8", label = paste("string", label))
@@ -52,16 +53,16 @@ test_that("invalid UTF-8 is refused in texts, files, R strings and names", {
   expect_identical(parse_yaml(format_yaml(edge)), edge)
 })
 
-test_that("\\0 escapes end in R's own error about embedded nuls, NUL bytes in a parse error", {
+test_that("\\0 escapes end in a value error, NUL bytes in a parse error", {
   nul_file <- tempfile()
   writeBin(as.raw(c(0x61, 0x3A, 0x20, 0x00, 0x62)), nul_file)
   nul_at_end <- tempfile()
   writeBin(as.raw(c(0x61, 0x3A, 0x20, 0x62, 0x0A, 0x00)), nul_at_end)
   rows <- list(
-    list(function() parse_yaml("a: \"x\\0y\""), "embedded nul in string: 'x\\0y'"),
-    list(function() parse_yaml("\"\\x00\""), "embedded nul in string: '\\0'"),
-    list(function() parse_yaml("\"\\u0000\""), "embedded nul in string: '\\0'"),
-    list(function() parse_yaml("{\"k\\0\": 1}"), "embedded nul in string: 'k\\0'"),
+    list(function() parse_yaml("a: \"x\\0y\""), "Unsupported YAML: An R string cannot hold a NUL character"),
+    list(function() parse_yaml("\"\\x00\""), "Unsupported YAML: An R string cannot hold a NUL character"),
+    list(function() parse_yaml("\"\\u0000\""), "Unsupported YAML: An R string cannot hold a NUL character"),
+    list(function() parse_yaml("{\"k\\0\": 1}"), "Unsupported YAML: An R string cannot hold a NUL character"),
     list(function() read_yaml(nul_file),
          "YAML parse error: unexpected character: `\\0' at byte 3 line 1 column 4"),
     list(function() read_yaml(nul_at_end),
@@ -77,7 +78,7 @@ test_that("control characters are refused raw, accepted escaped, and written esc
   raw_rows <- list(
     list("a: b\001c", "unexpected character: `\\x01' at byte 4 line 1 column 5"),
     list("\033", "unexpected character: `\\e' at byte 0 line 1 column 1"),
-    list("- \177", "unexpected character: `\\x7F' at byte 2 line 1 column 3"),
+    list("- \177", "found `\\x7F', which may only stand inside quotes at byte 2 line 1 column 3"),
     list("a: \"x\fy\"", "unexpected character: `\\f' at byte 5 line 1 column 6"),
     list("# \002\n", "unexpected character: `\\x02' at byte 2 line 1 column 3")
   )
@@ -85,7 +86,8 @@ test_that("control characters are refused raw, accepted escaped, and written esc
     expect_identical(error_message(parse_yaml(row[[1]])), paste0("YAML parse error: ", row[[2]]),
                      label = row[[1]])
   }
-  controls <- intToUtf8(c(1:8, 11:12, 14:31, 127, 0x80, 0x85, 0x9F, 0x2028, 0x2029), multiple = TRUE)
+  controls <- intToUtf8(c(1:8, 11:12, 14:31, 127, 0x80, 0x85, 0x9F, 0x2028, 0x2029, 0xFEFF, 0xFFFE,
+                          0xFFFF), multiple = TRUE)
   value <- paste(controls, collapse = "")
   expect_identical(parse_yaml(format_yaml(value)), value)
   expect_identical(parse_yaml(format_yaml(as.list(controls))), controls)
@@ -94,19 +96,23 @@ test_that("control characters are refused raw, accepted escaped, and written esc
   expect_identical(parse_yaml("\"\\a\\b\\e\\f\\v\\x7f\\u0085\""), intToUtf8(c(7, 8, 27, 12, 11, 127, 0x85)))
 })
 
-test_that("byte order marks: ignored at the start of a document, content inside scalars", {
+test_that("byte order marks: ignored at the start of a document, content inside quotes", {
   bom <- "\ufeff"
   rows <- list(
     list(paste0(bom, "a: 1"), list(list(a = 1L))),
     list(bom, list()),
     list(paste0(bom, "# only a comment"), list()),
     list(paste0("--- 1\n...\n", bom, "--- 2"), list(1L, 2L)),
+    list(paste0("--- 1\n...\n", bom, bom, "--- 2"), list(1L, 2L)),
     list(paste0("a: \"x", bom, "y\""), list(list(a = paste0("x", bom, "y")))),
-    list(paste0("a: x", bom, "y"), list(list(a = paste0("x", bom, "y"))))
+    list(paste0("a: 'x", bom, "y'"), list(list(a = paste0("x", bom, "y"))))
   )
   for (row in rows) {
     expect_identical(parse_yaml(row[[1]], multi = TRUE), row[[2]], label = row[[1]])
   }
+  # Outside quotes it is no character of the text.
+  expect_identical(error_message(parse_yaml(paste0("a: x", bom, "y"))),
+                   "YAML parse error: found `U+FEFF', which may only stand inside quotes at byte 4 line 1 column 5")
   path <- tempfile()
   writeBin(c(as.raw(c(0xEF, 0xBB, 0xBF)), charToRaw("k: v\n")), path)
   expect_identical(read_yaml(path), list(k = "v"))

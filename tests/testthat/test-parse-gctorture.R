@@ -99,3 +99,15 @@ test_that("values built in one protected call keep every object alive under gcto
     }
   }
 })
+
+test_that("merged mappings, YAML 1.1 values and the merge error survive gctorture", {
+  skip_if_not(identical(Sys.getenv("QUORVEL_GCTORTURE"), "1"), "set QUORVEL_GCTORTURE=1 to run")
+  text <- "a: &a {x: 1, k: [on, 0755]}\nb: {<<: [*a, {z: 2}], x: 3}\nc: !!float 1:30"
+  gctorture(TRUE)
+  value <- parse_yaml(text, version = "1.1")
+  failed <- tryCatch(parse_yaml("a: {<<: 5}", merge = TRUE), error = identity)
+  gctorture(FALSE)
+  expect_identical(value, list(a = list(x = 1L, k = list(TRUE, 493L)),
+                               b = list(k = list(TRUE, 493L), z = 2L, x = 3L), c = 90))
+  expect_s3_class(failed, "quorvel_value_error")
+})

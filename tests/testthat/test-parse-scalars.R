@@ -73,11 +73,11 @@ test_that("strings reach R as UTF-8", {
   expect_identical(Encoding(parse_yaml("caf\u00e9")), "UTF-8")
 })
 
-test_that("a string R refuses fails with R's own error, not a conversion message", {
+test_that("a string R cannot hold fails with a value error that names where it stands", {
   error <- tryCatch(parse_yaml('"a\\0b"'), error = identity)
-  expect_s3_class(error, "error")
-  expect_match(conditionMessage(error), "nul", ignore.case = TRUE)
-  expect_false(grepl("Unsupported YAML", conditionMessage(error), fixed = TRUE))
+  expect_s3_class(error, "quorvel_value_error")
+  expect_match(conditionMessage(error), "An R string cannot hold a NUL character", fixed = TRUE)
+  expect_identical(c(error$line, error$column), c(1, 1))
 })
 
 test_that("plain numbers read as the core tags read them, to the last bit", {
