@@ -12,6 +12,8 @@ new_edit <- function(text, map, width) {
   edit$cr <- first_feed < 0L && grepl("\r", text, fixed = TRUE)
   edit$map <- map$pointer
   edit$documents <- map$documents
+  # The fields of the nodes the diff has looked at, by node index (node_field).
+  edit$nodes <- new.env(parent = emptyenv())
   edit$width <- width
   edit$count <- 0L
   edit$starts <- integer(16L)
@@ -187,7 +189,18 @@ indicator_before <- function(edit, i, byte, across_comments = FALSE) {
 # Field `field` ("start", "end", "kind", ...; see source_map) of the nodes at
 # `i`: the map stays native and is read only where the diff goes.
 node_field <- function(edit, i, field) {
-  .Call(C_source_map_field_native, edit$map, as.integer(i), field)
+  if (length(i) != 1L || !is.environment(edit)) {
+    return(.Call(C_source_map_field_native, edit$map, as.integer(i), field))
+  }
+  # One node's fields come in one native call, kept for the rest of the edit
+  # (the map does not change while it lasts).
+  key <- as.character(i)
+  fields <- edit$nodes[[key]]
+  if (is.null(fields)) {
+    fields <- .Call(C_source_map_node_native, edit$map, as.integer(i))
+    assign(key, fields, envir = edit$nodes)
+  }
+  fields[[field]]
 }
 
 # The children of node `i` in order (a mapping's keys and values alternating).
