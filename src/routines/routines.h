@@ -34,6 +34,7 @@ NativeResult item_hashes_body(SEXP items);
 NativeResult align_items_body(SEXP old_ids, SEXP new_ids);
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to);
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
+NativeResult source_map_node_body(SEXP map, SEXP index);
 NativeResult source_map_children_body(SEXP map, SEXP index);
 NativeResult source_map_which_body(SEXP map, SEXP field);
 NativeResult source_map_block_header_body(SEXP map, SEXP index);
