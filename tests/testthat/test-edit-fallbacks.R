@@ -242,3 +242,16 @@ test_that("arguments are checked before the original is read", {
   expect_error(write_yaml(1, c(path, path), preserve = TRUE),
                "`path` must be a single, non-missing string", class = "quorvel_argument_error")
 })
+
+test_that("a node's fields and a document rewritten in place survive gctorture", {
+  skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
+  text <- "a: [1, {b: c}]\nd: 2\n"
+  map <- quorvel:::read_original(text, FALSE)
+  on.exit(.Call(quorvel:::C_release_original_native, map$pointer))
+  gctorture(TRUE)
+  fields <- .Call(quorvel:::C_source_map_node_native, map$pointer, 3L)
+  rewritten <- format_yaml(list(a = "x\ny"), original = "a: short\n   \n---\nb: 2\n")
+  gctorture(FALSE)
+  expect_identical(fields[c("start", "end", "parent")], c(start = 3L, end = 14L, parent = 1L))
+  expect_identical(rewritten, "a: |-\n  x\n  y\n---\nb: 2\n")
+})
