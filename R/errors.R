@@ -15,7 +15,7 @@
 #' | `quorvel_parse_error` | the text is not valid YAML, or a limit was hit (nesting, aliases) |
 #' | `quorvel_value_error` | the YAML is valid but has no R value (`!!int abc`, an alias inside its own anchor) |
 #' | `quorvel_format_error` | an R value cannot be written as YAML (a function, duplicate names, a bad `yaml_tag`) |
-#' | `quorvel_file_error` | a file cannot be read or written |
+#' | `quorvel_file_error` | a file cannot be read or written, or replacing it would lose the text after its front matter |
 #' | `quorvel_argument_error` | an argument is not what the function takes |
 #'
 #' An internal fault ("panic happened") is a `quorvel_error` alone. An error
@@ -100,3 +100,31 @@
 #' e <- tryCatch(format_yaml(list(f = mean)), error = identity)
 #' class(e)
 NULL
+
+# ---- making the conditions -------------------------------------------------------
+
+# The kinds of error and their classes, most specific first.
+error_kinds <- c(parse = "quorvel_parse_error", value = "quorvel_value_error",
+                 format = "quorvel_format_error", file = "quorvel_file_error",
+                 argument = "quorvel_argument_error")
+
+# The condition of every classed error the package raises, made here alone:
+# the native layer calls it too (src/r_interface/r_bridge.c). `kind` is one
+# of names(error_kinds), or "internal" for a fault of the package itself
+# (class quorvel_error alone); `...` are the fields (line, column, byte,
+# file).
+quorvel_condition <- function(kind, message, call = NULL, ...) {
+  specific <- if (identical(kind, "internal")) character(0) else error_kinds[[kind]]
+  structure(class = c(specific, "quorvel_error", "error", "condition"),
+            list(message = message, call = call, ...))
+}
+
+# Signals quorvel_condition(...).
+quorvel_abort <- function(kind, message, call = NULL, ...) {
+  stop(quorvel_condition(kind, message, call, ...))
+}
+
+# `text` as an error message shows what the user gave: control, line
+# separator and bidirectional characters escaped and long text cut, as the
+# parser's excerpts are (src/loading/source_excerpt.hpp).
+shown_text <- function(text) .Call(C_shown_text_native, text)

@@ -311,14 +311,5 @@ merge_keys_wanted <- function(merge, merge_missing, version) {
 read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL, merge = FALSE,
                       version = "1.2") {
   merge <- merge_keys_wanted(merge, missing(merge), version)
-  connection <- inherits(path, "connection")
-  if (!connection && !is_compressed_file(path)) {
-    return(.Call(C_read_yaml_native, path, multi, simplify, handlers, merge, version))
-  }
-  # The other arguments are checked (on an empty text) before anything is read.
-  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, merge, version, NULL)
-  name <- source_name(path)
-  text <- if (connection) read_connection(path, sys.call()) else read_compressed_file(path, sys.call())
-  # Its parse and value errors name the file or connection, as for a plain file.
-  .Call(C_parse_yaml_native, text, multi, simplify, handlers, merge, version, name)
+  read_input(path, multi, simplify, handlers, merge, version, sys.call())
 }

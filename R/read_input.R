@@ -1,121 +1,132 @@
-# The inputs read_yaml() takes besides a plain file: connections and files
-# compressed with gzip, bzip2 or xz. Plain paths go straight to the native
-# reader (its own file errors, no R-level copy); these inputs are read whole
-# here, into one UTF-8 string that the native parser reads as text. Failures
-# to read are errors "Failed to read `{what}`: {reason}", as for files.
+# What read_yaml() reads: a file (plain or compressed, read natively, see
+# src/r_interface/file_io.hpp), a URL, or a connection. A connection is read
+# here in chunks, and its bytes are made one UTF-8 string natively, with the
+# checks a file gets: decompressed when they are compressed, no NUL byte,
+# valid UTF-8. Failures are file errors "Failed to read `{what}`: {reason}".
 
-# The magic bytes that open a gzip, bzip2 or xz stream, as R's gzfile() knows
-# them.
-compression_magic <- list(
-  gzip = as.raw(c(0x1f, 0x8b)),
-  bzip2 = charToRaw("BZh"),
-  xz = as.raw(c(0xfd, 0x37, 0x7a, 0x58, 0x5a, 0x00))
-)
+# The most bytes one input may hold, decompressed: an R string holds at most
+# 2^31 - 1 bytes (src/r_interface/input_limit.hpp). Every reader takes it as
+# an argument, so that the tests show the same checks on a small input.
+max_input_bytes <- 2147483647
 
-# The compression whose magic bytes `bytes` starts with, or NULL.
-compression_of <- function(bytes) {
-  for (type in names(compression_magic)) {
-    magic <- compression_magic[[type]]
-    if (length(bytes) >= length(magic) && identical(bytes[seq_along(magic)], magic)) return(type)
+# Bytes read from a connection at a time, and lines when it is read as text.
+connection_chunk_bytes <- 1048576L
+connection_chunk_lines <- 65536L
+
+# Whether `path` is a URL that R's url() reads, as R's own readers take one.
+is_url <- function(path) {
+  is.character(path) && length(path) == 1L && !is.na(path) &&
+    grepl("^(https?|ftp|file)://", path)
+}
+
+# read_yaml() of any input, with the byte limit `limit`; errors name `call`.
+read_input <- function(path, multi, simplify, handlers, merge, version, call,
+                       limit = max_input_bytes) {
+  url_given <- is_url(path)
+  if (!url_given && !inherits(path, "connection")) {
+    return(.Call(C_read_yaml_native, path, multi, simplify, handlers, merge, version, limit))
   }
-  NULL
+  # The other arguments are checked (on an empty text) before anything is
+  # opened or read.
+  .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, merge, version, NULL)
+  if (url_given) {
+    name <- path
+    path <- url(path)
+    on.exit(close(path))
+  } else {
+    name <- source_name(path)
+  }
+  text <- read_connection(path, name, call, limit)
+  # Its parse and value errors name the connection, as for a plain file.
+  .Call(C_parse_yaml_native, text, multi, simplify, handlers, merge, version, name)
 }
 
-# Whether `path` names a regular file that starts with compression magic.
-# Only files that report a size are looked at, so no byte of a pipe or a
-# terminal is consumed; anything unusual is left to the native reader, whose
-# errors name the problem.
-is_compressed_file <- function(path) {
-  if (!is.character(path) || length(path) != 1L || is.na(path)) return(FALSE)
-  info <- suppressWarnings(file.info(path, extra_cols = FALSE))
-  if (is.na(info$size) || isTRUE(info$isdir) || info$size < 2) return(FALSE)
-  magic <- tryCatch(suppressWarnings(readBin(path, "raw", 6L)), error = function(e) raw(0))
-  !is.null(compression_of(magic))
+# What errors call the input of read_yaml(): a connection's description.
+source_name <- function(con) {
+  tryCatch(summary(con)$description, error = function(e) "connection")
 }
 
-# The file error of a compressed file or a connection, classed and with the
-# field `file` as the native reader's file errors are (?quorvel_error).
+# The file error of a connection, classed and with the field `file`
+# (?quorvel_error).
 read_failure <- function(what, reason, call) {
-  stop(structure(class = c("quorvel_file_error", "quorvel_error", "error", "condition"),
-                 list(message = sprintf("Failed to read `%s`: %s", what, reason), call = call,
-                      file = what)))
+  quorvel_abort("file", sprintf("Failed to read `%s`: %s", shown_text(what), reason), call,
+                file = what)
 }
 
-# Every byte left on a binary connection.
-read_all_bytes <- function(con) {
-  chunks <- list()
-  repeat {
-    chunk <- readBin(con, "raw", 1048576L)
-    if (length(chunk) == 0L) break
-    chunks[[length(chunks) + 1L]] <- chunk
-  }
-  unlist(chunks, use.names = FALSE) %||% raw(0)
-}
-
-# The bytes as one UTF-8 string: NUL bytes and invalid UTF-8 are errors, as
-# a string cannot hold the one and the parser reads only the other.
-bytes_to_text <- function(bytes, what, call) {
-  nul <- match(as.raw(0), bytes)
-  if (!is.na(nul)) read_failure(what, sprintf("stream contains a NUL byte at byte %d", nul - 1L), call)
-  text <- rawToChar(bytes)
-  Encoding(text) <- "UTF-8"
-  if (!validUTF8(text)) read_failure(what, "stream did not contain valid UTF-8", call)
-  text
-}
-
-# Runs `expr`, turning its warnings into errors and every error into the
-# read failure for `what`.
+# Runs `expr`, turning R's warnings into errors and every error that is not
+# ours into the read failure of `what`.
 reading <- function(what, call, expr) {
   tryCatch(withCallingHandlers(expr, warning = function(w) stop(conditionMessage(w), call. = FALSE)),
-           error = function(e) read_failure(what, conditionMessage(e), call))
+           error = function(e) {
+             if (inherits(e, "quorvel_error")) stop(e)
+             read_failure(what, conditionMessage(e), call)
+           })
 }
 
-# The decompressed bytes of a compressed file: gzfile() reads gzip, bzip2 and
-# xz, and every member of a concatenated gzip file.
-decompressed_file_bytes <- function(path) {
-  con <- gzfile(path, "rb")
-  on.exit(close(con))
-  read_all_bytes(con)
+# The message of readLines()'s warning `template` (in the session's
+# language) as a pattern, its %d a number caught in the first group.
+warning_pattern <- function(template) {
+  escaped <- gsub("([][{}()+*^$|\\\\?.])", "\\\\\\1", gettext(template, domain = "R"))
+  paste0("^", sub("%d", "([0-9]+)", gsub("%s", ".*", escaped, fixed = TRUE), fixed = TRUE), "$")
 }
 
-# The text of a compressed file.
-read_compressed_file <- function(path, call) {
-  what <- path.expand(path)
-  bytes <- reading(what, call, decompressed_file_bytes(path))
-  bytes_to_text(bytes, what, call)
-}
-
-# The lines of a connection read as text, and whether the last one ended
-# with a line break: readLines() says so only in its warning, which is
-# recognised by its text in the session's language. Its other warnings (an
-# embedded NUL, input that cannot be re-encoded) are left to the caller.
-connection_lines <- function(con) {
-  incomplete_message <- sprintf(gettext("incomplete final line found on '%s'", domain = "R"),
-                                summary(con)$description)
-  ended <- TRUE
-  lines <- withCallingHandlers(readLines(con, warn = TRUE), warning = function(w) {
-    if (identical(conditionMessage(w), incomplete_message)) {
-      ended <<- FALSE
-      invokeRestart("muffleWarning")
-    }
-  })
-  list(lines = lines, ended = ended)
-}
-
-# What a connection holds from where it stands: list(lines =) when it is
-# read as text, list(bytes =) when it is open in binary mode.
-connection_contents <- function(con) {
-  if (!isOpen(con) || identical(summary(con)$text, "text")) return(connection_lines(con))
-  bytes <- read_all_bytes(con)
-  if (!is.null(compression_of(bytes))) {
-    # Decompressed as a file is, so that no member of the stream is lost.
-    file <- tempfile("quorvel-", fileext = ".compressed")
-    on.exit(unlink(file))
-    writeBin(bytes, file)
-    bytes <- decompressed_file_bytes(file)
+# The text of a connection read as text, in chunks of lines, stopped once it
+# holds more than `limit` bytes. readLines() tells of a last line without a
+# line break, and of a NUL byte, only in its warnings, recognised here by
+# their text in the session's language.
+connection_lines <- function(con, what, call, limit) {
+  if (!isOpen(con)) {
+    open(con, "rt")
+    on.exit(.Call(C_close_opened_connection_native, con))
   }
-  list(bytes = bytes)
+  incomplete <- warning_pattern("incomplete final line found on '%s'")
+  nul <- warning_pattern("line %d appears to contain an embedded nul")
+  ended <- TRUE
+  chunks <- list()
+  lines_before <- 0
+  bytes <- 0
+  repeat {
+    lines <- withCallingHandlers(readLines(con, n = connection_chunk_lines, warn = TRUE),
+                                 warning = function(w) {
+      message <- conditionMessage(w)
+      if (grepl(incomplete, message)) {
+        ended <<- FALSE
+        invokeRestart("muffleWarning")
+      }
+      if (grepl(nul, message)) {
+        line <- lines_before + as.numeric(sub(nul, "\\1", message))
+        read_failure(what, sprintf("stream contains a NUL byte on line %.0f", line), call)
+      }
+    })
+    if (length(lines) == 0L) break
+    bytes <- bytes + sum(nchar(lines, "bytes")) + length(lines)
+    if (bytes > limit + 1) read_failure(what, input_too_large, call)
+    chunks[[length(chunks) + 1L]] <- lines
+    lines_before <- lines_before + length(lines)
+  }
+  lines <- unlist(chunks, use.names = FALSE)
+  if (length(lines) == 0L) return("")
+  text <- paste(lines, collapse = "\n")
+  if (ended) text <- paste0(text, "\n")
+  enc2utf8(text)
 }
+
+# The bytes left on a binary connection, in chunks, stopped once they pass
+# `limit`.
+connection_bytes <- function(con, what, call, limit) {
+  chunks <- list()
+  bytes <- 0
+  repeat {
+    chunk <- readBin(con, "raw", connection_chunk_bytes)
+    if (length(chunk) == 0L) break
+    bytes <- bytes + length(chunk)
+    if (bytes > limit) read_failure(what, input_too_large, call)
+    chunks[[length(chunks) + 1L]] <- chunk
+  }
+  chunks
+}
+
+input_too_large <- "input is larger than 2 GB, the most R can hold in one string"
 
 # The text of a connection, read whole as readLines() reads it. One that is
 # not open is opened for the call in text mode and closed again (not
@@ -124,21 +135,14 @@ connection_contents <- function(con) {
 # encoding (the connection's `encoding` says what it re-encodes from), joined
 # by line feeds, with a final one when the input ends with a line break (a
 # text connection always does). A connection open in binary mode gives bytes,
-# read as UTF-8 and decompressed when they start with compression magic. A
-# NUL byte or text that cannot be re-encoded is an error, not a warning.
-# What errors call the input of read_yaml(): a connection's description, or
-# the path of a file.
-source_name <- function(path) {
-  if (!inherits(path, "connection")) return(path)
-  tryCatch(summary(path)$description, error = function(e) "connection")
+# read as UTF-8 and decompressed when they start with compression magic.
+read_connection <- function(con, what, call, limit) {
+  chunks <- reading(what, call, {
+    if (!isOpen(con) || identical(summary(con)$text, "text")) {
+      list(charToRaw(connection_lines(con, what, call, limit)))
+    } else {
+      connection_bytes(con, what, call, limit)
+    }
+  })
+  with_call(call, .Call(C_input_text_native, chunks, what, limit))
 }
-
-read_connection <- function(con, call) {
-  what <- source_name(con)
-  contents <- reading(what, call, connection_contents(con))
-  if (!is.null(contents$bytes)) return(bytes_to_text(contents$bytes, what, call))
-  if (length(contents$lines) == 0L || !contents$ended) return(contents$lines)
-  c(contents$lines, "")
-}
-
-`%||%` <- function(x, y) if (is.null(x)) y else x

@@ -3,7 +3,8 @@
 
 # The names of document files, whose YAML is a front matter above a body.
 is_document_file_name <- function(path) {
-  grepl("\\.(rmd|qmd|md|rmarkdown|markdown)$", tolower(path))
+  # By bytes: a path R cannot translate fails in the write, with our error.
+  grepl("\\.(rmd|qmd|md|rmarkdown|markdown)$", path, ignore.case = TRUE, useBytes = TRUE)
 }
 
 # Refuses to replace an existing document file that holds text after its
@@ -16,12 +17,12 @@ refuse_replacing_body <- function(path, multi, width, append, call) {
     return(invisible())
   }
   with_call(call, .Call(C_format_yaml_native, list(), multi, width))
-  expanded <- path.expand(path)
-  size <- suppressWarnings(file.size(expanded))
+  # R's file functions expand a leading "~" themselves.
+  size <- suppressWarnings(file.size(path))
   # Directories fail in the write; an empty file, a pipe or a device holds
   # no body to read (and a pipe is not opened here).
-  if (is.na(size) || size == 0 || dir.exists(expanded)) return(invisible())
-  bytes <- tryCatch(readBin(expanded, "raw", n = size), error = function(e) NULL)
+  if (is.na(size) || size == 0 || dir.exists(path)) return(invisible())
+  bytes <- tryCatch(readBin(path, "raw", n = size), error = function(e) NULL)
   if (is.null(bytes)) return(invisible())
   lines <- .Call(C_front_matter_body_native, bytes)
   if (is.null(lines)) return(invisible())
@@ -30,13 +31,11 @@ refuse_replacing_body <- function(path, multi, width, append, call) {
   } else {
     sprintf("lines %d-%d", lines[1L], lines[2L])
   }
-  stop(structure(
-    class = c("quorvel_file_error", "quorvel_error", "error", "condition"),
-    list(message = sprintf(paste0(
-      "Not replacing `%s`: the text after its front matter (%s) would be lost, as the file ",
-      "would hold the YAML alone; use `preserve = TRUE` to change the front matter and keep ",
-      "the text, or remove the file first to replace it"), path, where),
-      call = call, file = path)))
+  quorvel_abort("file", sprintf(paste0(
+    "Not replacing `%s`: the text after its front matter (%s) would be lost, as the file ",
+    "would hold the YAML alone; use `preserve = TRUE` to change the front matter and keep ",
+    "the text, or remove the file first to replace it"), shown_text(path), where),
+    call, file = path)
 }
 
 # Refuses an edit with `multi = FALSE` of an original of two or more
@@ -55,10 +54,8 @@ refuse_documents_as_one <- function(value, old, text) {
   documents <- tryCatch(length(parse_yaml(text, multi = TRUE, simplify = FALSE)),
                         error = function(e) NA_integer_)
   if (is.na(documents) || documents != count) return(invisible())
-  stop(structure(
-    class = c("quorvel_argument_error", "quorvel_error", "error", "condition"),
-    list(message = sprintf(paste0(
-      "`value` is an unnamed list of %d items and the original holds %d documents: with ",
-      "`multi = FALSE` they would all go into the first document; use `multi = TRUE` to ",
-      "write one document per item"), count, documents), call = NULL)))
+  quorvel_abort("argument", sprintf(paste0(
+    "`value` is an unnamed list of %d items and the original holds %d documents: with ",
+    "`multi = FALSE` they would all go into the first document; use `multi = TRUE` to ",
+    "write one document per item"), count, documents))
 }

@@ -23,6 +23,8 @@ objects=$(printf '%s\n' $sources | sed 's|^\./||; s|\.cpp$|.o|; s|\.c$|.o|' | LC
   echo "# Only R_init_quorvel is exported; everything else stays inside the library."
   echo "PKG_CFLAGS = \$(C_VISIBILITY)"
   echo "PKG_CXXFLAGS = \$(CXX_VISIBILITY)"
+  echo "# The decoders R itself is linked with, for compressed files (src/r_interface/decompression.hpp)."
+  echo "PKG_LIBS = -lz -lbz2 -llzma"
   printf 'OBJECTS ='
   for o in $objects; do printf ' \\\n  %s' "$o"; done
   echo

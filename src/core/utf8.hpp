@@ -35,10 +35,12 @@ inline std::uint32_t utf8_decode(std::string_view text, std::size_t& at) {
   return code;
 }
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF, nothing truncated).
-inline bool is_valid_utf8(std::string_view text) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+// The offset of the first byte of `text` that does not begin a well-formed
+// UTF-8 character (overlong forms, surrogates, anything above U+10FFFF and a
+// truncated sequence are not), or the size of `text` when all of it is.
+inline std::size_t utf8_invalid_offset(std::string_view text) {
+  const unsigned char* begin = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* p = begin;
   const unsigned char* end = p + text.size();
   while (p < end) {
     // Skip ASCII eight bytes at a time.
@@ -54,19 +56,25 @@ inline bool is_valid_utf8(std::string_view text) {
       ++p;
       continue;
     }
+    const std::size_t here = static_cast<std::size_t>(p - begin);
     int length = utf8_sequence_length(lead);
-    if (length == 0 || end - p < length) return false;
+    if (length == 0 || end - p < length) return here;
     unsigned char second = p[1];
-    if ((second & 0xC0) != 0x80) return false;
-    if (lead == 0xE0 && second < 0xA0) return false;  // overlong
-    if (lead == 0xED && second > 0x9F) return false;  // surrogate
-    if (lead == 0xF0 && second < 0x90) return false;  // overlong
-    if (lead == 0xF4 && second > 0x8F) return false;  // above U+10FFFF
+    if ((second & 0xC0) != 0x80) return here;
+    if (lead == 0xE0 && second < 0xA0) return here;  // overlong
+    if (lead == 0xED && second > 0x9F) return here;  // surrogate
+    if (lead == 0xF0 && second < 0x90) return here;  // overlong
+    if (lead == 0xF4 && second > 0x8F) return here;  // above U+10FFFF
     for (int i = 2; i < length; ++i)
-      if ((p[i] & 0xC0) != 0x80) return false;
+      if ((p[i] & 0xC0) != 0x80) return here;
     p += length;
   }
-  return true;
+  return text.size();
+}
+
+// Whether `text` is well-formed UTF-8.
+inline bool is_valid_utf8(std::string_view text) {
+  return utf8_invalid_offset(text) == text.size();
 }
 
 // Number of characters (Unicode scalar values) in valid UTF-8 text.

@@ -27,6 +27,10 @@ Mark mark_at_offset(std::string_view text, std::size_t offset);
 // the part around the caret.
 std::string source_excerpt(std::string_view text, const Mark& mark);
 
+// The most characters of a name the user gave (a key, a handler, a path)
+// that a message shows, through printable_excerpt.
+inline constexpr std::size_t kShownNameLimit = 200;
+
 // `text` in printable form, escaped as above (a line break shows as "\n"),
 // cut after `limit` shown characters with "..." appended.
 std::string printable_excerpt(std::string_view text, std::size_t limit);

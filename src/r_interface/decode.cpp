@@ -23,6 +23,10 @@ bool all_below_0x80(std::string_view bytes) {
 }
 
 Result<DecodedString> translate_element(SEXP element) {
+  // R refuses to translate a string marked "bytes" (its own error would
+  // reach the user unclassed): the caller classes this one.
+  if (Rf_getCharCE(element) == CE_BYTES)
+    return CallError::message("R string marked \"bytes\" has no UTF-8 form");
   const char* text = nullptr;
   NativeResult word = translate_to_utf8(element, &text);
   if (native_result_failed(word)) return CallError::r_unwind(native_result_object(word));
@@ -133,6 +137,13 @@ Result<WidthLimit> decode_width(SEXP width) {
   if (value >= 18446744073709551616.0)
     return WidthLimit{true, std::numeric_limits<std::uint64_t>::max()};
   return WidthLimit{true, static_cast<std::uint64_t>(std::floor(value))};
+}
+
+Result<std::size_t> decode_input_limit(SEXP limit) {
+  if (TYPEOF(limit) != REALSXP || XLENGTH(limit) != 1 || !(REAL(limit)[0] >= 0) ||
+      REAL(limit)[0] > 9e15)
+    return CallError::message(ErrorClass::Argument, "`limit` must be a byte count");
+  return static_cast<std::size_t>(std::floor(REAL(limit)[0]));
 }
 
 }  // namespace quorvel

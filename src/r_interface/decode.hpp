@@ -1,6 +1,7 @@
 // Decoding of arguments and R strings into native values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,5 +35,8 @@ Result<std::string> decode_single_string(SEXP vector, const char* name);
 // Text, or nothing when not a length-1 non-NA character vector.
 Result<std::optional<std::string_view>> decode_optional_string(SEXP object);
 Result<WidthLimit> decode_width(SEXP width);
+// The byte limit of an input (a double, whole and not negative), which R
+// passes to the readers; see input_limit.hpp.
+Result<std::size_t> decode_input_limit(SEXP limit);
 
 }  // namespace quorvel

@@ -19,8 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/utf8.hpp"
+#include "loading/source_excerpt.hpp"
+#include "r_interface/decompression.hpp"
 #include "r_interface/file_system.hpp"
+#include "r_interface/input_checks.hpp"
+#include "r_interface/input_limit.hpp"
 
 #ifdef _WIN32
 #include <process.h>
@@ -40,16 +43,14 @@ namespace quorvel {
 namespace {
 
 // Every file error is made here, so that each one is a quorvel_file_error
-// naming its file.
+// naming its file. The path is shown escaped and cut as the parser's
+// excerpts are; the field `file` keeps it whole.
 CallError file_failure(const char* verb, const std::string& path, const std::string& reason) {
   CallError error = CallError::message(
-      ErrorClass::File, std::string("Failed to ") + verb + " `" + path + "`: " + reason);
+      ErrorClass::File, std::string("Failed to ") + verb + " `" +
+                            printable_excerpt(path, kShownNameLimit) + "`: " + reason);
   error.set_file(path);
   return error;
-}
-
-CallError read_failure(const std::string& path, const std::string& reason) {
-  return file_failure("read", path, reason);
 }
 
 CallError write_failure(const std::string& path, const std::string& reason) {
@@ -190,17 +191,35 @@ bool is_device_path(const std::string& native) {
 #endif
 }
 
-Status replace_file(const std::string& path, const std::string& native, std::string_view text) {
+// Whether the file at `path` still holds exactly `expected`: a file edited
+// in place is replaced only while it is the one that was read, so that a
+// change another program made in between is not lost.
+Status still_as_read(const std::string& path, const std::string_view* expected) {
+  if (expected == nullptr) return ok_status();
+  Result<std::string> now = read_file_bytes(path, expected->size());
+  if (!now || now.value() != *expected)
+    return write_failure(path, "the file changed while it was being edited; nothing was written");
+  return ok_status();
+}
+
+Status checked_write_in_place(const std::string& path, const std::string& native,
+                              std::string_view text, const std::string_view* expected) {
+  if (Status same = still_as_read(path, expected); !same) return same;
+  return write_in_place(path, native, text);
+}
+
+Status replace_file(const std::string& path, const std::string& native, std::string_view text,
+                    const std::string_view* expected) {
   struct stat status;
   const bool exists = ::stat(native.c_str(), &status) == 0;
   if ((exists && (status.st_mode & S_IFMT) != S_IFREG) || is_device_path(native))
-    return write_in_place(path, native, text);
+    return checked_write_in_place(path, native, text, expected);
   std::string target = native;
 #ifndef _WIN32
   // A symbolic link stays: the file it leads to is the one replaced.
   struct stat link;
   if (::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (!exists) return write_in_place(path, native, text);
+    if (!exists) return checked_write_in_place(path, native, text, expected);
     char* resolved = ::realpath(native.c_str(), nullptr);
     if (resolved == nullptr) return write_failure(path, os_error_reason(errno));
     target = resolved;
@@ -216,7 +235,8 @@ Status replace_file(const std::string& path, const std::string& native, std::str
     // A folder we may not write to can still hold a file we may write: that
     // file is written in place, as before files were replaced by renaming,
     // without the rename's protection against a failed write.
-    if (exists && (errno == EACCES || errno == EPERM)) return write_in_place(path, native, text);
+    if (exists && (errno == EACCES || errno == EPERM))
+      return checked_write_in_place(path, native, text, expected);
     return write_failure(path, os_error_reason(errno));
   }
 #ifndef _WIN32
@@ -232,6 +252,8 @@ Status replace_file(const std::string& path, const std::string& native, std::str
   if (int code = write_all(file.get(), text)) return write_failure(path, write_reason(code));
   if (int code = flush_to_device(file.get())) return write_failure(path, os_error_reason(code));
   if (int code = file.close()) return write_failure(path, os_error_reason(code));
+  // As late as can be: the new text is complete and on the device.
+  if (Status same = still_as_read(path, expected); !same) return same;
   if (int code = rename_over(temporary.path(), target))
     return write_failure(path, os_error_reason(code));
   temporary.keep();
@@ -272,6 +294,10 @@ Status append_to_file(const std::string& path, const std::string& native, std::s
 
 }  // namespace
 
+CallError read_failure(const std::string& path, const std::string& reason) {
+  return file_failure("read", path, reason);
+}
+
 std::string os_error_reason(int code) {
   std::string description = std::strerror(code);
   while (!description.empty() && (description.back() == ' ' || description.back() == '\n' ||
@@ -280,30 +306,25 @@ std::string os_error_reason(int code) {
   return description + " (os error " + std::to_string(code) + ")";
 }
 
-Result<std::string> read_text_file(const std::string& path) {
+Result<std::string> read_file_bytes(const std::string& path, std::size_t limit) {
   std::string native;
   if (!to_native_path(path, native)) return read_failure(path, kUnrepresentablePath);
   FileDescriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_BINARY));
   if (!file.is_open()) return read_failure(path, os_error_reason(errno));
-  std::string buffer;
   const std::int64_t size = regular_file_size(file.get());
-  if (size > 0) buffer.resize(static_cast<std::size_t>(size));
+  if (size > static_cast<std::int64_t>(limit)) return read_failure(path, kInputTooLarge);
+  // A regular file is read into a buffer one byte larger than its size, so
+  // that its end shows without growing the buffer; anything else (a pipe, a
+  // device, a file that grows while it is read) grows it by doubling, never
+  // past one byte over the limit.
+  std::string buffer(size >= 0 ? static_cast<std::size_t>(size) + 1 : std::size_t{1} << 16, '\0');
   std::size_t filled = 0;
   while (true) {
-    ssize_t got;
-    if (filled < buffer.size()) {
-      got = ::read(file.get(), &buffer[filled], buffer.size() - filled);
-    } else {
-      // The buffer is full: a small probe finds the end of the file without
-      // growing it, so a file read at its reported size is read once.
-      char probe[4096];
-      got = ::read(file.get(), probe, sizeof probe);
-      if (got > 0) {
-        buffer.resize(filled);
-        buffer.append(probe, static_cast<std::size_t>(got));
-        buffer.resize(buffer.capacity());
-      }
+    if (filled == buffer.size()) {
+      if (filled > limit) return read_failure(path, kInputTooLarge);
+      buffer.resize(buffer.size() > limit / 2 ? limit + 1 : 2 * buffer.size());
     }
+    const ssize_t got = ::read(file.get(), &buffer[filled], buffer.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return read_failure(path, os_error_reason(errno));
@@ -311,17 +332,58 @@ Result<std::string> read_text_file(const std::string& path) {
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
+  if (filled > limit) return read_failure(path, kInputTooLarge);
   buffer.resize(filled);
   file.close();
-  if (!is_valid_utf8(buffer)) return read_failure(path, "stream did not contain valid UTF-8");
   return buffer;
+}
+
+Result<std::string> read_text_file(const std::string& path, std::size_t limit) {
+  Result<std::string> bytes = read_file_bytes(path, limit);
+  if (!bytes) return bytes;
+  std::string text = std::move(bytes.value());
+  const Compression compression = compression_of(text);
+  if (compression != Compression::None) {
+    std::string decompressed;
+    std::string reason = decompress(compression, text, limit, decompressed);
+    if (!reason.empty()) return read_failure(path, reason);
+    std::string().swap(text);
+    text.swap(decompressed);
+    // A NUL byte in plain text is the parser's to show in its place; one in
+    // decompressed text, whose bytes no editor shows, is named here.
+    reason = nul_byte_reason(text);
+    if (!reason.empty()) return read_failure(path, reason);
+  }
+  std::string reason = invalid_utf8_reason(text, true);
+  if (!reason.empty()) return read_failure(path, reason);
+  return text;
+}
+
+Result<std::string> read_file_to_edit(const std::string& path, std::size_t limit) {
+  Result<std::string> bytes = read_file_bytes(path, limit);
+  if (!bytes) return bytes;
+  std::string& text = bytes.value();
+  if (compression_of(text) != Compression::None)
+    return read_failure(path, "a compressed file cannot be edited in place");
+  std::string reason = nul_byte_reason(text);
+  if (reason.empty()) reason = invalid_utf8_reason(text, false);
+  if (!reason.empty()) return read_failure(path, reason);
+  return bytes;
 }
 
 Status write_text_file(const std::string& path, std::string_view text, bool append) {
   std::string native;
   if (!to_native_path(path, native)) return write_failure(path, kUnrepresentablePath);
   BrokenPipeScope broken_pipe;
-  return append ? append_to_file(path, native, text) : replace_file(path, native, text);
+  return append ? append_to_file(path, native, text) : replace_file(path, native, text, nullptr);
+}
+
+Status replace_edited_file(const std::string& path, std::string_view text,
+                           std::string_view expected) {
+  std::string native;
+  if (!to_native_path(path, native)) return write_failure(path, kUnrepresentablePath);
+  BrokenPipeScope broken_pipe;
+  return replace_file(path, native, text, &expected);
 }
 
 }  // namespace quorvel

@@ -14,6 +14,7 @@
 
 #include "core/internal_fault.hpp"
 #include "core/utf8.hpp"
+#include "loading/source_excerpt.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/r_values.hpp"
 #include "r_to_yaml/r_access.hpp"
@@ -174,9 +175,10 @@ bool RValueConverter::convert_with_names(SEXP value, SEXP names, std::size_t dep
     YamlNode item;
     if (!convert(VECTOR_ELT(value, i), depth + 1, item)) return false;
     if (builders_[depth].insert(key, item)) {
-      std::string shown = name.value().is_na          ? std::string("null")
-                          : name.value().text.empty() ? std::string("(empty string)")
-                                                      : std::string(name.value().text);
+      std::string shown = name.value().is_na ? std::string("null")
+                          : name.value().text.empty()
+                              ? std::string("(empty string)")
+                              : printable_excerpt(name.value().text, kShownNameLimit);
       return fail(
           CallError::message("Duplicate mapping key `" + shown + "`; list names must be unique"));
     }

@@ -13,6 +13,9 @@
 #include "r_interface/r_bridge.h"
 #include "routines/routines.h"
 
+/* After Rinternals.h (through r_bridge.h), whose SEXP it uses. */
+#include <R_ext/Connections.h>
+
 /* R's path.expand, cached at load; installed symbols are never collected. */
 static SEXP path_expand_symbol = NULL;
 
@@ -75,11 +78,11 @@ static SEXP parse_yaml_native(SEXP text, SEXP multi, SEXP simplify, SEXP handler
 }
 
 static SEXP read_yaml_native(SEXP path, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
-                             SEXP version) {
+                             SEXP version, SEXP limit) {
   if (!needs_home_expansion(path))
-    return finish_call(read_yaml_body(path, multi, simplify, handlers, merge, version));
+    return finish_call(read_yaml_body(path, multi, simplify, handlers, merge, version, limit));
   SEXP expanded = expand_home_path(path);
-  NativeResult word = read_yaml_body(expanded, multi, simplify, handlers, merge, version);
+  NativeResult word = read_yaml_body(expanded, multi, simplify, handlers, merge, version, limit);
   Rf_unprotect(1);
   return finish_call(word);
 }
@@ -126,6 +129,10 @@ static SEXP source_map_field_native(SEXP map, SEXP indices, SEXP field) {
   return finish_call(source_map_field_body(map, indices, field));
 }
 
+static SEXP source_map_node_native(SEXP map, SEXP index) {
+  return finish_call(source_map_node_body(map, index));
+}
+
 static SEXP source_map_children_native(SEXP map, SEXP index) {
   return finish_call(source_map_children_body(map, index));
 }
@@ -136,10 +143,6 @@ static SEXP source_map_which_native(SEXP map, SEXP field) {
 
 static SEXP splice_text_native(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
   return finish_call(splice_text_body(text, starts, ends, replacements));
-}
-
-static SEXP write_text_native(SEXP path, SEXP text) {
-  return finish_call(write_text_body(path, text));
 }
 
 static SEXP source_map_block_header_native(SEXP map, SEXP index) {
@@ -158,13 +161,50 @@ static SEXP release_original_native(SEXP original) {
   return finish_call(release_original_body(original));
 }
 
+static SEXP input_text_native(SEXP chunks, SEXP what, SEXP limit) {
+  return finish_call(input_text_body(chunks, what, limit));
+}
+
+static SEXP read_file_to_edit_native(SEXP path, SEXP limit) {
+  if (!needs_home_expansion(path)) return finish_call(read_file_to_edit_body(path, limit));
+  SEXP expanded = expand_home_path(path);
+  NativeResult word = read_file_to_edit_body(expanded, limit);
+  Rf_unprotect(1);
+  return finish_call(word);
+}
+
+static SEXP write_edited_file_native(SEXP path, SEXP text, SEXP original) {
+  if (!needs_home_expansion(path)) return finish_call(write_edited_file_body(path, text, original));
+  SEXP expanded = expand_home_path(path);
+  NativeResult word = write_edited_file_body(expanded, text, original);
+  Rf_unprotect(1);
+  return finish_call(word);
+}
+
+static SEXP shown_text_native(SEXP text) { return finish_call(shown_text_body(text)); }
+
+#if R_CONNECTIONS_VERSION != 1
+#error "the layout of R's connections is not the one this file was written for"
+#endif
+
+/* Closes a connection that read_yaml opened for its reading, the way R's own
+ * readers close what they opened: by the connection's close routine, which
+ * leaves the connection in place for the caller (base::close() would destroy
+ * it). R's errors here (not a connection) reach R directly: no native frame
+ * is live. */
+static SEXP close_opened_connection_native(SEXP con) {
+  Rconnection connection = R_GetConnection(con);
+  if (connection->isopen) connection->close(connection);
+  return R_NilValue;
+}
+
 static SEXP front_matter_body_native(SEXP bytes) {
   return finish_call(front_matter_body_body(bytes));
 }
 
 static const R_CallMethodDef call_routines[] = {
     {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 7},
-    {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 6},
+    {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 7},
     {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
@@ -175,11 +215,17 @@ static const R_CallMethodDef call_routines[] = {
     {"align_items_native", (DL_FUNC)(void (*)(void)) & align_items_native, 2},
     {"text_bytes_native", (DL_FUNC)(void (*)(void)) & text_bytes_native, 3},
     {"source_map_field_native", (DL_FUNC)(void (*)(void)) & source_map_field_native, 3},
+    {"source_map_node_native", (DL_FUNC)(void (*)(void)) & source_map_node_native, 2},
     {"source_map_children_native", (DL_FUNC)(void (*)(void)) & source_map_children_native, 2},
     {"source_map_which_native", (DL_FUNC)(void (*)(void)) & source_map_which_native, 2},
     {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
-    {"write_text_native", (DL_FUNC)(void (*)(void)) & write_text_native, 2},
     {"release_original_native", (DL_FUNC)(void (*)(void)) & release_original_native, 1},
+    {"input_text_native", (DL_FUNC)(void (*)(void)) & input_text_native, 3},
+    {"shown_text_native", (DL_FUNC)(void (*)(void)) & shown_text_native, 1},
+    {"close_opened_connection_native", (DL_FUNC)(void (*)(void)) & close_opened_connection_native,
+     1},
+    {"read_file_to_edit_native", (DL_FUNC)(void (*)(void)) & read_file_to_edit_native, 2},
+    {"write_edited_file_native", (DL_FUNC)(void (*)(void)) & write_edited_file_native, 3},
     {"source_map_block_header_native", (DL_FUNC)(void (*)(void)) & source_map_block_header_native,
      2},
     {"source_map_plain_kinds_native", (DL_FUNC)(void (*)(void)) & source_map_plain_kinds_native, 2},

@@ -104,8 +104,9 @@ Result<SEXP> parse_yaml(SEXP text, SEXP multi_argument, SEXP simplify_argument, 
   return naming_source_file(value.take_error(), name.value());
 }
 
+// `limit`: the most bytes the file may hold, decompressed (input_limit.hpp).
 Result<SEXP> read_yaml(SEXP path, SEXP multi_argument, SEXP simplify_argument, SEXP handlers,
-                       SEXP merge_argument, SEXP version_argument) {
+                       SEXP merge_argument, SEXP version_argument, SEXP limit) {
   Result<LoadFlags> flags = decode_load_arguments(path, "path", multi_argument, simplify_argument,
                                                   merge_argument, version_argument);
   if (!flags) return flags.take_error();
@@ -113,7 +114,9 @@ Result<SEXP> read_yaml(SEXP path, SEXP multi_argument, SEXP simplify_argument, S
   if (!path_text) return path_text.take_error().classed_if_unset(ErrorClass::Argument);
   Result<HandlerTablePtr> table = build_handler_table(handlers);
   if (!table) return table.take_error().classed_if_unset(ErrorClass::Argument);
-  Result<std::string> contents = read_text_file(path_text.value());
+  Result<std::size_t> most = decode_input_limit(limit);
+  if (!most) return most.take_error();
+  Result<std::string> contents = read_text_file(path_text.value(), most.value());
   if (!contents) return contents.take_error();
   Result<SEXP> value =
       load_and_convert(contents.value(), flags.value().multi, flags.value().simplify,
@@ -209,9 +212,9 @@ NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers
 }
 
 NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
-                            SEXP version) {
+                            SEXP version, SEXP limit) {
   return quorvel::run_routine(
-      [&] { return quorvel::read_yaml(path, multi, simplify, handlers, merge, version); });
+      [&] { return quorvel::read_yaml(path, multi, simplify, handlers, merge, version, limit); });
 }
 
 NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width) {

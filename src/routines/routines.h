@@ -17,7 +17,7 @@ extern "C" {
 NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
                              SEXP version, SEXP source_name);
 NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
-                            SEXP version);
+                            SEXP version, SEXP limit);
 NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width);
 NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append);
 NativeResult dbg_yaml_body(SEXP text);
@@ -26,8 +26,7 @@ NativeResult dbg_yaml_body(SEXP text);
  * back against it, the changed entries of a mapping, item hashes and the
  * alignment of two sequences, bytes of a text, the
  * map's fields,
- * children and aliases or anchors, splices applied to a text, and the write
- * of an edited text to a file. */
+ * children and aliases or anchors, and splices applied to a text. */
 NativeResult read_with_source_map_body(SEXP text, SEXP multi);
 NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEXP window);
 NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first, SEXP original);
@@ -35,13 +34,21 @@ NativeResult item_hashes_body(SEXP items);
 NativeResult align_items_body(SEXP old_ids, SEXP new_ids);
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to);
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
+NativeResult source_map_node_body(SEXP map, SEXP index);
 NativeResult source_map_children_body(SEXP map, SEXP index);
 NativeResult source_map_which_body(SEXP map, SEXP field);
 NativeResult source_map_block_header_body(SEXP map, SEXP index);
 NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices);
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
-NativeResult write_text_body(SEXP path, SEXP text);
 NativeResult release_original_body(SEXP original);
+/* The file reading path besides read_yaml (file_routines.cpp): the text of
+ * a connection's bytes, a file read to be edited in place and its write
+ * back while it is still as read. */
+NativeResult input_text_body(SEXP chunks, SEXP what, SEXP limit);
+NativeResult read_file_to_edit_body(SEXP path, SEXP limit);
+NativeResult write_edited_file_body(SEXP path, SEXP text, SEXP original);
+/* A name or path as an error message shows it: escaped and cut. */
+NativeResult shown_text_body(SEXP text);
 /* The text of a value for one place of an edit: flow style, or a string in
  * the style of the scalar it replaces. */
 NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width);

@@ -9,9 +9,6 @@
 namespace quorvel {
 namespace {
 
-// The longest name or path quoted in a context line, in shown characters.
-constexpr std::size_t kQuotedNameLimit = 200;
-
 std::string position_words(const Mark& mark) {
   return "line " + std::to_string(mark.line) + " column " + std::to_string(mark.column + 1);
 }
@@ -50,7 +47,7 @@ CallError merge_error_of(const ParseError& error, std::string_view source) {
 CallError naming_source_file(CallError error, const std::string& path) {
   if (error.error_class() != ErrorClass::Parse && error.error_class() != ErrorClass::Value)
     return error;
-  error.insert_second_line("File: " + printable_excerpt(path, kQuotedNameLimit));
+  error.insert_second_line("File: " + printable_excerpt(path, kShownNameLimit));
   error.set_file(path);
   return error;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "loading/source_excerpt.hpp"
 #include "r_interface/decode.hpp"
 
 namespace quorvel {
@@ -130,11 +131,11 @@ Result<HandlerTablePtr> build_handler_table(SEXP handlers) {
     }
     SEXP function = VECTOR_ELT(handlers, i);
     if (!Rf_isFunction(function)) {
-      return CallError::message("Handler `" + std::string(name) +
+      return CallError::message("Handler `" + printable_excerpt(name, kShownNameLimit) +
                                 "` must be a function (closure or primitive)");
     }
     if (table->find(name, {}) != nullptr) {
-      return CallError::message("Duplicate handler `" + std::string(name) +
+      return CallError::message("Duplicate handler `" + printable_excerpt(name, kShownNameLimit) +
                                 "`; handler names must be unique");
     }
     table->add(name, function);

@@ -36,5 +36,15 @@ string_of_bytes <- function(bytes, encoding) {
   text
 }
 
+# The line a file error about invalid UTF-8 ends with.
+encoding_hint <- paste("A file in another encoding is read with its encoding named:",
+                       "read_yaml(file(path, encoding = \"latin1\"))")
+
+# The reason a file that is not UTF-8 gives, its first bad byte `byte` at
+# the place `at` ("byte 3 line 1 column 4").
+not_utf8_reason <- function(at, byte) {
+  sprintf("stream did not contain valid UTF-8 at %s (byte 0x%02X)\n%s", at, byte, encoding_hint)
+}
+
 # Whether the heavy gctorture runs are wanted (QUORVEL_GCTORTURE=1).
 gctorture_wanted <- function() identical(Sys.getenv("QUORVEL_GCTORTURE"), "1")

@@ -109,13 +109,14 @@ test_that("long sequences are aligned minimally, or by their unique items", {
   expected <- c("- first  # 1", lines[2:299], lines[301:599], "- last  # 600")
   expect_identical(format_yaml(value, original = text), paste0(expected, "\n", collapse = ""))
   # 3000 items, too many for a minimal alignment: the items found once on each
-  # side are kept where their order agrees.
+  # side are kept where their order agrees, and the one moved takes its line
+  # along.
   text <- noted(3000L)
   value <- parse_yaml(text)
   moved <- c(value[-1L], value[1L])
   result <- format_yaml(moved, original = text)
   lines <- strsplit(text, "\n", fixed = TRUE)[[1L]]
-  expect_identical(result, paste0(c(lines[-1L], "- item1"), "\n", collapse = ""))
+  expect_identical(result, paste0(c(lines[-1L], lines[1L]), "\n", collapse = ""))
   # Records (lists) are aligned by their values, names included.
   records <- paste0("- name: r", 1:300, "\n  size: ", 1:300, "\n", collapse = "")
   value <- parse_yaml(records)
@@ -131,6 +132,32 @@ test_that("long sequences are aligned minimally, or by their unique items", {
   }, ""), collapse = "")
   value <- lapply(parse_yaml(lists), rev)
   expect_identical(parse_yaml(format_yaml(value, original = lists)), value)
+})
+
+test_that("a run of removed entries or items goes as one range, blank lines among them", {
+  sequence <- "l:\n  # one\n  - 1  # a\n  # two\n  - 2  # b\n\n  # three\n  - 3\n\n  - 4\n  - 5\nm: 1\n"
+  mapping <- "a: 1\n\nb: 2  # bee\n# about c\nc: 3\n\nd: 4\n\ne: 5\n\nf: 6\n"
+  n <- 4000L
+  many <- paste0("k", seq_len(n), ": ", seq_len(n), "\n", collapse = "")
+  cases <- list(
+    list(text = sequence, edit = function(v) { v$l <- v$l[-(2:4)]; v },
+         expected = "l:\n  # one\n  - 1  # a\n  - 5\nm: 1\n"),
+    list(text = sequence, edit = function(v) { v$l <- v$l[c(1L, 3L)]; v },
+         expected = "l:\n  # one\n  - 1  # a\n\n  # three\n  - 3\n\nm: 1\n"),
+    list(text = mapping, edit = function(v) v[c("a", "d", "f")],
+         expected = "a: 1\n\nd: 4\n\nf: 6\n"),
+    list(text = mapping, edit = function(v) v[c("c", "d")],
+         expected = "# about c\nc: 3\n\nd: 4\n\n"),
+    list(text = many, edit = function(v) v[seq(1L, n, by = 3L)],
+         expected = paste0("k", seq(1L, n, by = 3L), ": ", seq(1L, n, by = 3L), "\n",
+                           collapse = ""))
+  )
+  for (case in cases) {
+    value <- case$edit(parse_yaml(case$text))
+    result <- format_yaml(value, original = case$text)
+    expect_identical(result, case$expected)
+    expect_identical(parse_yaml(result), value)
+  }
 })
 
 test_that("items numbered by their hash and aligned natively survive gctorture", {

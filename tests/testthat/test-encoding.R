@@ -62,14 +62,21 @@ test_that("a decoding error comes before a later NA element", {
                    "`text` must not contain NA strings")
 })
 
-test_that("R's own error about a non-ASCII bytes string reaches the caller unchanged", {
+test_that("a non-ASCII string marked \"bytes\" is our error: an argument's or a value's", {
   bytes <- string_of_bytes(c(0x61, 0xe9), "bytes")
   calls <- list(parse = function() parse_yaml(bytes), read = function() read_yaml(bytes),
-                dbg = function() dbg_yaml(c("a", bytes)), write = function() write_yaml(1, bytes))
+                dbg = function() dbg_yaml(c("a", bytes)), write = function() write_yaml(1, bytes),
+                value = function() format_yaml(list(a = bytes)),
+                name = function() format_yaml(setNames(list(1), bytes)),
+                "written value" = function() write_yaml(c("x", bytes), tempfile()))
+  classes <- c(parse = "quorvel_argument_error", read = "quorvel_argument_error",
+               dbg = "quorvel_argument_error", write = "quorvel_argument_error",
+               value = "quorvel_format_error", name = "quorvel_format_error",
+               "written value" = "quorvel_format_error")
   for (label in names(calls)) {
     condition <- tryCatch(calls[[label]](), error = identity)
-    expect_s3_class(condition, "simpleError")
-    expect_identical(conditionMessage(condition),
-                     "translating strings with \"bytes\" encoding is not allowed", label = label)
+    expect_s3_class(condition, classes[[label]])
+    expect_identical(conditionMessage(condition), "R string marked \"bytes\" has no UTF-8 form",
+                     label = label)
   }
 })

@@ -87,7 +87,7 @@ test_that("every error is classed, carries its fields and keeps its first line",
         on.exit(unlink(packed))
         read_yaml(packed)
       }, "file", list(file = paste0(bad_file, ".gz")),
-      paste0("Failed to read `", bad_file, ".gz`: stream did not contain valid UTF-8")),
+      paste0("Failed to read `", bad_file, ".gz`: ", not_utf8_reason("byte 6 line 1 column 7", 0xe9))),
     unwritable = list(
       function() write_yaml(1L, file.path(missing_file, "x.yaml")), "file",
       list(file = file.path(missing_file, "x.yaml")),

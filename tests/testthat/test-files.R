@@ -19,8 +19,8 @@ test_that("files that cannot be read fail with the system's reason", {
     list(path = missing, reason = "No such file or directory (os error 2)"),
     list(path = file.path(dir, "missing", "x.yaml"), reason = "No such file or directory (os error 2)"),
     list(path = dir, reason = "Is a directory (os error 21)"),
-    list(path = not_utf8, reason = "stream did not contain valid UTF-8"),
-    list(path = latin1, reason = "stream did not contain valid UTF-8")
+    list(path = not_utf8, reason = not_utf8_reason("byte 0 line 1 column 1", 0xff)),
+    list(path = latin1, reason = not_utf8_reason("byte 6 line 1 column 7", 0xe9))
   )
   for (case in cases) {
     expect_identical(error_message(read_yaml(case$path)),

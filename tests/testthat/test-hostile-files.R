@@ -324,3 +324,66 @@ test_that("a writable file in a folder we may not write to is still replaced", {
   expect_identical(read_yaml(path), list(new = 2L))
   expect_identical(folder_entries(dir), "config.yaml")
 })
+
+test_that("an edit in place is refused when the file changed since it was read", {
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  writeLines(c("a: 1  # one", "b: 2"), path)
+  value <- read_yaml(path)
+  value$a <- 5L
+  # Another program writes the file while the edit is being made.
+  suppressMessages(trace("edit_yaml_text", exit = bquote(writeLines(c("a: 1  # one", "b: 3"), .(path))),
+                       where = asNamespace("quorvel"), print = FALSE))
+  error <- tryCatch(write_yaml(value, path, preserve = TRUE), error = identity)
+  suppressMessages(untrace("edit_yaml_text", where = asNamespace("quorvel")))
+  expect_s3_class(error, "quorvel_file_error")
+  expect_identical(conditionMessage(error), sprintf(
+    "Failed to write `%s`: the file changed while it was being edited; nothing was written", path))
+  expect_identical(readLines(path), c("a: 1  # one", "b: 3"))
+  expect_identical(dir(dirname(path), pattern = basename(path), all.files = TRUE), basename(path))
+  # Read again, the edit goes through and keeps the other program's change.
+  value <- read_yaml(path)
+  value$a <- 5L
+  write_yaml(value, path, preserve = TRUE)
+  expect_identical(readLines(path), c("a: 5  # one", "b: 3"))
+})
+
+test_that("an edit that changes nothing leaves the file alone, its time included", {
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  writeLines(c("# settings", "a: 1", "b: [x, y]"), path)
+  old_time <- as.POSIXct("2020-01-02 03:04:05", tz = "UTC")
+  Sys.setFileTime(path, old_time)
+  write_yaml(read_yaml(path), path, preserve = TRUE)
+  expect_identical(as.numeric(file.mtime(path)), as.numeric(old_time))
+  # A change is written, and moves the time.
+  write_yaml(list(a = 2L, b = c("x", "y")), path, preserve = TRUE)
+  expect_identical(readLines(path), c("# settings", "a: 2", "b: [x, y]"))
+  expect_true(file.mtime(path) > old_time)
+})
+
+test_that("a file that cannot be edited in place is a file error and stays as it was", {
+  dir <- tempfile("quorvel-preserve-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  packed <- file.path(dir, "packed.yaml.gz")
+  con <- gzfile(packed, "wb")
+  writeLines("a: 1", con)
+  close(con)
+  files <- list(
+    list(name = "nul.yaml", bytes = as.raw(c(0x61, 0x3a, 0x20, 0x00, 0x0a)),
+         reason = "stream contains a NUL byte at byte 3"),
+    list(name = "latin1.yaml", bytes = c(charToRaw("a: caf"), as.raw(0xe9), as.raw(0x0a)),
+         reason = "stream did not contain valid UTF-8 at byte 6 line 1 column 7 (byte 0xE9)"),
+    list(name = "packed.yaml.gz", bytes = readBin(packed, "raw", 1000),
+         reason = "a compressed file cannot be edited in place")
+  )
+  for (file in files) {
+    path <- file.path(dir, file$name)
+    writeBin(file$bytes, path)
+    error <- tryCatch(write_yaml(list(a = 2L), path, preserve = TRUE), error = identity)
+    expect_s3_class(error, "quorvel_file_error")
+    expect_identical(conditionMessage(error), sprintf("Failed to read `%s`: %s", path, file$reason))
+    expect_identical(readBin(path, "raw", 1000), file$bytes, label = file$name)
+  }
+})

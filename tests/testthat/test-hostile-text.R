@@ -35,7 +35,8 @@ test_that("invalid UTF-8 is refused in texts, files, R strings and names", {
     expect_identical(error_message(parse_yaml(c("ok: 1", text))),
                      "R UTF-8 string contains invalid UTF-8", label = paste("second element", label))
     expect_identical(error_message(read_yaml(path)),
-                     paste0("Failed to read `", path, "`: stream did not contain valid UTF-8"),
+                     paste0("Failed to read `", path, "`: ",
+                            not_utf8_reason("byte 3 line 1 column 4", bad[1])),
                      label = paste("file", label))
     expect_identical(error_message(format_yaml(bytes(bad))),
                      "R UTF-8 string contains invalid UTF-8", label = paste("string", label))

@@ -38,21 +38,23 @@ test_that("a byte order mark stands only before a document", {
 
 test_that("text that is not UTF-8 is refused before parsing, in texts and files", {
   # Each holds a byte that is no part of well-formed UTF-8.
+  # Each with the place of its first bad byte, as a file error gives it.
   rows <- list(
-    c(0x61, 0xFF, 0x3A, 0x20, 0x62, 0x0A),  # a\xff: b
-    c(0x22, 0xC2, 0x22),                    # "\xc2"
-    c(0x7C, 0x0A, 0x20, 0xC3, 0x0A),        # |\n \xc3
-    c(0x26, 0x61, 0x80, 0x20, 0x78),        # &a\x80 x
-    c(0x23, 0x20, 0xFF, 0x0A, 0x61, 0x0A)   # # \xff\na
+    list(c(0x61, 0xFF, 0x3A, 0x20, 0x62, 0x0A), "byte 1 line 1 column 2", 0xFF),  # a\xff: b
+    list(c(0x22, 0xC2, 0x22), "byte 1 line 1 column 2", 0xC2),                    # "\xc2"
+    list(c(0x7C, 0x0A, 0x20, 0xC3, 0x0A), "byte 3 line 2 column 2", 0xC3),        # |\n \xc3
+    list(c(0x26, 0x61, 0x80, 0x20, 0x78), "byte 2 line 1 column 3", 0x80),        # &a\x80 x
+    list(c(0x23, 0x20, 0xFF, 0x0A, 0x61, 0x0A), "byte 2 line 1 column 3", 0xFF)   # # \xff\na
   )
-  for (row in rows) {
+  for (case in rows) {
+    row <- case[[1]]
     text <- rawToChar(as.raw(row))
     Encoding(text) <- "UTF-8"
     expect_identical(error_message(parse_yaml(text)), "R UTF-8 string contains invalid UTF-8")
     path <- tempfile(fileext = ".yaml")
     writeBin(as.raw(row), path)
     expect_identical(error_message(read_yaml(path)),
-                     paste0("Failed to read `", path, "`: stream did not contain valid UTF-8"))
+                     paste0("Failed to read `", path, "`: ", not_utf8_reason(case[[2]], case[[3]])))
     unlink(path)
   }
 })

@@ -61,8 +61,7 @@ test_that("compressed files that cannot be read fail with a read error", {
   on.exit(unlink(dir, recursive = TRUE))
   whole <- file.path(dir, "whole.gz")
   write_through(whole, gzfile, strrep("key: value\n", 200))
-  # Cut inside the trailer: R's gzfile() notices (a stream cut deeper in may
-  # read as its part that survived, as in every reader built on gzfile()).
+  # Cut inside the trailer (damaged streams of every format: test-hostile-files.R).
   bytes <- readBin(whole, "raw", file.size(whole))
   truncated <- file.path(dir, "truncated.gz")
   writeBin(bytes[seq_len(length(bytes) - 3)], truncated)
@@ -71,8 +70,8 @@ test_that("compressed files that cannot be read fail with a read error", {
   nul <- file.path(dir, "nul.xz")
   write_through(nul, xzfile, as.raw(c(0x61, 0x3a, 0x20, 0x00)))
   cases <- list(
-    list(path = truncated, reason = "invalid or incomplete compressed data"),
-    list(path = latin1, reason = "stream did not contain valid UTF-8"),
+    list(path = truncated, reason = "compressed data ends before its end marker"),
+    list(path = latin1, reason = not_utf8_reason("byte 6 line 1 column 7", 0xe9)),
     list(path = nul, reason = "stream contains a NUL byte at byte 3")
   )
   for (case in cases) {
@@ -139,11 +138,12 @@ test_that("connections that cannot be read fail with a read error naming them", 
   cases <- list(
     list(make = function() file(missing),
          pattern = sprintf("^Failed to read `%s`: cannot open", missing)),
-    list(make = function() file(nul), pattern = sprintf("^Failed to read `%s`: line 1 .*nul", nul)),
+    list(make = function() file(nul),
+         pattern = sprintf("^Failed to read `%s`: stream contains a NUL byte on line 1$", nul)),
     list(make = function() rawConnection(as.raw(c(0x61, 0x3a, 0x20, 0x00))),
          pattern = "^Failed to read `.*`: stream contains a NUL byte at byte 3$"),
     list(make = function() rawConnection(c(charToRaw("a: caf"), as.raw(0xe9))),
-         pattern = "^Failed to read `.*`: stream did not contain valid UTF-8$")
+         pattern = "^Failed to read `.*`: stream did not contain valid UTF-8 at byte 6 line 1 column 7 \\(byte 0xE9\\)$")
   )
   for (case in cases) {
     con <- case$make()
@@ -188,4 +188,18 @@ test_that("parse and value errors of compressed files and connections name them"
     expect_identical(error$file, row[[2]])
     expect_identical(strsplit(conditionMessage(error), "\n")[[1]][2], paste0("File: ", row[[2]]))
   }
+})
+
+test_that("a URL is read through url(), as R's readers read one", {
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  writeLines(c("a: 1", "b: [x, y]"), path)
+  address <- paste0("file://", normalizePath(path))
+  expect_identical(read_yaml(address), list(a = 1L, b = c("x", "y")))
+  # Its errors name the URL; a bad argument is refused before it is opened.
+  error <- tryCatch(read_yaml(paste0(address, ".missing")), error = identity)
+  expect_s3_class(error, "quorvel_file_error")
+  expect_match(conditionMessage(error), paste0("^Failed to read `", address, ".missing`: "))
+  expect_identical(error_message(read_yaml("https://example.invalid/x.yaml", multi = NA)),
+                   "Argument `multi` must be length 1 of non-missing value")
 })
