@@ -55,7 +55,11 @@ drop_splices <- function(edit, count) {
 
 apply_splices <- function(edit) {
   splices <- splices_of(edit)
-  order <- order(splices$starts, splices$ends, seq_along(splices$starts))
+  order <- if (edit$count > 1L) {
+    order(splices$starts, splices$ends, seq_along(splices$starts), method = "radix")
+  } else {
+    seq_len(edit$count)
+  }
   starts <- as.integer(splices$starts[order])
   ends <- as.integer(splices$ends[order])
   # Splices never overlap: each starts at or after the end of the one before.
