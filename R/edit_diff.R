@@ -365,7 +365,8 @@ runs_of <- function(x, by) {
   if (count == 0L) return(list())
   if (count == 1L) return(list(x))
   same <- by[-1L] == by[-count]
-  same[is.na(same)] <- is.na(by[-1L]) & is.na(by[-count])
+  missing <- is.na(same)
+  same[missing] <- (is.na(by[-1L]) & is.na(by[-count]))[missing]
   firsts <- which(c(TRUE, !same))
   lasts <- c(firsts[-1L] - 1L, count)
   lapply(seq_along(firsts), function(r) x[firsts[r]:lasts[r]])
