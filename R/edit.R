@@ -61,12 +61,22 @@ original_text <- function(original, call) {
   if (any(Encoding(original) == "bytes")) {
     argument_error("`original` holds a string marked \"bytes\", which has no UTF-8 form", call)
   }
+  # The original's bytes are its own: a native string that is not UTF-8 in a
+  # UTF-8 session fails as parse_yaml fails on it, where enc2utf8() would
+  # write its bytes as "<e9>".
+  native <- Encoding(original) == "unknown"
+  if (isTRUE(l10n_info()[["UTF-8"]]) && !all(validUTF8(original[native]))) {
+    parse_yaml(original[native][!validUTF8(original[native])][1L])
+  }
   if (length(original) == 1L) return(enc2utf8(original))
   enc2utf8(paste(enc2utf8(original), collapse = "\n"))
 }
 
 # An argument error (?quorvel_error) of the function called as `call`.
 argument_error <- function(message, call) quorvel_abort("argument", message, call)
+
+# A format error (?quorvel_error) of the edit.
+format_error <- function(message) quorvel_abort("format", message)
 
 # Runs `expr` with every quorvel error it raises given `call`, the call of the
 # function the user called, in place of the internal call that raised it.
@@ -77,15 +87,40 @@ with_call <- function(call, expr) {
   })
 }
 
+# ---- arguments -------------------------------------------------------------------
+
+# The check the native routines make of `width`, made in R before anything
+# is read, with the same message (flag_argument checks the flags).
+check_width <- function(width, call) {
+  if (is.null(width)) return(invisible())
+  number <- (is.double(width) || is.integer(width)) && !is.factor(width)
+  if (!number || length(width) != 1L || is.na(width) || !(width >= 1)) {
+    argument_error("`width` must be NULL, Inf, or a single number >= 1", call)
+  }
+}
+
+# ---- the edit ----------------------------------------------------------------------
+
+# The edit's own signal that a strategy's text cannot be made or does not
+# read back as the value: with a format error of a part of the value (which
+# the plain formatting of the whole then names, or writes), the only
+# condition that moves the ladder on to the next strategy. Any other (a time
+# limit, an interrupt, an allocation failure, a handler's error) ends the
+# call, with nothing returned or written.
+edit_unfit <- function(why) {
+  stop(structure(class = c("quorvel_edit_unfit", "condition"),
+                 list(message = why, call = NULL)))
+}
+
 # `original` edited so that it reads as format_yaml(value, multi, width) does,
-# or as `value` itself. The plain formatting (`fresh`) and what it reads as
-# (`target`) are made only when needed: an edit that reads back as `value`
-# needs neither.
+# or as `value` itself: list(text, how), `how` the name of the strategy that
+# made the text (edit_strategies), or "unchanged". The plain formatting
+# (`fresh`) and what it reads as (`target`) are made only when needed: an
+# edit that reads back as `value` needs neither. The arguments are checked by
+# the caller.
 edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
   # With merge keys the value is compared with the original read with merges.
   if (merge) return(edit_merged_text(value, text, multi, width))
-  # Argument errors come first, as without `original`.
-  .Call(C_format_yaml_native, list(), multi, width)
   # Text that is not YAML fails here with parse_yaml's own error.
   map <- read_original(text, multi)
   # The native original (a copy of the text, its map and trees: several times
@@ -94,7 +129,7 @@ edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
   old <- map$value
   if (!multi) refuse_documents_as_one(value, old, text)
   # The original already reads as the value: it stays as it is.
-  if (identical(old, value)) return(edit_outcome(text, "splices"))
+  if (identical(old, value)) return(edit_outcome(text, "unchanged"))
   plain <- new.env(parent = emptyenv())
   fresh <- function() {
     if (is.null(plain$fresh)) plain$fresh <- .Call(C_format_yaml_native, value, multi, width)
@@ -106,54 +141,79 @@ edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
   }
   # A result must read as `value` itself, or as the plain formatting does
   # where that differs (a value the plain formatting cannot write as it is,
-  # such as a factor, an NA, or a tagged list of strings).
+  # such as a factor, an NA, or a tagged list of strings). A text that does
+  # not read at all is not right, whatever the value.
   reads_right <- function(candidate) {
-    if (is.null(candidate)) return(FALSE)
     # Read as parse_yaml reads it; what the edit left alike is not converted
     # again but taken from `old`, and in a large mapping only the entries
     # around the change are read again (src/editing/read_window.hpp).
-    back <- tryCatch(.Call(C_read_edited_native, candidate, map$pointer, old, TRUE)[[1L]],
-                     error = function(e) NULL)
-    identical(back, value) || identical(back, target())
+    back <- tryCatch(
+      list(.Call(C_read_edited_native, candidate, map$pointer, old, TRUE)[[1L]]),
+      quorvel_parse_error = function(e) NULL, quorvel_value_error = function(e) NULL)
+    !is.null(back) && (identical(back[[1L]], value) || identical(back[[1L]], target()))
   }
-  attempt <- function(goal, minimal) {
-    tryCatch(edit_with_map(text, map, old, goal, multi, width, minimal),
-             error = function(e) NULL)
+  state <- list(text = text, map = map, old = old, value = value, multi = multi,
+                width = width, fresh = fresh, target = target)
+  for (name in names(edit_strategies)) {
+    if (name == "target_splices") {
+      # A value that cannot be written (an unsupported type) fails here, once
+      # the edit towards it as it is did not read back; an original that
+      # reads as the plain formatting of the value does stays as it is.
+      fresh()
+      if (identical(old, target())) return(edit_outcome(text, "unchanged"))
+    }
+    result <- tryCatch(edit_strategies[[name]](state), quorvel_edit_unfit = function(e) NULL,
+                       # A part that cannot be written: the plain formatting
+                       # of the whole value names where it sits.
+                       quorvel_format_error = function(e) {
+                         fresh()
+                         NULL
+                       })
+    if (!is.null(result) && reads_right(result)) return(edit_outcome(result, name))
   }
-  if (nrow(map$documents) == 0L) {
-    # Only comments or nothing: the new documents go after them.
-    separator <- if (nzchar(text) && !endsWith(text, "\n")) "\n" else ""
-    result <- paste0(text, separator, fresh(), if (multi) "" else "\n")
-    if (reads_right(result)) return(edit_outcome(result, "splices"))
-  }
-  result <- attempt(value, TRUE)
-  if (reads_right(result)) return(edit_outcome(result, "splices"))
-  # A value that cannot be written (an unsupported type) fails here.
-  fresh()
-  if (identical(old, target())) return(edit_outcome(text, "splices"))
-  if (!identical(value, target())) {
-    result <- attempt(target(), TRUE)
-    if (reads_right(result)) return(edit_outcome(result, "splices"))
-  }
-  result <- attempt(target(), FALSE)
-  if (reads_right(result)) return(edit_outcome(result, "documents"))
-  edit_outcome(fresh(), "formatted")
+  format_error(paste("Cannot edit `original` so that it reads back as the value:",
+                     "even its changed documents written anew do not; nothing was written"))
 }
 
-# How the last edit was made ("splices", "documents" when changed documents
-# were rewritten whole, "formatted" when the plain formatting was returned), for
-# the tests and for looking into a surprising result.
-last_edit <- new.env(parent = emptyenv())
+# The ways an edit is made, tried in order until one gives a text that reads
+# back right. Each takes the edit's state and returns a text, or NULL (or
+# signals edit_unfit) where it cannot make one; none changes a byte outside
+# the documents whose value changed, nor after the first document without
+# `multi` (an .Rmd's body).
+edit_strategies <- list(
+  # A text of no document: the new documents go after its comments.
+  appended = function(state) {
+    if (nrow(state$map$documents) != 0L) return(NULL)
+    text <- state$text
+    separator <- if (nzchar(text) && !grepl("[\r\n]$", text)) "\n" else ""
+    paste0(text, separator, state$fresh(), if (state$multi) "" else "\n")
+  },
+  # Each changed node spliced in its place, towards the value itself.
+  splices = function(state) edit_with_map(state, state$value, "splices"),
+  # The same towards what the plain formatting reads as, where that differs.
+  target_splices = function(state) {
+    if (identical(state$value, state$target())) return(NULL)
+    edit_with_map(state, state$target(), "splices")
+  },
+  # Each changed document's root rewritten whole in its place.
+  roots = function(state) edit_with_map(state, state$target(), "roots"),
+  # Each changed document rewritten whole in its place, from its "---" line
+  # (kept) to the line of the next document marker or the end of the text:
+  # the comment lines after its last node go with it.
+  documents = function(state) edit_with_map(state, state$target(), "documents")
+)
 
-edit_outcome <- function(text, how) {
-  last_edit$how <- how
-  text
-}
+edit_outcome <- function(text, how) list(text = text, how = how)
 
 # The splices of every document, applied in one pass; NULL where the change
-# cannot be made by splicing. With `minimal = FALSE` each changed document's
-# root is rewritten whole.
-edit_with_map <- function(text, map, old, target, multi, width, minimal) {
+# cannot be made so. `mode` says how a changed document is edited: "splices"
+# node by node, "roots" its root rewritten whole, "documents" all of it
+# rewritten whole (rewrite_document).
+edit_with_map <- function(state, target, mode) {
+  text <- state$text
+  map <- state$map
+  old <- state$old
+  multi <- state$multi
   docs <- map$documents
   if (!multi) {
     old <- list(old)
@@ -161,7 +221,7 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
   }
   if (nrow(docs) != length(old) || nrow(docs) == 0L) return(NULL)
   if (!multi && length(target) != 1L) return(NULL)
-  edit <- new_edit(text, map, width)
+  edit <- new_edit(text, map, state$width)
   kept <- min(length(old), length(target))
   if (length(target) > kept) {
     # New documents go at the end, each after a "---" line.
@@ -169,7 +229,7 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
       paste0("---\n", format_plain(edit, document), "\n")
     }, "")
     at <- edit$size
-    separator <- if (at > 0L && byte_at(edit, at - 1L) != as.raw(10L)) "\n" else ""
+    separator <- if (at > 0L && !byte_at(edit, at - 1L) %in% as.raw(c(10L, 13L))) "\n" else ""
     add_splice(edit, at, at, paste0(separator, paste(added, collapse = "")))
   } else if (length(old) > kept) {
     # Documents dropped from the end go with everything after them.
@@ -180,28 +240,83 @@ edit_with_map <- function(text, map, old, target, multi, width, minimal) {
     # A single document is known to differ: the caller compared it (a large
     # value is costly to compare again).
     if (multi && identical(old[[d]], target[[d]])) next
-    ok <- if (minimal) {
-      edit_node(edit, root, old[[d]], target[[d]], differs = !multi)
-    } else {
-      replace_node(edit, root, target[[d]], old[[d]])
-    }
+    ok <- switch(mode,
+      splices = edit_node(edit, root, old[[d]], target[[d]], differs = !multi),
+      roots = replace_node(edit, root, target[[d]], old[[d]]),
+      documents = rewrite_document(edit, d, target[[d]])
+    )
     if (!ok) return(NULL)
   }
   if (!rewrite_stale_aliases(edit, old)) return(NULL)
   apply_splices(edit)
 }
 
+# Document `d` rewritten whole as the plain formatting writes `value`, in its
+# place: what stands before its root's line (a byte order mark, directives,
+# comment lines, the "---" line) keeps its bytes, and so does everything from
+# the next document marker line after its last node ("---" or "...", or the
+# text's end): the documents after it, or without `multi` the text after the
+# first document, which need not be YAML at all.
+rewrite_document <- function(edit, d, value) {
+  root <- edit$documents[d, "root"]
+  root_start <- node_field(edit, root, "start")
+  line <- line_start_any(edit, root_start)
+  prefix <- ""
+  if (line < root_start && grepl("^---", text_range(edit, line, root_start))) {
+    # The root begins on the "---" line: the line is written again, alone.
+    prefix <- "---\n"
+  }
+  end <- next_marker_line(edit, node_field(edit, root, "end"))
+  ends_text <- end == edit$size
+  body <- format_plain(edit, value)
+  last_break <- if (!ends_text || (edit$size > 0L && byte_at(edit, edit$size - 1L) %in%
+                                     as.raw(c(10L, 13L)))) "\n" else ""
+  add_splice(edit, line, end, paste0(prefix, body, last_break))
+}
+
+# The start of the line holding `offset`, with any line break (LF, CRLF, CR).
+line_start_any <- function(edit, offset) {
+  from <- offset
+  repeat {
+    window <- max(0L, from - line_window)
+    bytes <- bytes_of(edit, window, from)
+    breaks <- which(bytes %in% as.raw(c(10L, 13L)))
+    if (length(breaks) > 0L) return(window + breaks[length(breaks)])
+    if (window == 0L) return(0L)
+    from <- window
+  }
+}
+
+# The start of the first line at or after `offset` that begins with a
+# document marker ("---" or "..." and then a space, a tab, a line break or
+# the end), or the end of the text. After a document's last node stand only
+# comment and blank lines before such a line.
+next_marker_line <- function(edit, offset) {
+  if (offset >= edit$size) return(edit$size)
+  from <- max(0L, offset - 1L)
+  rest <- bytes_of(edit, from, edit$size)
+  if (offset == 0L) rest <- c(as.raw(10L), rest)
+  text <- rawToChar(rest)
+  at <- regexpr("[\r\n](---|\\.\\.\\.)([ \t\r\n]|$)", text, perl = TRUE, useBytes = TRUE)
+  if (at < 0L) return(edit$size)
+  (if (offset == 0L) -1L else from) + at
+}
+
 # ---- write_yaml(preserve = TRUE) --------------------------------------------------
 
 # Edits the file at `path` in place (a missing file is written as without
 # `preserve`); the arguments are checked as write_yaml checks them, before
-# anything is read or written.
-preserve_file <- function(value, path, multi, width, append, merge = FALSE) {
-  .Call(C_format_yaml_native, list(), multi, width)
-  # A bad path fails as without `preserve`, before anything is written.
-  if (!is.character(path) || length(path) != 1L || is.na(path)) {
-    .Call(C_write_yaml_native, value, path, multi, width, append)
+# anything is read or written. Nothing is written where the edit fails.
+preserve_file <- function(value, path, multi, width, append, call, merge = FALSE) {
+  flag_argument(multi, "multi", call)
+  flag_argument(append, "append", call)
+  if (!is.character(path)) {
+    argument_error("`path` must be NULL or a single, non-missing string", call)
   }
+  if (length(path) != 1L || is.na(path)) {
+    argument_error("`path` must be a single, non-missing string", call)
+  }
+  check_width(width, call)
   # A missing file is written as without `preserve`; anything else there is
   # read natively, refused as a file error when it cannot be edited (binary,
   # not UTF-8, compressed, too large), and written back only while it still
@@ -222,12 +337,9 @@ preserve_file <- function(value, path, multi, width, append, merge = FALSE) {
                        if (merge) read_yaml(path, multi = multi, merge = TRUE)
                        stop(e)
                      })
-  if (identical(last_edit$how, "formatted")) {
-    # The text write_yaml() writes.
-    edited <- .Call(C_format_yaml_native, value, multi, width)
-    if (!multi) edited <- paste0("---\n", edited, "\n")
-  }
   # An edit that changes nothing leaves the file alone, its time included.
-  if (!identical(edited, original)) .Call(C_write_edited_file_native, path, edited, original)
+  if (!identical(edited$text, original)) {
+    .Call(C_write_edited_file_native, path, edited$text, original)
+  }
   invisible(value)
 }

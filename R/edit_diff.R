@@ -7,26 +7,107 @@
 # `differs`: the caller knows the two differ.
 edit_node <- function(edit, i, old, new, differs = FALSE) {
   if (!differs && identical(old, new)) return(TRUE)
+  anchors <- anchors_of(edit)
+  if (i %in% anchors$aliased && alias_follows(edit, i, new)) return(TRUE)
+  anchored <- i %in% anchors$anchored
   same_tag <- identical(attr(old, "yaml_tag"), attr(new, "yaml_tag"))
   # An anchored collection is edited in place too: the aliases that must keep
   # its old value are written out afterwards (rewrite_stale_aliases).
   # A collection that cannot be edited entry by entry is rewritten whole in
-  # its place, without the splices the attempt left.
+  # its place, without the splices (and anchor notes) the attempt left.
   mark <- edit$count
+  notes <- length(anchors$noted)
   if (same_tag) {
     if (is_kind(edit, i, "mapping") && is_mapping_value(old) && is_mapping_value(new) &&
         length(new) > 0L) {
-      if (edit_mapping(edit, i, old, new)) return(TRUE)
+      if (edit_mapping(edit, i, old, new)) return(note_anchor(edit, i, new, anchored))
     } else if (is_kind(edit, i, "sequence") && !is_mapping_value(old) &&
                (is_sequence_value(new) && length(new) > 0L ||
                   is.atomic(new) && length(new) == 1L && is.atomic(old))) {
       # A length-1 vector is compared item by item with a sequence of scalars:
       # a one-item sequence reads as that one value.
-      if (edit_sequence(edit, i, old, new)) return(TRUE)
+      if (edit_sequence(edit, i, old, new)) return(note_anchor(edit, i, new, anchored))
     }
   }
   drop_splices(edit, mark)
+  forget_anchor_notes(edit, notes)
+  if (anchored && keep_anchored_scalar(edit, i, new)) return(note_anchor(edit, i, new, TRUE))
   replace_node(edit, i, new, old)
+}
+
+# ---- anchors kept --------------------------------------------------------------
+
+# Where every copy of an anchored value changes alike, the anchor and its
+# aliases stay: each anchored node the diff edits in place, its anchor kept,
+# is noted with its new value, and an alias whose new value is the one noted
+# for its anchor (which comes before it) is left as it is. The other aliases
+# of a changed anchor are written out (rewrite_stale_aliases).
+
+# The map's anchored nodes and aliases, found once per edit, and the notes.
+anchors_of <- function(edit) {
+  if (is.null(edit$anchors)) {
+    edit$anchors <- list(anchored = .Call(C_source_map_which_native, edit$map, "anchor"),
+                         aliased = .Call(C_source_map_which_native, edit$map, "alias"),
+                         noted = integer(), values = list(), kept = integer())
+  }
+  edit$anchors
+}
+
+note_anchor <- function(edit, i, new, anchored) {
+  if (!anchored) return(TRUE)
+  anchors <- anchors_of(edit)
+  anchors$noted <- c(anchors$noted, node_field(edit, i, "anchor"))
+  anchors$values <- c(anchors$values, list(new))
+  edit$anchors <- anchors
+  TRUE
+}
+
+# Forgets the notes after the first `count` (their edit was dropped), and
+# the aliases kept by them.
+forget_anchor_notes <- function(edit, count) {
+  anchors <- anchors_of(edit)
+  if (length(anchors$noted) <= count) return(invisible())
+  gone <- anchors$noted[-seq_len(count)]
+  anchors$noted <- anchors$noted[seq_len(count)]
+  anchors$values <- anchors$values[seq_len(count)]
+  if (length(anchors$kept) > 0L) {
+    anchors$kept <- anchors$kept[!node_field(edit, anchors$kept, "alias") %in% gone]
+  }
+  edit$anchors <- anchors
+  invisible()
+}
+
+alias_follows <- function(edit, i, new) {
+  anchors <- anchors_of(edit)
+  noted <- match(node_field(edit, i, "alias"), anchors$noted)
+  if (is.na(noted) || !identical(anchors$values[[noted]], new)) return(FALSE)
+  anchors$kept <- c(anchors$kept, i)
+  edit$anchors <- anchors
+  TRUE
+}
+
+# Writes `new` in place of anchored scalar `i` after its anchor ("&v 1.4"
+# becomes "&v 1.5"), where the new text is one line; FALSE, with nothing
+# spliced, for a tagged node or value, a collection, or text of several lines.
+keep_anchored_scalar <- function(edit, i, new) {
+  if (!is_kind(edit, i, "scalar") || node_field(edit, i, "tagged") != 0L) return(FALSE)
+  if (!is.null(attr(new, "yaml_tag")) || is_mapping_value(new) || is_sequence_value(new)) {
+    return(FALSE)
+  }
+  start <- node_field(edit, i, "start")
+  end <- node_field(edit, i, "end")
+  head <- text_range(edit, start, min(end, start + 1024L))
+  anchor <- regmatches(head, regexpr("^&[^ \t\r\n]+[ \t]+", head))
+  if (length(anchor) == 0L) return(FALSE)
+  style <- node_field(edit, i, "style")
+  if (node_context(edit, i)$kind == "flow") {
+    text <- styled_text(edit, new, style)
+    if (is.null(text)) text <- flow_text(edit, new)
+  } else {
+    text <- block_text(edit, new, style)
+  }
+  if (is.null(text) || grepl("\n", text, fixed = TRUE)) return(FALSE)
+  add_splice(edit, start + nchar(anchor, type = "bytes"), end, text)
 }
 
 # `new` as a rewrite of node `i`, which reads as `old`, is to write it: where
@@ -74,18 +155,55 @@ edit_mapping <- function(edit, i, old, new) {
   } else {
     matched <- match_keys(mapping_keys(old), mapping_keys(new))
   }
+  # Keys reordered: the entries off a longest run of kept entries in their
+  # old order move, each removed and inserted again with its own text
+  # (`moved`: the old entry a new entry moves from).
+  moved <- rep(NA_integer_, length(new))
   kept <- matched[!is.na(matched)]
-  if (is.unsorted(kept, strictly = TRUE)) return(FALSE)
-  if (is_flow(edit, i)) return(edit_flow_mapping(edit, i, keys, values, old, new, matched))
-  edit_block_mapping(edit, i, keys, values, old, new, matched)
+  if (is.unsorted(kept, strictly = TRUE)) {
+    at <- which(!is.na(matched))
+    going <- at[!increasing_run(kept)]
+    moved[going] <- matched[going]
+    matched[going] <- NA_integer_
+  }
+  if (is_flow(edit, i)) return(edit_flow_mapping(edit, i, keys, values, old, new, matched, moved))
+  edit_block_mapping(edit, i, keys, values, old, new, matched, moved)
 }
 
-edit_flow_mapping <- function(edit, i, keys, values, old, new, matched) {
+# Which elements of `x` (distinct integers) make up a longest strictly
+# increasing run of it, found by patience sorting in n log n.
+increasing_run <- function(x) {
+  n <- length(x)
+  tails <- integer()  # positions in x of the smallest tail of each run length
+  previous <- integer(n)
+  for (k in seq_len(n)) {
+    length_before <- if (length(tails) == 0L) 0L else findInterval(x[k] - 0.5, x[tails])
+    previous[k] <- if (length_before > 0L) tails[length_before] else 0L
+    tails[length_before + 1L] <- k
+  }
+  keep <- logical(n)
+  k <- if (length(tails) > 0L) tails[length(tails)] else 0L
+  while (k > 0L) {
+    keep[k] <- TRUE
+    k <- previous[k]
+  }
+  keep
+}
+
+# Whether new entry or item `q` moves unchanged from the old one `from[q]`,
+# so that its old text can be inserted again.
+moves_unchanged <- function(from, q, old, new) {
+  !is.na(from[q]) && identical(sequence_item(old, from[q]), sequence_item(new, q))
+}
+
+edit_flow_mapping <- function(edit, i, keys, values, old, new, matched, moved) {
   firsts <- node_field(edit, keys, "start")
   lasts <- pmax(node_field(edit, keys, "end"), node_field(edit, values, "end"))
   if (any(node_field(edit, keys, "end") <= firsts)) return(FALSE)
   added <- which(is.na(matched))
   texts <- vapply(added, function(q) {
+    p <- moved[q]
+    if (moves_unchanged(moved, q, old, new)) return(text_range(edit, firsts[p], lasts[p]))
     key <- flow_text(edit, mapping_keys(new)[[q]], key = TRUE)
     value <- flow_text(edit, new[[q]])
     if (is.null(key) || is.null(value)) NA_character_ else paste0(key, ": ", value)
@@ -110,7 +228,8 @@ edit_flow_mapping <- function(edit, i, keys, values, old, new, matched) {
 # compact item, "- name: a"): that entry is removed up to the next kept entry,
 # which then follows the "- ", and an entry added before it goes right after
 # the "- ", the first entry's text moving to the next line.
-edit_block_mapping <- function(edit, i, keys, values, old, new, matched) {
+edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) {
+  matched <- rename_keys(edit, keys, old, new, matched, moved)
   kept <- matched[!is.na(matched)]
   # Entry ranges are found only for the entries an edit needs.
   range_of <- function(p) entry_range(edit, keys[p], values[p])
@@ -144,23 +263,79 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched) {
   # entry; a run of them that goes to one place is written in one piece.
   added <- which(is.na(matched))
   following <- next_matched(matched)[added]
-  for (run in runs_of(added, following)) {
-    before <- following[match(run[1L], added)]
+  entries_of <- function(run) {
     entries <- new[run]
     if (!is.null(attr(new, "yaml_keys"))) attr(entries, "yaml_keys") <- attr(new, "yaml_keys")[run]
+    entries
+  }
+  for (run in runs_of(added, following)) {
+    before <- following[match(run[1L], added)]
     if (compact && identical(before, head_target)) {
-      # Right after the "- ": the entries' lines, then the break and the
-      # indentation of the text that stood there.
-      text <- indent_lines(format_plain(edit, entries), strrep(" ", indent), FALSE)
-      add_splice(edit, head, head, paste0(text, "\n", strrep(" ", indent)))
+      # Right after the "- ": the entries' lines without the first one's
+      # indentation, then the indentation of the text that stood there.
+      text <- inserted_lines(edit, run, moved, old, new, range_of, entries_of, indent, head)
+      add_splice(edit, head, head, paste0(sub("^\n?[ \t]*", "", text), strrep(" ", indent)))
       next
     }
     at <- if (!is.na(before)) range_of(before)[1L] else entry_end(edit, keys[length(keys)],
                                                                  values[length(keys)])
     if (is.null(at)) return(FALSE)
-    add_splice(edit, at, at, entry_text(edit, entries, indent, at))
+    add_splice(edit, at, at,
+               inserted_lines(edit, run, moved, old, new, range_of, entries_of, indent, at))
   }
   TRUE
+}
+
+# The lines of the new entries or items `run` (positions in `new`) inserted
+# at `at`, at column `indent`: those that move unchanged (`from`, the old
+# position each moves from) with their old lines, the comments above them
+# included (`range_of` gives them); the others written in one piece per
+# stretch between them (`format_run` gives their value).
+inserted_lines <- function(edit, run, from, old, new, range_of, format_run, indent, at) {
+  moving <- vapply(run, function(q) moves_unchanged(from, q, old, new), logical(1))
+  if (!any(moving)) return(entry_text(edit, format_run(run), indent, at))
+  pieces <- character()
+  stretches <- split(run, cumsum(moving | c(TRUE, moving[-length(moving)])))
+  for (stretch in stretches) {
+    range <- if (moving[match(stretch[1L], run)]) range_of(from[stretch[1L]])
+    if (!is.null(range)) {
+      text <- text_range(edit, range[1L], range[2L])
+      pieces <- c(pieces, if (endsWith(text, "\n")) text else paste0(text, "\n"))
+    } else {
+      text <- format_plain(edit, format_run(stretch))
+      pieces <- c(pieces, paste0(indent_lines(text, strrep(" ", indent), TRUE), "\n"))
+    }
+  }
+  text <- paste(pieces, collapse = "")
+  if (at > 0L && byte_at(edit, at - 1L) != as.raw(10L)) text <- paste0("\n", text)
+  text
+}
+
+# Renames keys in their place: where a new entry stands where an old one
+# goes, right before the same kept entry, and has its value, only the key is
+# written again, so the entry keeps its comments and layout. Returns
+# `matched` with each new entry so renamed matched to its old entry.
+rename_keys <- function(edit, keys, old, new, matched, moved) {
+  added <- which(is.na(matched) & is.na(moved))
+  if (length(added) == 0L) return(matched)
+  following <- next_matched(matched)
+  # The old entries already taken, kept or moved, looked up in constant time.
+  taken <- logical(length(old))
+  taken[c(matched[!is.na(matched)], moved[!is.na(moved)])] <- TRUE
+  for (q in added) {
+    before <- following[q]
+    p <- if (is.na(before)) length(old) else before - 1L
+    if (p < 1L || taken[p]) next
+    if (!identical(old[[p]], new[[q]])) next
+    key <- mapping_keys(new)[[q]]
+    text <- styled_text(edit, key, node_field(edit, keys[p], "style"), flow = TRUE, key = TRUE)
+    if (is.null(text)) text <- flow_text(edit, key, key = TRUE)
+    if (is.null(text)) next
+    add_splice(edit, node_field(edit, keys[p], "start"), node_field(edit, keys[p], "end"), text)
+    matched[q] <- p
+    taken[p] <- TRUE
+  }
+  matched
 }
 
 # The position of each key of `new_keys` among `old_keys` (lists of mapping
@@ -202,7 +377,10 @@ edit_sequence <- function(edit, i, old, new) {
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
   pairs <- align_items(n_old, n_new, same, old, new, edit$map)
   gaps <- sequence_gaps(pairs, n_old, n_new)
+  from <- moved_items(gaps, old, new)
   if (is_flow(edit, i)) {
+    starts <- node_field(edit, items, "start")
+    ends <- node_field(edit, items, "end")
     removed <- rep(FALSE, n_old)
     before <- vector("list", length(gaps))
     texts <- vector("list", length(gaps))
@@ -215,13 +393,16 @@ edit_sequence <- function(edit, i, old, new) {
       removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
       added <- gap_new[seq_len(length(gap_new) - common) + common]
       if (length(added) == 0L) next
-      texts[[g]] <- flow_items_text(edit, new, added)
+      texts[[g]] <- if (all(is.na(from[added]))) {
+        flow_items_text(edit, new, added)
+      } else {
+        moved_flow_text(edit, new, added, from, starts, ends)
+      }
       if (is.null(texts[[g]])) return(FALSE)
       before[[g]] <- if (gap$next_old <= n_old) gap$next_old else NA_integer_
     }
-    if (!flow_entry_splices(edit, node_field(edit, items, "start"),
-                            node_field(edit, items, "end"), removed,
-                            as.integer(unlist(before)), as.character(unlist(texts)))) {
+    if (!flow_entry_splices(edit, starts, ends, removed, as.integer(unlist(before)),
+                            as.character(unlist(texts)))) {
       return(FALSE)
     }
     return(keep_doubles(edit, items, new, pairs))
@@ -247,10 +428,54 @@ edit_sequence <- function(edit, i, old, new) {
         indent <- first[3L]
       }
       # The added items of one gap go in one piece.
-      add_splice(edit, at, at, entry_text(edit, sequence_items(new, added), indent, at))
+      add_splice(edit, at, at, inserted_lines(edit, added, from, old, new, range_of,
+                                              function(run) sequence_items(new, run), indent, at))
     }
   }
   keep_doubles(edit, items, new, pairs)
+}
+
+# The old item each new item that `gaps` (sequence_gaps) add moves from: an
+# item the gaps take away whose value it is, each taken once; NA for a new
+# item that is no such move. Looked for only while the pairs to compare stay
+# few.
+moved_items <- function(gaps, old, new) {
+  from <- rep(NA_integer_, length(new))
+  beyond <- function(x, y) x[seq_len(length(x) - min(length(x), length(y))) + length(y)]
+  taken <- unlist(lapply(gaps, function(gap) beyond(gap$old, gap$new)))
+  added <- unlist(lapply(gaps, function(gap) beyond(gap$new, gap$old)))
+  if (length(taken) == 0L || length(added) == 0L || length(taken) * length(added) > 10000L) {
+    return(from)
+  }
+  free <- rep(TRUE, length(taken))
+  for (k in added) {
+    item <- sequence_item(new, k)
+    for (r in which(free)) {
+      if (identical(sequence_item(old, taken[r]), item)) {
+        from[k] <- taken[r]
+        free[r] <- FALSE
+        break
+      }
+    }
+  }
+  from
+}
+
+# The flow text of new items `added`, those that move (`from`) with their
+# old text (bytes [starts, ends) of the old item), joined as flow entries.
+moved_flow_text <- function(edit, new, added, from, starts, ends) {
+  texts <- character(length(added))
+  for (j in seq_along(added)) {
+    k <- added[j]
+    text <- if (is.na(from[k])) {
+      flow_text(edit, sequence_item(new, k))
+    } else {
+      text_range(edit, starts[from[k]], ends[from[k]])
+    }
+    if (is.null(text)) return(NULL)
+    texts[j] <- text
+  }
+  paste(texts, collapse = ", ")
 }
 
 # A double vector whose edit only took items away reads back as integers
@@ -490,6 +715,8 @@ rewrite_stale_aliases <- function(edit, old) {
   }, logical(1))]
   if (length(touched) == 0L) return(TRUE)
   stale <- aliases[node_field(edit, aliases, "alias") %in% node_field(edit, touched, "anchor")]
+  # An alias changed as its anchor was stays one.
+  stale <- setdiff(stale, anchors_of(edit)$kept)
   touched_anchors <- node_field(edit, touched, "anchor")
   for (a in stale) {
     a_start <- node_field(edit, a, "start")
@@ -526,7 +753,7 @@ value_at_node <- function(edit, i, old) {
       if (position %% 2L == 1L) {
         # A key: only the node itself may be one (a key inside a key is not
         # reached from the value).
-        if (node != i) stop("an alias inside a mapping key")
+        if (node != i) edit_unfit("an alias inside a mapping key")
         key <- TRUE
       }
       position <- (position + 1L) %/% 2L

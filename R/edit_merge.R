@@ -10,7 +10,7 @@
 # the `<<`, which wins over the merged one and, standing after it, reads in
 # the merged key's place. The result must read, with merges, as the value;
 # otherwise the value is edited in with its merges written out, and failing
-# that the plain formatting is returned.
+# that the call fails with nothing written.
 
 # A mapping read from YAML whose keys are all distinct strings.
 is_string_mapping <- function(x) {
@@ -86,13 +86,16 @@ unmerge_mapping <- function(raw, merged, new) {
 }
 
 # edit_yaml_text with merge keys: `original` edited so that, read with merges,
-# it holds `value`.
+# it holds `value`; list(text, how) as edit_yaml_text gives it. The edit
+# towards the value as written without merges is tried first, then towards
+# the value itself (its merges written out), whose last strategy rewrites the
+# changed documents whole; where neither reads back with merges as the value,
+# the call fails with a format error and nothing is written. The arguments
+# are checked by the caller.
 edit_merged_text <- function(value, text, multi, width) {
-  # Argument errors come first, as without `original`.
-  .Call(C_format_yaml_native, list(), multi, width)
   merged <- parse_yaml(text, multi = multi, merge = TRUE)
   if (!multi) refuse_documents_as_one(value, merged, text)
-  if (identical(merged, value)) return(edit_outcome(text, "splices"))
+  if (identical(merged, value)) return(edit_outcome(text, "unchanged"))
   raw <- parse_yaml(text, multi = multi)
   goal <- if (!multi) {
     unmerge_value(raw, merged, value)
@@ -101,16 +104,20 @@ edit_merged_text <- function(value, text, multi, width) {
   } else {
     value
   }
+  # A text that does not read at all is not right, whatever the value.
   reads_merged <- function(candidate) {
-    back <- tryCatch(parse_yaml(candidate, multi = multi, merge = TRUE), error = function(e) NULL)
-    identical(back, value)
+    back <- tryCatch(list(parse_yaml(candidate, multi = multi, merge = TRUE)),
+                     quorvel_parse_error = function(e) NULL,
+                     quorvel_value_error = function(e) NULL)
+    !is.null(back) && identical(back[[1L]], value)
   }
-  for (wanted in list(goal, value)) {
-    result <- tryCatch(edit_yaml_text(wanted, text, multi, width), error = function(e) NULL)
-    if (!is.null(result) && !identical(last_edit$how, "formatted") && reads_merged(result)) {
-      return(edit_outcome(result, last_edit$how))
-    }
-  }
-  # A value that cannot be written fails here with its format error.
-  edit_outcome(.Call(C_format_yaml_native, value, multi, width), "formatted")
+  # The edit towards `goal` failing to read back is a format error of its
+  # own; towards `value`, any error is the call's.
+  result <- tryCatch(edit_yaml_text(goal, text, multi, width),
+                     quorvel_format_error = function(e) NULL)
+  if (!is.null(result) && reads_merged(result$text)) return(result)
+  result <- edit_yaml_text(value, text, multi, width)
+  if (reads_merged(result$text)) return(result)
+  format_error(paste("Cannot edit `original` so that it reads back with merge keys as the",
+                     "value; nothing was written"))
 }

@@ -9,8 +9,11 @@ new_edit <- function(text, map, width) {
   edit$size <- nchar(text, type = "bytes")
   first_feed <- regexpr("\n", text, fixed = TRUE)
   edit$crlf <- first_feed > 1L && substr(text, first_feed - 1L, first_feed - 1L) == "\r"
+  edit$cr <- first_feed < 0L && grepl("\r", text, fixed = TRUE)
   edit$map <- map$pointer
   edit$documents <- map$documents
+  # The fields of the nodes the diff has looked at, by node index (node_field).
+  edit$nodes <- new.env(parent = emptyenv())
   edit$width <- width
   edit$count <- 0L
   edit$starts <- integer(16L)
@@ -63,10 +66,11 @@ apply_splices <- function(edit) {
   starts <- as.integer(splices$starts[order])
   ends <- as.integer(splices$ends[order])
   # Splices never overlap: each starts at or after the end of the one before.
-  if (any(starts[-1L] < ends[-length(ends)])) stop("overlapping splices")
+  if (any(starts[-1L] < ends[-length(ends)])) edit_unfit("overlapping splices")
   texts <- enc2utf8(splices$texts[order])
-  # A text with CRLF line ends gets them in what is spliced in too.
+  # A text with CRLF (or CR only) line ends gets them in what is spliced in too.
   if (isTRUE(edit$crlf)) texts <- gsub("\r?\n", "\r\n", texts)
+  if (isTRUE(edit$cr)) texts <- gsub("\n", "\r", texts, fixed = TRUE)
   .Call(C_splice_text_native, edit$text, starts, ends, texts)
 }
 
@@ -89,6 +93,10 @@ text_range <- function(edit, from, to) rawToUtf8(bytes_of(edit, from, to))
 
 # Lines are found natively from an offset, at line feeds: an edit looks at a
 # few lines, never at all.
+
+# The bytes an R scan around an offset looks at first, in windows that grow
+# until what it looks for shows.
+line_window <- 256L
 
 # Offset of the first byte of the line holding `offset`.
 line_start <- function(edit, offset) {
@@ -176,7 +184,18 @@ indicator_before <- function(edit, i, byte, across_comments = FALSE) {
 # Field `field` ("start", "end", "kind", ...; see source_map) of the nodes at
 # `i`: the map stays native and is read only where the diff goes.
 node_field <- function(edit, i, field) {
-  .Call(C_source_map_field_native, edit$map, as.integer(i), field)
+  if (length(i) != 1L || !is.environment(edit)) {
+    return(.Call(C_source_map_field_native, edit$map, as.integer(i), field))
+  }
+  # One node's fields come in one native call, kept for the rest of the edit
+  # (the map does not change while it lasts).
+  key <- as.character(i)
+  fields <- edit$nodes[[key]]
+  if (is.null(fields)) {
+    fields <- .Call(C_source_map_node_native, edit$map, as.integer(i))
+    assign(key, fields, envir = edit$nodes)
+  }
+  fields[[field]]
 }
 
 # The children of node `i` in order (a mapping's keys and values alternating).

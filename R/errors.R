@@ -15,7 +15,7 @@
 #' | `quorvel_parse_error` | the text is not valid YAML, or a limit was hit (nesting, aliases) |
 #' | `quorvel_value_error` | the YAML is valid but has no R value (`!!int abc`, an alias inside its own anchor) |
 #' | `quorvel_format_error` | an R value cannot be written as YAML (a function, duplicate names, a bad `yaml_tag`) |
-#' | `quorvel_file_error` | a file cannot be read or written |
+#' | `quorvel_file_error` | a file cannot be read or written, or replacing it would lose the text after its front matter |
 #' | `quorvel_argument_error` | an argument is not what the function takes |
 #'
 #' An internal fault ("panic happened") is a `quorvel_error` alone. An error

@@ -262,6 +262,12 @@
 #' cat(format_yaml(x), "\n")
 #' cat(format_yaml(lapply(x, as.character)), "\n")
 #'
+#' # A one-item list that simplify = TRUE made a string stays a list in I()
+#' ci <- parse_yaml("branches: [main]")
+#' cat(format_yaml(ci), "\n")
+#' ci$branches <- I(ci$branches)
+#' cat(format_yaml(ci), "\n")
+#'
 #' # Non-string keys and tags come back as they were read
 #' v <- parse_yaml("1: one\ntrue: yes\npoint: !xy [1, 2]")
 #' cat(format_yaml(v), "\n")
@@ -282,7 +288,10 @@ format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL, mer
   call <- sys.call()
   flag_argument(merge, "merge", call)
   if (is.null(original)) return(.Call(C_format_yaml_native, value, multi, width))
-  with_call(call, edit_yaml_text(value, original_text(original, call), multi, width, merge))
+  # Argument errors come first, as without `original`.
+  flag_argument(multi, "multi", call)
+  check_width(width, call)
+  with_call(call, edit_yaml_text(value, original_text(original, call), multi, width, merge)$text)
 }
 
 #' @rdname format_yaml
@@ -344,7 +353,7 @@ write_yaml <- function(value, path = NULL, multi = FALSE, width = NULL, append =
     refuse_replacing_body(path, multi, width, append, call)
     return(invisible(.Call(C_write_yaml_native, value, path, multi, width, append)))
   }
-  with_call(call, preserve_file(value, path, multi, width, append, merge))
+  with_call(call, preserve_file(value, path, multi, width, append, call, merge))
 }
 
 # Checks that `x`, the argument `name` of the function called as `call`, is a

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/char_classes.hpp"
 #include "core/utf8.hpp"
 
 namespace quorvel::fuzzing {
@@ -113,8 +114,10 @@ struct WrittenTagRule {
       suffix = "!" + std::string(text.substr(kCoreTagPrefix.size()));
     } else if (text[0] == '!') {
       suffix = std::string(text.substr(1));
-    } else {
+    } else if (is_verbatim_tag(text)) {
       suffix = "<" + std::string(text) + ">";
+    } else {
+      return Mapped::Refused;  // neither local nor a URI (a %TAG prefix without a scheme)
     }
     out = wrap(arena, make_tag(arena, "!", suffix), inner);
     return Mapped::Exact;

@@ -328,6 +328,12 @@ x <- list(f = factor("b", levels = c("a", "b")), d = as.Date("2026-01-02"))
 cat(format_yaml(x), "\n")
 cat(format_yaml(lapply(x, as.character)), "\n")
 
+# A one-item list that simplify = TRUE made a string stays a list in I()
+ci <- parse_yaml("branches: [main]")
+cat(format_yaml(ci), "\n")
+ci$branches <- I(ci$branches)
+cat(format_yaml(ci), "\n")
+
 # Non-string keys and tags come back as they were read
 v <- parse_yaml("1: one\ntrue: yes\npoint: !xy [1, 2]")
 cat(format_yaml(v), "\n")

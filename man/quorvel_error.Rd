@@ -23,7 +23,7 @@ The class vector is, most specific first, one of these followed by
    \code{quorvel_parse_error} \tab the text is not valid YAML, or a limit was hit (nesting, aliases) \cr
    \code{quorvel_value_error} \tab the YAML is valid but has no R value (\verb{!!int abc}, an alias inside its own anchor) \cr
    \code{quorvel_format_error} \tab an R value cannot be written as YAML (a function, duplicate names, a bad \code{yaml_tag}) \cr
-   \code{quorvel_file_error} \tab a file cannot be read or written \cr
+   \code{quorvel_file_error} \tab a file cannot be read or written, or replacing it would lose the text after its front matter \cr
    \code{quorvel_argument_error} \tab an argument is not what the function takes \cr
 }
 

@@ -73,6 +73,22 @@ std::size_t next_line_start(std::string_view text, std::size_t at) {
   return at < text.size() ? at + 1 : at;
 }
 
+// Whether text[from, to), whole lines, holds only comment lines whose '#'
+// stands at `column` or left of it (after spaces only) and, with `blank`,
+// blank lines of at most `column` spaces; or nothing.
+bool only_shallow_lines(std::string_view text, std::size_t from, std::size_t to, std::size_t column,
+                        bool blank) {
+  for (std::size_t at = from; at < to;) {
+    std::size_t spaces = 0;
+    while (at + spaces < to && text[at + spaces] == ' ') ++spaces;
+    if (spaces > column || at + spaces == to) return false;
+    const char first = text[at + spaces];
+    if (first != '#' && !(blank && is_break(first))) return false;
+    at = next_line_start(text, at + spaces + 1);
+  }
+  return true;
+}
+
 // Whether a line of text[from, to) starts with '%': a directive, in the
 // prefix of a document.
 bool has_directive(std::string_view text, std::size_t from, std::size_t to) {
@@ -91,8 +107,9 @@ struct Child {
 
 // The children of block collection `collection` in order, or nothing when
 // one does not begin its own line at the collection's column: an entry with
-// an untagged scalar key there, or an item whose '-' stands there, nothing
-// but spaces before either on the line.
+// a non-empty untagged scalar key there (an empty key, ": v", could be the
+// value of an explicit key before it), or an item whose '-' stands there,
+// nothing but spaces before either on the line.
 std::optional<std::vector<Child>> children_of(const SourceMap& map, std::string_view text,
                                               std::size_t collection) {
   const MappedNode& parent = map.nodes[collection];
@@ -108,7 +125,7 @@ std::optional<std::vector<Child>> children_of(const SourceMap& map, std::string_
     if (!line_starts_at(text, child.line)) return std::nullopt;
     if (mapping) {
       if (first.kind != MappedKind::Scalar || first.has_tag || first.column != column ||
-          !all_spaces(text, child.line, first.start))
+          first.end <= first.start || !all_spaces(text, child.line, first.start))
         return std::nullopt;
       child.key = at;
       child.node = static_cast<std::size_t>(first.last) + 1;
@@ -158,132 +175,241 @@ bool loaded_key(const SourceMap& map, std::string_view text, std::size_t key,
 
 }  // namespace
 
-std::vector<ReadWindow> find_read_windows(const SourceMap& map, std::string_view original,
-                                          std::string_view edited, const YamlNode& root) {
-  std::vector<ReadWindow> found;
-  if (map.documents.empty() || map.documents.front().root < 0 || !map.anchors.empty()) return found;
-  const MappedDocument& document = map.documents.front();
-  if (has_directive(original, document.start,
-                    map.nodes[static_cast<std::size_t>(document.root)].start))
-    return found;
-  // The changed bytes: [changed_begin, changed_end) of the original.
+namespace {
+
+// The bytes an edit changed: [begin, end) of the original became [begin,
+// end + growth) of the edited text (growth modulo 2^64, negative where bytes
+// went); before and after them the two texts hold the same bytes.
+struct ChangedBytes {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t growth = 0;
+};
+
+std::optional<ChangedBytes> changed_bytes(std::string_view original, std::string_view edited) {
   const std::size_t shorter = std::min(original.size(), edited.size());
-  std::size_t changed_begin = common_start(original.data(), edited.data(), shorter);
-  if (changed_begin == shorter && original.size() == edited.size()) return found;
+  ChangedBytes changed;
+  changed.begin = common_start(original.data(), edited.data(), shorter);
+  if (changed.begin == shorter && original.size() == edited.size()) return std::nullopt;
   const std::size_t suffix =
       common_end(original.data() + original.size(), edited.data() + edited.size(), shorter);
-  std::size_t changed_end = original.size() - suffix;
-  if (changed_begin + suffix >= shorter) {
+  changed.end = original.size() - suffix;
+  if (changed.begin + suffix >= shorter) {
     // Bytes only added or only removed: the common start and end overlap, and
     // the change may stand anywhere between; at a line start if one is there,
     // so that it takes or leaves whole lines.
     const std::size_t earliest = shorter - suffix;
-    std::size_t at = changed_begin;
+    std::size_t at = changed.begin;
     while (at > earliest && !line_starts_at(original, at)) --at;
-    if (line_starts_at(original, at)) changed_begin = at;
-    changed_end = changed_begin + original.size() - shorter;
+    if (line_starts_at(original, at)) changed.begin = at;
+    changed.end = changed.begin + original.size() - shorter;
   }
-  const std::size_t growth = edited.size() - original.size();  // modulo 2^64
-  // Down from the root through the child that holds the first changed byte.
+  changed.growth = edited.size() - original.size();
+  return changed;
+}
+
+// Whether the first document of a text may be read back by windows: it has
+// a root, and neither an anchor or alias (a window's nodes could refer to
+// nodes outside it) nor a directive (which gives tags a meaning the window's
+// own read would not know).
+bool windows_may_stand(const SourceMap& map, std::string_view original) {
+  if (map.documents.empty() || map.documents.front().root < 0 || !map.anchors.empty()) return false;
+  const MappedDocument& document = map.documents.front();
+  return !has_directive(original, document.start,
+                        map.nodes[static_cast<std::size_t>(document.root)].start);
+}
+
+// Whether text[from, to) holds a byte order mark, which the window's own read
+// would take for the one a stream may begin with, where the whole read finds
+// it inside a document.
+bool has_byte_order_mark(std::string_view text, std::size_t from, std::size_t to) {
+  return text.substr(from, to - from).find("\xEF\xBB\xBF") != std::string_view::npos;
+}
+
+// The children of node `node`, loaded as `loaded`, where it is a block
+// collection whose children each begin a line of their own at its column
+// (children_of); nothing otherwise.
+std::optional<std::vector<Child>> block_children(const SourceMap& map, std::string_view text,
+                                                 std::size_t node, const YamlNode& loaded) {
+  const MappedNode& collection = map.nodes[node];
+  const bool mapping = collection.kind == MappedKind::Mapping;
+  if ((!mapping && collection.kind != MappedKind::Sequence) ||
+      collection.style != MappedStyle::Block || collection.has_tag ||
+      loaded.kind() != (mapping ? NodeKind::Mapping : NodeKind::Sequence))
+    return std::nullopt;
+  std::optional<std::vector<Child>> children = children_of(map, text, node);
+  // Fewer entries loaded than mapped: a key given twice.
+  if (children && children->size() != loaded.size()) return std::nullopt;
+  return children;
+}
+
+// Where the lines of a collection end when nothing after them is known to
+// begin a line at its column or less.
+constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
+
+// One collection on the way down from the root: its node, as mapped and as
+// loaded, the child positions that reach it, and where its lines end (the
+// line of the next child of a collection above it, or the end of the text;
+// kNoEnd where neither is known).
+struct Level {
+  std::size_t node = 0;
+  const YamlNode* loaded = nullptr;
   std::vector<std::size_t> path;
-  // Where the lines of the collection at hand end: the line of its parent's
-  // next child, or the end of the text where the first document is all the
-  // text holds (no "...", no document after it); else nowhere known.
-  constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
-  std::size_t region_end =
-      !document.explicit_end && only_comments_between(original, document.end, original.size())
-          ? original.size()
-          : kNoEnd;
-  auto node = static_cast<std::size_t>(document.root);
-  const YamlNode* loaded = &root;
+  std::size_t region_end = kNoEnd;
+};
+
+// The window of `level` that begins at `begin`, the line of child `from` (or,
+// past the child before it, the line where the change begins), and runs to
+// the first child line the change left in place after a line break (or to
+// the end of the collection's lines); nothing where there is none, where it
+// would take every child away (the collection's lines would then read as
+// null), or where it holds a byte order mark.
+std::optional<ReadWindow> window_from(const Level& level, const MappedNode& collection,
+                                      const std::vector<Child>& children, std::size_t begin,
+                                      std::size_t from, const ChangedBytes& changed,
+                                      std::string_view original, std::string_view edited) {
+  auto closed_at = [&](std::size_t line) {
+    return line > changed.end ||
+           (line == changed.end &&
+            (line == original.size() || line_starts_at(edited, line + changed.growth)));
+  };
+  auto closing = std::partition_point(children.begin(), children.end(),
+                                      [&](const Child& child) { return !closed_at(child.line); });
+  if (closing == children.end() && (level.region_end == kNoEnd || !closed_at(level.region_end)))
+    return std::nullopt;
+  ReadWindow window;
+  window.begin = begin;
+  window.end = (closing != children.end() ? closing->line : level.region_end) + changed.growth;
+  window.path = level.path;
+  window.collection = level.node;
+  window.mapping = collection.kind == MappedKind::Mapping;
+  window.column = collection.column;
+  window.first = from;
+  window.tail = static_cast<std::size_t>(closing - children.begin());
+  if (window.end == window.begin && from == 0 && window.tail == children.size())
+    return std::nullopt;
+  if (has_byte_order_mark(edited, window.begin, window.end)) return std::nullopt;
+  return window;
+}
+
+}  // namespace
+
+// Why a window read alone gives what the whole edited text reads as there.
+//
+// A window of collection C (a block collection at column c whose children
+// each begin a line at c: a non-empty untagged scalar key, or a '-' with its
+// item after it on the line) is the edited text's bytes from the line of
+// child `first` to the line of child `tail` (or to the end of C's lines),
+// where all changed bytes lie between the two; so the bytes before the
+// window are the original's, and so are the bytes after it.
+//
+// Before the window: the line at `begin` begins child `first` in the
+// original, and in the edited text it begins, at column c and on the
+// window's first line, a node of C's kind (WindowCheck). A parser at the
+// start of a line that holds content at column c within C closes whatever
+// the child before had open (a block scalar, a plain scalar over lines, a
+// nested collection: all hold only lines indented deeper, or at c an
+// indentless sequence, which a key ends), and that child has no pending
+// explicit key (those are refused: their key stands after "? "). So the
+// children before the window read as they did in the original, and the parse
+// is at the same state at `begin` in both texts.
+//
+// After the window: the window ends at a line that begins child `tail` at
+// column c, or, past C's last child, the next child of a collection above, at
+// its column (less than c, or c itself for an indentless sequence under a
+// key), or the end of the text. Every line before it (blank, whitespace-only
+// or comment lines at any column among them) is inside the window, so
+// whatever the parser could attach to the window's last node (the lines of a
+// block scalar, "|+" chomping's blank lines, a plain scalar's next lines) is
+// read by the window's own read too; and the line at the end closes the
+// window's last child in the whole read exactly as the end of the text does
+// in the window's own read. A child of C there has a non-empty key of its
+// own, so it is never the value of an explicit key left open in the window,
+// nor an empty key repeated across the edge. The children from `tail` on
+// read as in the original: their bytes and what follows them are unchanged.
+//
+// Inside the window, its own read has C's column and nothing above it:
+// content left of c ends the window's root, and then only a document marker
+// could follow, which WindowCheck refuses; a byte order mark, which a stream
+// may begin with but a document not hold, is refused too.
+//
+// A change that adds whole lines right at the line of child `first` (a new
+// child of C, or new lines at the end of the child before) has a window from
+// child `first`, and one from the child before, which the lines may belong
+// to; the way down continues in that child, whose lines then end at child
+// `first`'s line.
+std::vector<ReadWindow> find_read_windows(const SourceMap& map, std::string_view original,
+                                          std::string_view edited, const YamlNode& root) {
+  std::vector<ReadWindow> found;
+  if (!windows_may_stand(map, original)) return found;
+  std::optional<ChangedBytes> changed = changed_bytes(original, edited);
+  if (!changed) return found;
+  const MappedDocument& document = map.documents.front();
+  Level level;
+  level.node = static_cast<std::size_t>(document.root);
+  level.loaded = &root;
+  // The root's lines end with the text where the first document is all it
+  // holds (no "...", no document after it).
+  if (!document.explicit_end && only_comments_between(original, document.end, original.size()))
+    level.region_end = original.size();
   for (;;) {
-    const MappedNode& collection = map.nodes[node];
-    const bool mapping = collection.kind == MappedKind::Mapping;
-    if ((!mapping && collection.kind != MappedKind::Sequence) ||
-        collection.style != MappedStyle::Block || collection.has_tag ||
-        loaded->kind() != (mapping ? NodeKind::Mapping : NodeKind::Sequence))
-      break;
-    std::optional<std::vector<Child>> children = children_of(map, original, node);
-    // Fewer entries loaded than mapped: a key given twice.
-    if (!children || children->size() != loaded->size()) break;
-    // The window opens at the last child whose line, up to its key or '-',
-    // comes before the first changed byte; or right at the first changed
-    // byte, where that begins a line that began a child or ended the
-    // collection's lines (the window's own read must then show the
-    // collection's shape from that line on, WindowCheck). It closes at the
-    // first child line the change left in place after a line break: one after
-    // the last changed byte, or one right at it where the changed text ends
-    // with a line feed. After the last child, the collection's own lines end
-    // where its parent's next child begins, or with the text.
-    auto from_change =
-        std::partition_point(children->begin(), children->end(),
-                             [&](const Child& child) { return child.line < changed_begin; });
-    // The line the child at or after the change begins, or the end of the
-    // collection's lines.
-    const std::size_t next_line = from_change != children->end() ? from_change->line : region_end;
-    // Between the child before the change and that line, the blank and
-    // comment lines after the child's last node may have new children put
-    // before them. (A node's mapped end takes in the blank lines it keeps: a
-    // "|+" block scalar's.)
-    auto after_last_node = [&]() {
-      if (from_change == children->begin() || next_line == kNoEnd) return false;
-      const MappedNode& last =
-          map.nodes[static_cast<std::size_t>(map.nodes[(from_change - 1)->node].last)];
-      return changed_begin >= next_line_start(original, last.end) &&
-             only_comments_between(original, changed_begin, next_line);
+    const MappedNode& collection = map.nodes[level.node];
+    std::optional<std::vector<Child>> children =
+        block_children(map, original, level.node, *level.loaded);
+    if (!children) break;
+    auto after = std::partition_point(children->begin(), children->end(), [&](const Child& child) {
+      return child.line <= changed->begin;
+    });
+    if (after == children->begin()) break;
+    const auto first = static_cast<std::size_t>(after - children->begin()) - 1;
+    const Child& child = (*children)[first];
+    const std::size_t next_line =
+        first + 1 < children->size() ? (*children)[first + 1].line : level.region_end;
+    auto add = [&](std::size_t begin, std::size_t from) {
+      if (auto window =
+              window_from(level, collection, *children, begin, from, *changed, original, edited))
+        found.push_back(std::move(*window));
     };
-    const bool at_change = line_starts_at(original, changed_begin) &&
-                           (next_line == changed_begin || after_last_node()) &&
-                           changed_begin + collection.column <= edited.size() &&
-                           all_spaces(edited, changed_begin, changed_begin + collection.column);
-    std::size_t first;
-    if (at_change) {
-      first = static_cast<std::size_t>(from_change - children->begin());
-    } else {
-      auto opening = std::partition_point(
-          children->begin(), children->end(),
-          [&](const Child& child) { return child.line + collection.column < changed_begin; });
-      if (opening == children->begin()) break;
-      first = static_cast<std::size_t>(opening - children->begin()) - 1;
-    }
-    auto closed_at = [&](std::size_t line) {
-      return line > changed_end || (line == changed_end &&
-                                    (line == original.size() || edited[line + growth - 1] == '\n'));
-    };
-    auto closing = std::partition_point(children->begin(), children->end(),
-                                        [&](const Child& child) { return !closed_at(child.line); });
-    const auto tail = static_cast<std::size_t>(closing - children->begin());
-    // A window may take all of its lines away, but not all of the
-    // collection's children: without any, its lines would read as null.
-    const std::size_t begin = at_change ? changed_begin : (*children)[first].line;
-    const std::size_t end = closing != children->end() ? closing->line : region_end;
-    const bool emptied = end + growth == begin && first == 0 && tail == children->size();
-    if ((closing != children->end() || (region_end != kNoEnd && closed_at(region_end))) &&
-        !emptied) {
-      ReadWindow window;
-      window.begin = begin;
-      window.end = end + growth;
-      window.path = path;
-      window.collection = node;
-      window.mapping = mapping;
-      window.column = collection.column;
-      window.first = first;
-      window.tail = tail;
-      found.push_back(std::move(window));
-    }
-    if (at_change) {
-      // A change from a child's first line on holds no window inside that
-      // child, but it may add to the end of the child before it, whose lines
-      // end where the change begins.
-      if (first == 0) break;
-      --first;
-      region_end = changed_begin;
-    } else if (first + 1 < children->size()) {
-      region_end = (*children)[first + 1].line;
-    }
-    path.push_back(first);
-    node = (*children)[first].node;
-    loaded = &child_node(*loaded, first);
+    // Innermost first once reversed, and in a level the smaller window before
+    // the larger. A change at or before the first byte of child `first`'s key
+    // or '-' may make it one with the child before (a key given again, new
+    // lines at the end of that child): the window from that child.
+    if (first > 0 && changed->begin <= child.line + collection.column)
+      add((*children)[first - 1].line, first - 1);
+    add(child.line, first);
+    // Past the last node of child `first`, up to the next child's line (or the
+    // end of the collection's lines), the window may begin right at the change
+    // where nothing from there on to that line could have belonged to child
+    // `first`: only comment lines whose '#' stands at the collection's column
+    // or left of it, which no node inside a child (all indented deeper) takes
+    // as content, and which end it as the window's first line does; and blank
+    // lines no longer than that column, unless the child's last node is a
+    // block scalar with keep chomping (the scanner's), which takes them into
+    // its value. (A blank line is content of nothing else that ends there: a
+    // block scalar of clip or strip chomping drops it, a plain scalar does
+    // not run on over it to a line no deeper than the column.)
+    const auto last_index = static_cast<std::size_t>(map.nodes[child.node].last);
+    const MappedNode& last = map.nodes[last_index];
+    const MappedBlockHeader* header = map.block_header_of(last_index);
+    const bool blank_lines_free = header == nullptr || header->chomping != Chomping::Keep;
+    if (next_line != kNoEnd && changed->begin > child.line &&
+        line_starts_at(original, changed->begin) &&
+        changed->begin >= next_line_start(original, last.end) && changed->begin <= next_line &&
+        only_shallow_lines(original, changed->begin, next_line, collection.column,
+                           blank_lines_free))
+      add(changed->begin, first + 1);
+    // Lines added right at child `first`'s line may belong to the child
+    // before: the way down goes on there, whose lines then end at that line.
+    const bool lines_added_at_first =
+        first > 0 && child.line == changed->begin && changed->end == changed->begin;
+    const std::size_t into = lines_added_at_first ? first - 1 : first;
+    const std::size_t into_end =
+        into + 1 < children->size() ? (*children)[into + 1].line : level.region_end;
+    if (into_end != kNoEnd && changed->end > into_end) break;
+    level.path.push_back(into);
+    level.node = (*children)[into].node;
+    level.loaded = &child_node(*level.loaded, into);
+    level.region_end = into_end;
   }
   std::reverse(found.begin(), found.end());
   return found;
@@ -380,6 +506,45 @@ bool splice_window(const SourceMap& map, std::string_view original, const YamlNo
   }
   spliced = node;
   return true;
+}
+
+WindowRead read_by_window(const SourceMap& map, const LoadedDocuments& original,
+                          std::string_view edited, const LoadOptions& options,
+                          LoadedDocuments& fresh, ReadWindow& used) {
+  if (original.roots.empty()) return WindowRead::Whole;
+  std::size_t budget = 2 * edited.size();
+  for (ReadWindow& window :
+       find_read_windows(map, original.source, edited, original.roots.front())) {
+    if (window.end - window.begin > budget) break;
+    budget -= window.end - window.begin;
+    LoadedDocuments part;
+    YamlNode children = no_children(window);
+    if (window.begin != window.end) {
+      WindowCheck check(window);
+      LoadOptions window_options = options;
+      window_options.multi = true;
+      window_options.observer = &check;
+      ParseError error;
+      bool stopped = false;
+      if (!load_yaml_documents(edited.substr(window.begin, window.end - window.begin),
+                               window_options, part, error, stopped)) {
+        if (stopped) return WindowRead::Stopped;
+        continue;
+      }
+      if (!check.fits() || part.roots.size() != 1) continue;
+      children = part.roots.front();
+    }
+    YamlNode root;
+    if (!splice_window(map, original.source, original.roots.front(), window, children, part.arena,
+                       root))
+      continue;
+    fresh.arena = std::move(part.arena);
+    fresh.roots.assign(1, root);
+    fresh.source = edited;
+    used = std::move(window);
+    return WindowRead::Read;
+  }
+  return WindowRead::Whole;
 }
 
 }  // namespace quorvel

@@ -99,4 +99,22 @@ bool splice_window(const SourceMap& map, std::string_view original, const YamlNo
                    const ReadWindow& window, const YamlNode& window_root, Arena& arena,
                    YamlNode& spliced);
 
+// How read_by_window went: the edited text was read by a window, it must be
+// read whole, or a window's load was stopped (LoadOptions::stop_check).
+enum class WindowRead { Read, Whole, Stopped };
+
+// Loads into `fresh` a window of `edited`, an edit of the text `original`
+// was loaded from (its first document only, mapped as `map`): the innermost
+// window whose own read fits (WindowCheck) and splices, with the first
+// document of the edited text as loaded in `fresh` and the window used in
+// `used`. Whole, with `fresh` as it was, where none does: a window that is
+// not YAML on its own gives way too, so that the whole text's error is the
+// one met. The windows read in all stay within twice the edited text's size:
+// however deep the nesting, they cannot cost more than reading the text
+// whole twice. `options` gives the stop check; the windows are loaded as
+// streams of documents, to see that there is one.
+WindowRead read_by_window(const SourceMap& map, const LoadedDocuments& original,
+                          std::string_view edited, const LoadOptions& options,
+                          LoadedDocuments& fresh, ReadWindow& used);
+
 }  // namespace quorvel

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/compiler.hpp"
 #include "core/huge_pages.hpp"
 
 namespace quorvel {
@@ -96,7 +97,9 @@ class TextSink {
   // The first capacity when nothing was reserved.
   static constexpr std::size_t kFirstCapacity = 4096;
 
-  void grow(std::size_t bytes) {
+  // Out of line, so that room() is a compare and a branch wherever it is
+  // inlined.
+  QUORVEL_NOINLINE void grow(std::size_t bytes) {
     std::size_t wanted = size_ + bytes;
     std::size_t doubled = capacity_ < kFirstCapacity ? kFirstCapacity : 2 * capacity_;
     // A text that may still fit grows no further than the limit.

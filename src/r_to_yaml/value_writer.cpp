@@ -74,6 +74,43 @@ bool RValueWriter::count_elements(std::size_t count) {
 // builder, which translates it after walking the node.
 RValueWriter::Attributes RValueWriter::read_attributes(SEXP value) {
   Attributes attributes;
+#if R_VERSION < R_Version(4, 5, 0)
+  // One pass over the attribute list, as stored, where find_attribute would
+  // walk it four times (names asks for dim first); R 4.5 keeps the list out
+  // of its API, and there each attribute is looked up by itself. The values
+  // walked here are vectors and lists: a CHARSXP or pairlist never is.
+  switch (TYPEOF(value)) {
+    case LGLSXP:
+    case INTSXP:
+    case REALSXP:
+    case STRSXP:
+    case VECSXP: {
+      SEXP dim = R_NilValue;
+      SEXP dimnames = R_NilValue;
+      for (SEXP cell = ATTRIB(value); cell != R_NilValue; cell = CDR(cell)) {
+        SEXP symbol = TAG(cell);
+        if (symbol == R_NamesSymbol) {
+          attributes.names = CAR(cell);
+        } else if (symbol == quorvel_sym_yaml_keys) {
+          attributes.keys = CAR(cell);
+        } else if (symbol == quorvel_sym_yaml_tag) {
+          attributes.tag = CAR(cell);
+        } else if (symbol == R_DimSymbol) {
+          dim = CAR(cell);
+        } else if (symbol == R_DimNamesSymbol) {
+          dimnames = CAR(cell);
+        }
+      }
+      // The names of a one-dimensional array are its dimnames, which are not
+      // read as names (find_attribute).
+      if (TYPEOF(dim) == INTSXP && XLENGTH(dim) == 1 && dimnames != R_NilValue)
+        attributes.names = R_NilValue;
+      return attributes;
+    }
+    default:
+      break;
+  }
+#endif
   attributes.names = find_attribute(value, R_NamesSymbol);
   attributes.keys = find_attribute(value, quorvel_sym_yaml_keys);
   attributes.tag = find_attribute(value, quorvel_sym_yaml_tag);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "editing/node_fields.hpp"
 #include "editing/read_window.hpp"
 #include "editing/sequence_alignment.hpp"
 #include "editing/source_map.hpp"
@@ -65,55 +66,27 @@ Result<ReadOriginal*> original_of(SEXP pointer) {
   return original;
 }
 
-// The fields of a node as the R side names them, and of a document, in the
-// order of the documents matrix's columns. Indices count from 1 there.
-constexpr const char* kNodeFieldNames[] = {"kind",   "style", "tagged", "document",
-                                           "parent", "last",  "anchor", "alias",
-                                           "start",  "end",   "column"};
+// The fields of a document, in the order of the documents matrix's columns.
+// Indices count from 1 there.
 constexpr std::size_t kDocumentFields = 5;
 constexpr const char* kDocumentFieldNames[kDocumentFields] = {"start", "end", "root",
                                                               "explicit_start", "explicit_end"};
 
 int as_int(std::int64_t value) { return static_cast<int>(value); }
 
-// Field `field` (an index into kNodeFieldNames) of node `i`, as the R side
-// sees it.
-int node_field(const SourceMap& map, std::size_t i, std::size_t field) {
-  const MappedNode& node = map.nodes[i];
-  bool alias = node.kind == MappedKind::Alias;
-  switch (field) {
-    case 0:
-      return static_cast<int>(node.kind);
-    case 1:
-      return static_cast<int>(node.style);
-    case 2:
-      return node.has_tag ? 1 : 0;
-    case 3:
-      return as_int(map.document_of(i)) + 1;
-    case 4:
-      return as_int(node.parent) + 1;
-    case 5:
-      return as_int(node.last) + 1;
-    case 6:
-      return alias ? 0 : as_int(map.anchor_of(i));
-    case 7:
-      return alias ? as_int(map.anchor_of(i)) : 0;
-    case 8:
-      return as_int(node.start);
-    case 9:
-      return as_int(node.end);
-    default:
-      return as_int(node.column);
-  }
-}
-
-Result<std::size_t> node_field_index(SEXP name) {
+Result<NodeField> node_field_of(SEXP name) {
   if (TYPEOF(name) == STRSXP && XLENGTH(name) == 1) {
-    std::string_view wanted = CHAR(STRING_ELT(name, 0));
-    for (std::size_t field = 0; field < std::size(kNodeFieldNames); ++field)
-      if (wanted == kNodeFieldNames[field]) return field;
+    std::optional<NodeField> field = node_field_named(CHAR(STRING_ELT(name, 0)));
+    if (field) return *field;
   }
   return CallError::message("unknown source map field");
+}
+
+Result<std::size_t> node_index_of(const SourceMap& map, SEXP index) {
+  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
+      static_cast<std::size_t>(INTEGER(index)[0]) > map.nodes.size())
+    return CallError::message("node index out of range");
+  return static_cast<std::size_t>(INTEGER(index)[0] - 1);
 }
 
 Result<const SourceMap*> source_map_of(SEXP pointer) {
@@ -207,51 +180,6 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
   return all.value().release();
 }
 
-// Loads into `fresh` a window of `edited` (read_window.hpp), the innermost
-// whose own read fits, and splices the tree the edited text reads as;
-// nothing, with `fresh` as it was, where the text must be read whole. A
-// window that is not YAML on its own gives way too, so that where none fits
-// the whole text's error is the one met. The windows read in all stay within
-// twice the edited text's size: however deep the nesting, they cannot cost
-// more than reading the text whole twice.
-Result<std::optional<ReadWindow>> load_window(const ReadOriginal& original, std::string_view edited,
-                                              LoadedDocuments& fresh) {
-  const std::vector<YamlNode>& roots = original.documents.roots;
-  if (original.multi || roots.empty()) return std::optional<ReadWindow>();
-  std::size_t budget = 2 * edited.size();
-  for (ReadWindow& window :
-       find_read_windows(original.map, original.documents.source, edited, roots.front())) {
-    if (window.end - window.begin > budget) break;
-    budget -= window.end - window.begin;
-    LoadedDocuments part;
-    YamlNode children = no_children(window);
-    if (window.begin != window.end) {
-      WindowCheck check(window);
-      LoadOptions options;
-      options.multi = true;
-      options.observer = &check;
-      Status loaded =
-          load_text(edited.substr(window.begin, window.end - window.begin), options, part);
-      if (!loaded) {
-        CallError error = loaded.take_error();
-        if (error.error_class() == ErrorClass::Parse) continue;
-        return error;
-      }
-      if (!check.fits() || part.roots.size() != 1) continue;
-      children = part.roots.front();
-    }
-    YamlNode root;
-    if (!splice_window(original.map, original.documents.source, roots.front(), window, children,
-                       part.arena, root))
-      continue;
-    fresh.arena = std::move(part.arena);
-    fresh.roots.assign(1, root);
-    fresh.source = edited;
-    return std::optional<ReadWindow>(std::move(window));
-  }
-  return std::optional<ReadWindow>();
-}
-
 // An edited text read as parse_yaml reads it (with the `multi` of the
 // original), converting only what differs from the original: the subtrees
 // alike in both take their values from `original_value`, the original's
@@ -270,11 +198,21 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
   bool multi = original.value()->multi;
   LoadedDocuments fresh;
   std::optional<ReadWindow> window;
-  if (allow_window.value()) {
-    Result<std::optional<ReadWindow>> loaded =
-        load_window(*original.value(), source.value(), fresh);
-    if (!loaded) return loaded.take_error();
-    window = loaded.value();
+  if (allow_window.value() && !multi) {
+    InterruptWatch watch;
+    LoadOptions options;
+    watch.watch(options);
+    ReadWindow used;
+    switch (read_by_window(original.value()->map, original.value()->documents, source.value(),
+                           options, fresh, used)) {
+      case WindowRead::Read:
+        window = std::move(used);
+        break;
+      case WindowRead::Stopped:
+        return watch.stopped();
+      case WindowRead::Whole:
+        break;
+    }
   }
   ReuseTable reuse(&original.value()->identical_values);
   if (window) {
@@ -303,7 +241,7 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
 Result<SEXP> source_map_field(SEXP pointer, SEXP indices, SEXP field) {
   Result<const SourceMap*> map = source_map_of(pointer);
   if (!map) return map.take_error();
-  Result<std::size_t> column = node_field_index(field);
+  Result<NodeField> column = node_field_of(field);
   if (!column) return column.take_error();
   if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
   const MappedNodes& nodes = map.value()->nodes;
@@ -315,8 +253,34 @@ Result<SEXP> source_map_field(SEXP pointer, SEXP indices, SEXP field) {
   for (R_xlen_t k = 0; k < count; ++k) {
     if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > nodes.size())
       return CallError::message("node index out of range");
-    out[k] = node_field(*map.value(), static_cast<std::size_t>(wanted[k] - 1), column.value());
+    out[k] =
+        as_int(node_field(*map.value(), static_cast<std::size_t>(wanted[k] - 1), column.value()));
   }
+  return values.value().release();
+}
+
+// Every field of node `index` (from 1) in one call, as an integer vector
+// named by the fields (editing/node_fields.hpp): what the diff reads of a
+// node, fetched once.
+Result<SEXP> source_map_node(SEXP pointer, SEXP index) {
+  Result<const SourceMap*> map = source_map_of(pointer);
+  if (!map) return map.take_error();
+  Result<std::size_t> node = node_index_of(*map.value(), index);
+  if (!node) return node.take_error();
+  Result<ProtectedObject> values = allocate_vector(INTSXP, kNodeFieldCount);
+  if (!values) return values.take_error();
+  int* out = INTEGER(values.value().get());
+  NativeString names[kNodeFieldCount];
+  for (std::size_t field = 0; field < kNodeFieldCount; ++field) {
+    out[field] = as_int(node_field(*map.value(), node.value(), static_cast<NodeField>(field)));
+    Result<NativeString> name = to_native_string(kNodeFieldNames[field]);
+    if (!name) return name.take_error();
+    names[field] = name.value();
+  }
+  Result<ProtectedObject> column_names = make_strings(names, kNodeFieldCount);
+  if (!column_names) return column_names.take_error();
+  Status named = set_attribute(values.value().get(), R_NamesSymbol, column_names.value().get());
+  if (!named) return named.take_error();
   return values.value().release();
 }
 
@@ -405,11 +369,11 @@ Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
 Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
   Result<const SourceMap*> map = source_map_of(pointer);
   if (!map) return map.take_error();
-  Result<std::size_t> field = node_field_index(which);
+  Result<NodeField> field = node_field_of(which);
   if (!field) return field.take_error();
-  if (field.value() != 6 && field.value() != 7)
+  if (field.value() != NodeField::Anchor && field.value() != NodeField::Alias)
     return CallError::message("a source map lists only its aliases and anchors");
-  bool aliases = field.value() == 7;
+  bool aliases = field.value() == NodeField::Alias;
   std::vector<int> found;
   for (const MappedAnchor& anchor : map.value()->anchors) {
     auto node = static_cast<std::size_t>(anchor.node);
@@ -713,6 +677,10 @@ NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to) {
 
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field) {
   return quorvel::run_routine([&] { return quorvel::source_map_field(map, indices, field); });
+}
+
+NativeResult source_map_node_body(SEXP map, SEXP index) {
+  return quorvel::run_routine([&] { return quorvel::source_map_node(map, index); });
 }
 
 NativeResult source_map_children_body(SEXP map, SEXP index) {

@@ -137,6 +137,10 @@ static SEXP source_map_field_native(SEXP map, SEXP indices, SEXP field) {
   return finish_call(source_map_field_body(map, indices, field));
 }
 
+static SEXP source_map_node_native(SEXP map, SEXP index) {
+  return finish_call(source_map_node_body(map, index));
+}
+
 static SEXP source_map_children_native(SEXP map, SEXP index) {
   return finish_call(source_map_children_body(map, index));
 }
@@ -221,6 +225,7 @@ static const R_CallMethodDef call_routines[] = {
     {"count_bytes_native", (DL_FUNC)(void (*)(void)) & count_bytes_native, 4},
     {"text_bytes_native", (DL_FUNC)(void (*)(void)) & text_bytes_native, 3},
     {"source_map_field_native", (DL_FUNC)(void (*)(void)) & source_map_field_native, 3},
+    {"source_map_node_native", (DL_FUNC)(void (*)(void)) & source_map_node_native, 2},
     {"source_map_children_native", (DL_FUNC)(void (*)(void)) & source_map_children_native, 2},
     {"source_map_which_native", (DL_FUNC)(void (*)(void)) & source_map_which_native, 2},
     {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},

@@ -45,34 +45,31 @@ Result<std::string_view> decode_text(SEXP text, std::string& joined) {
   return std::string_view(joined);
 }
 
-namespace {
+void InterruptWatch::watch(LoadOptions& options) {
+  options.stop_check = stop_on_interrupt;
+  options.stop_context = this;
+}
 
-// Lets a long load be interrupted: the loader asks now and then, an interrupt
-// stops it, and the interrupt's unwind token is kept so that the call ends as
-// that interrupt, not as a message.
-struct InterruptWatch {
-  std::optional<CallError> unwind;
-};
-
-bool stop_on_interrupt(void* context) {
+bool InterruptWatch::stop_on_interrupt(void* context) {
   auto* watch = static_cast<InterruptWatch*>(context);
   Status status = check_interrupt();
   if (status) return false;
-  watch->unwind.emplace(status.take_error());
+  watch->unwind_.emplace(status.take_error());
   return true;
 }
 
-}  // namespace
+CallError InterruptWatch::stopped() {
+  if (unwind_) return std::move(*unwind_);
+  return CallError::message(ErrorClass::Internal, "interrupted");
+}
 
 Status load_text(std::string_view text, LoadOptions options, LoadedDocuments& documents) {
   InterruptWatch watch;
-  options.stop_check = stop_on_interrupt;
-  options.stop_context = &watch;
+  watch.watch(options);
   ParseError error;
   bool stopped = false;
   if (load_yaml_documents(text, options, documents, error, stopped)) return ok_status();
-  if (watch.unwind) return std::move(*watch.unwind);
-  if (stopped) return CallError::message(ErrorClass::Internal, "interrupted");
+  if (stopped) return watch.stopped();
   if (error.bad_merge) return merge_error_of(error, text);
   return parse_error_of(error, text);
 }

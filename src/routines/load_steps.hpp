@@ -3,10 +3,12 @@
 // routine's R value.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "loading/load.hpp"
+#include "r_interface/call_error.hpp"
 #include "r_interface/r_values.hpp"
 #include "yaml_to_r/handlers.hpp"
 
@@ -16,6 +18,20 @@ namespace quorvel {
 // it is the only one, otherwise every element decoded first and then joined
 // with "\n" into `joined`.
 Result<std::string_view> decode_text(SEXP text, std::string& joined);
+
+// Lets a long load be interrupted: set into a load's options, the loader asks
+// now and then, an interrupt stops it, and the interrupt's unwind token is
+// kept so that the call ends as that interrupt, not as a message.
+class InterruptWatch {
+ public:
+  void watch(LoadOptions& options);
+  // The error a load it stopped ends the routine with.
+  CallError stopped();
+
+ private:
+  static bool stop_on_interrupt(void* context);
+  std::optional<CallError> unwind_;
+};
 
 // Loads `text` into `documents`, a syntax error as the parse error of the
 // routine; a long load can be interrupted.

@@ -36,6 +36,7 @@ NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to);
 NativeResult line_bounds_body(SEXP text, SEXP offset);
 NativeResult count_bytes_body(SEXP text, SEXP from, SEXP to, SEXP set);
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
+NativeResult source_map_node_body(SEXP map, SEXP index);
 NativeResult source_map_children_body(SEXP map, SEXP index);
 NativeResult source_map_which_body(SEXP map, SEXP field);
 NativeResult source_map_block_header_body(SEXP map, SEXP index);

@@ -57,12 +57,15 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       // The change in the first value: the first key's first byte is unchanged.
       {base.c_str(), "a: 2\nb: [x, y]\nc: 3\nd: 4\n", "0-5 0-1"},
       // Whole lines taken away or added before a key (or after the last):
-      // the window begins right at the change, and may be empty.
-      {base.c_str(), "a: 1\nc: 3\nd: 4\n", "5-5 1-2"},
-      {base.c_str(), "a: 1\nb: [x, y]\nn: 0\nc: 3\nd: 4\n", "15-20 2-2"},
+      // the window begins right at the change, and may be empty; or at the
+      // child before, which the lines may join.
+      {base.c_str(), "a: 1\nc: 3\nd: 4\n", "5-5 1-2, 0-5 0-2"},
+      {base.c_str(), "a: 1\nb: [x, y]\nn: 0\nc: 3\nd: 4\n", "15-20 2-2, 5-20 1-2"},
+      // The first child taken away: the window is empty, at the text's start.
+      {base.c_str(), "b: [x, y]\nc: 3\nd: 4\n", "0-0 0-1"},
       // Text before a key without a line feed joins the key's line, which
       // the window then holds.
-      {base.c_str(), "a: 1\nb: [x, y]\n#c: 3\nd: 4\n", "15-21 2-3"},
+      {base.c_str(), "a: 1\nb: [x, y]\n#c: 3\nd: 4\n", "15-21 2-3, 5-21 1-3"},
       // Comment lines above a key stay inside the window before it.
       {"a: 1\nb: 2\n# about c\nc: 3\n", "a: 1\nb: 5\n# about c\nc: 3\n", "5-20 1-2"},
       // A child changed from its first byte.
@@ -73,12 +76,28 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       // collection's lines, the end of the text for the root, the line of
       // the parent's next child for a nested collection.
       {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 5\n", "20-25 3-4"},
-      {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 4\ne: 5\n", "25-30 4-4"},
+      {base.c_str(), "a: 1\nb: [x, y]\nc: 3\nd: 4\ne: 5\n", "25-30 4-4, 20-30 3-4"},
       {"a: 1\nb: 2", "a: 1\nb: 2c: 3\n", "5-14 1-2"},
-      // A child added among the blank lines after the last: before them,
-      // unless they belong to a "|+" block scalar, which keeps them.
-      {"a: 1\nb: 2\n\n", "a: 1\nb: 2\nc: 3\n\n", "10-16 2-2"},
+      // A child added among the lines after the last: the window begins at
+      // the change only where all that follows it, up to the collection's
+      // end, are comment lines and blank lines no deeper than its column;
+      // else it holds the child before, which a blank line after a "|+"
+      // block scalar, a longer whitespace-only line (content of a block
+      // scalar with an indentation indicator) or a deeper comment line
+      // (content of a block scalar) may belong to.
+      {"a: 1\nb: 2\n# c\n", "a: 1\nb: 2\nc: 3\n# c\n", "10-19 2-2, 5-19 1-2"},
+      {"a: 1\nb: 2\n\n", "a: 1\nb: 2\nc: 3\n\n", "10-16 2-2, 5-16 1-2"},
       {"a: 1\nb: |+\n  x\n\n", "a: 1\nb: |+\n  x\nc: 3\n\n", "5-21 1-2"},
+      {"c: |2\n    x\n   \n", "c: |2\n    x\nd: 1\n   \n", "0-21 0-1"},
+      {"a:\n  b: |\n    x\n    # deep\nc: 2\n", "a:\n  b: |\n    x\n  d: 1\n    # deep\nc: 2\n",
+       "0/3-34 0-1, 0-34 0-1"},
+      {"a:\n  b: 1\n      # deep\nc: 2\n", "a:\n  b: 1\n  d: 1\n      # deep\nc: 2\n",
+       "0/3-30 0-1, 0-30 0-1"},
+      // A byte order mark inside a window, which only the window's own read
+      // would take for the stream's.
+      {base.c_str(), "a: 1\n\xEF\xBB\xBF\nb: [x, y]\nc: 3\nd: 4\n", "none"},
+      // Empty keys: one could be the value of an explicit key before it.
+      {"a: 1\n: 2\nb: 3\n", "a: 1\n: 2\nb: 4\n", "none"},
       {"a: 1\nl:\n  - x\n  - y\nb: 2\n", "a: 1\nl:\n  - x\n  - z\nb: 2\n", "1/14-20 1-2, 5-20 1-2"},
       {base.c_str(), base.c_str(), "none"},
       // Roots and texts a window cannot stand for.
@@ -95,11 +114,14 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       // or not), one removed, one added.
       {"a: 1\nl:\n- x\n- y\n- z\n", "a: 1\nl:\n- x\n- w\n- z\n", "1/12-16 1-2, 5-20 1-2"},
       {"a: 1\nl:\n  - x\n  - y\nb: 2\n", "a: 1\nl:\n  - w\n  - y\nb: 2\n", "1/8-14 0-1, 5-20 1-2"},
-      {"a: 1\nl:\n  - x\n  - y\n  - z\n", "a: 1\nl:\n  - x\n  - z\n", "1/14-14 1-2, 5-20 1-2"},
-      {"a: 1\nl:\n  - x\n  - y\n", "a: 1\nl:\n  - x\n  - n\n  - y\n", "1/14-20 1-1, 5-26 1-2"},
+      {"a: 1\nl:\n  - x\n  - y\n  - z\n", "a: 1\nl:\n  - x\n  - z\n",
+       "1/14-14 1-2, 1/8-14 0-2, 5-20 1-2"},
+      {"a: 1\nl:\n  - x\n  - y\n", "a: 1\nl:\n  - x\n  - n\n  - y\n",
+       "1/14-20 1-1, 1/8-20 0-1, 5-26 1-2"},
       // An item added after the last, before the parent's next key: the
       // change begins that key's line, and adds to the child before it.
-      {"a:\n  - x\n  - y\nb: 1\n", "a:\n  - x\n  - y\n  - z\nb: 1\n", "0/15-21 2-2, 15-21 1-1"},
+      {"a:\n  - x\n  - y\nb: 1\n", "a:\n  - x\n  - y\n  - z\nb: 1\n",
+       "0/15-21 2-2, 0/9-21 1-2, 15-21 1-1, 0-21 0-1"},
       // A nested collection whose children do not begin their own lines:
       // the window is the root's.
       {"a: 1\nl: [x,\n  y, z]\nb: 2\n", "a: 1\nl: [x,\n  w, z]\nb: 2\n", "5-20 1-2"},
@@ -180,10 +202,9 @@ TEST(ReadWindow, SplicedTreeTakesTheWindowsChildrenBetweenTheOriginals) {
       // in another way that the loader takes for the same key.
       {"a: 1\nb: 2\nc: 3\nd: 4\n", "a: 1\nb: 2\nd: 5\nc: 3\nd: 4\n", {}},
       {"a: 1\nb: 2\nc: 3\nd: 4\n", "a: 1\nb: 2\na : 5\nc: 3\nd: 4\n", {}},
-      {"k: 0\nm:\n  'a': 1\n  b: 2\n  c: 3\n  d: 4\n",
-       "k: 0\nm:\n  'a': 1\n  b: 2\n  'a': 5\n  d: 4\n",
-       {}},
-      // A key given twice inside the window is the window's own read's affair.
+      {"'a': 1\nb: 2\nc: 3\nd: 4\n", "'a': 1\nb: 2\n'a': 5\nd: 4\n", {}},
+      // A key given twice inside the window is the window's own read's affair:
+      // the window from the child before takes both.
       {"k: 0\nm:\n  'a': 1\n  b: 2\n  c: 3\n",
        "k: 0\nm:\n  'a': 1\n  'a': 5\n  c: 3\n",
        {"a=5", "c=3"}},
@@ -198,18 +219,25 @@ TEST(ReadWindow, SplicedTreeTakesTheWindowsChildrenBetweenTheOriginals) {
     const YamlNode& root = original.documents.roots[0];
     std::vector<ReadWindow> windows = find_read_windows(map, test.original, test.edited, root);
     ASSERT_FALSE(windows.empty()) << test.edited;
-    const ReadWindow* window = &windows.front();
+    // The first window, innermost first, that splices, as the read back takes it.
     std::string_view edited = test.edited;
-    YamlNode children = no_children(*window);
-    Loaded part;
-    if (window->begin != window->end) {
-      load(edited.substr(window->begin, window->end - window->begin), true, nullptr, part);
-      ASSERT_TRUE(part.ok && part.documents.roots.size() == 1) << test.edited;
-      children = part.documents.roots[0];
-    }
+    const ReadWindow* window = nullptr;
     YamlNode spliced;
-    bool made = splice_window(map, test.original, root, *window, children, original.documents.arena,
-                              spliced);
+    bool made = false;
+    Loaded part;
+    for (const ReadWindow& candidate : windows) {
+      YamlNode children = no_children(candidate);
+      part = Loaded();
+      if (candidate.begin != candidate.end) {
+        load(edited.substr(candidate.begin, candidate.end - candidate.begin), true, nullptr, part);
+        ASSERT_TRUE(part.ok && part.documents.roots.size() == 1) << test.edited;
+        children = part.documents.roots[0];
+      }
+      window = &candidate;
+      made = splice_window(map, test.original, root, candidate, children, original.documents.arena,
+                           spliced);
+      if (made) break;
+    }
     EXPECT_EQ(made, !test.children.empty()) << test.edited;
     if (!made) continue;
     const YamlNode* collection = &spliced;

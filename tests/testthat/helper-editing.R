@@ -223,3 +223,14 @@ window_test_document <- function() {
          paste0("# head\n\n", text, "---\nsecond: 1\n"),
          gsub("\n", "\r\n", text, fixed = TRUE))
 }
+
+# format_yaml(value, original = original, multi = multi) and how the edit
+# made it: list(text, how), `how` the name of the strategy whose text was
+# taken ("unchanged" where the original stays as it is).
+edit_with_outcome <- function(value, original, multi = FALSE) {
+  quorvel:::edit_yaml_text(value, enc2utf8(original), multi, NULL)
+}
+
+# The strategies that splice changed nodes in their place, towards the value
+# or towards what its plain formatting reads as.
+splice_strategies <- c("splices", "target_splices")

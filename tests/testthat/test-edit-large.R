@@ -109,13 +109,14 @@ test_that("long sequences are aligned minimally, or by their unique items", {
   expected <- c("- first  # 1", lines[2:299], lines[301:599], "- last  # 600")
   expect_identical(format_yaml(value, original = text), paste0(expected, "\n", collapse = ""))
   # 3000 items, too many for a minimal alignment: the items found once on each
-  # side are kept where their order agrees.
+  # side are kept where their order agrees, and the one moved takes its line
+  # along.
   text <- noted(3000L)
   value <- parse_yaml(text)
   moved <- c(value[-1L], value[1L])
   result <- format_yaml(moved, original = text)
   lines <- strsplit(text, "\n", fixed = TRUE)[[1L]]
-  expect_identical(result, paste0(c(lines[-1L], "- item1"), "\n", collapse = ""))
+  expect_identical(result, paste0(c(lines[-1L], lines[1L]), "\n", collapse = ""))
   # Records (lists) are aligned by their values, names included.
   records <- paste0("- name: r", 1:300, "\n  size: ", 1:300, "\n", collapse = "")
   value <- parse_yaml(records)

@@ -4,8 +4,8 @@
 
 edit_of <- function(original, change) {
   value <- change(parse_yaml(original))
-  text <- format_yaml(value, original = original)
-  list(text = text, how = quorvel:::last_edit$how, value = value)
+  outcome <- edit_with_outcome(value, original)
+  list(text = outcome$text, how = outcome$how, value = value)
 }
 
 test_that("a changed value in a flow collection is written in flow style, NaN too", {
@@ -39,7 +39,7 @@ test_that("a changed value in a flow collection is written in flow style, NaN to
     case <- cases[[label]]
     edit <- edit_of(case$original, case$change)
     expect_identical(edit$text, case$expected, label = label)
-    expect_identical(edit$how, "splices", label = label)
+    expect_true(edit$how %in% splice_strategies, label = label)
     expect_identical(parse_yaml(edit$text), edit$value, label = label)
   }
 })
@@ -92,7 +92,7 @@ test_that("a block scalar whose lines change keeps its header line and comment",
     }
     edit <- edit_of(case$original, change)
     expect_identical(edit$text, case$expected, label = label)
-    expect_identical(edit$how, "splices", label = label)
+    expect_true(edit$how %in% splice_strategies, label = label)
     expect_identical(parse_yaml(edit$text), edit$value, label = label)
   }
 })
@@ -139,33 +139,40 @@ test_that("items left after a double is taken away are written as doubles, in pl
     case <- cases[[label]]
     edit <- edit_of(case$original, case$change)
     expect_identical(edit$text, case$expected, label = label)
-    expect_identical(edit$how, "splices", label = label)
+    expect_true(edit$how %in% splice_strategies, label = label)
     expect_identical(parse_yaml(edit$text), edit$value, label = label)
   }
 })
 
 test_that("a rewritten collection or document keeps its one-item sequences", {
   cases <- list(
-    "keys reordered: a flow one-item sequence" = list(
-      original = "services:\n  db:\n    image: mysql\n    volumes: [db_data]\n",
-      change = function(v) { v$services$db <- v$services$db[2:1]; v },
-      expected = "services:\n  db:\n    volumes:\n      - db_data\n    image: mysql\n",
-      how = "splices"),
-    "keys reordered in an item: block and nested sequences" = list(
+    "a flow mapping rewritten in block style: its flow one-item sequence" = list(
+      original = "db: {image: mysql, volumes: [db_data]}\n",
+      change = function(v) { v$db$extra <- structure(list("v"), yaml_keys = list(1:2)); v },
+      expected = "db:\n  image: mysql\n  volumes:\n    - db_data\n  extra:\n    ? - 1\n      - 2\n    : v\n",
+      how = splice_strategies),
+    "an item rewritten in block style: nested sequences" = list(
+      original = "jobs:\n  - {name: a, args: [run], env: {A: [x]}}\n",
+      change = function(v) { v$jobs[[1]]$k <- structure(list(1L), yaml_keys = list(1:2)); v },
+      expected = paste0("jobs:\n  - name: a\n    args:\n      - run\n    env:\n      A:\n",
+                        "        - x\n    k:\n      ? - 1\n        - 2\n      : 1\n"),
+      how = splice_strategies),
+    "an entry moved to the item's line keeps its flow text" = list(
       original = "jobs:\n  - name: a\n    args:\n      - run\n    env: {A: [x]}\n",
       change = function(v) { v$jobs[[1]] <- v$jobs[[1]][c(3, 1, 2)]; v },
-      expected = "jobs:\n  - env:\n      A:\n        - x\n    name: a\n    args:\n      - run\n",
-      how = "splices"),
+      expected = "jobs:\n  - env: {A: [x]}\n    name: a\n    args:\n      - run\n",
+      how = splice_strategies),
     "the document rewritten" = list(
       original = "# kept\n- ? : x\n- [a]\n",
       change = function(v) { v[[1]][[1]] <- "y"; v },
-      expected = "# kept\n- ? ~: x\n  : \"y\"\n- - a\n", how = "documents")
+      expected = "# kept\n- ? ~: x\n  : \"y\"\n- - a\n", how = "roots")
   )
   for (label in names(cases)) {
     case <- cases[[label]]
     edit <- edit_of(case$original, case$change)
     expect_identical(edit$text, case$expected, label = label)
-    expect_identical(edit$how, case$how, label = label)
-    expect_identical(parse_yaml(edit$text), edit$value, label = label)
+    expect_true(edit$how %in% case$how, label = label)
+    # A key that is a sequence reads back as the plain formatting's does.
+    expect_identical(parse_yaml(edit$text), parse_yaml(format_yaml(edit$value)), label = label)
   }
 })

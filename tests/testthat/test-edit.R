@@ -171,9 +171,55 @@ test_that("a compact item mapping is spliced, not rewritten", {
   for (label in names(cases)) {
     case <- cases[[label]]
     edited <- case[[2]](parse_yaml(case[[1]]))
-    result <- format_yaml(edited, original = case[[1]])
+    outcome <- edit_with_outcome(edited, case[[1]])
+    result <- outcome$text
     expect_identical(result, case[[3]], label = label)
-    expect_identical(quorvel:::last_edit$how, "splices", label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
+test_that("reordered and renamed keys and moved items keep their text and comments", {
+  cases <- list(
+    "root keys reordered" = list(
+      "# about a\na: 'x'  # A\nb: 2\n# about c\nc: [1, 2]\n", function(v) v[c("c", "a", "b")],
+      "# about c\nc: [1, 2]\n# about a\na: 'x'  # A\nb: 2\n"),
+    "nested keys swapped" = list(
+      "m:\n  a: 1  # A\n  b: \"2\"  # B\nz: 0\n", function(v) { v$m <- v$m[2:1]; v },
+      "m:\n  b: \"2\"  # B\n  a: 1  # A\nz: 0\n"),
+    "keys swapped and one changed: the other moves, the changed one is edited" = list(
+      "a: 1  # A\nb: 2  # B\n", function(v) { v <- v[2:1]; v$a <- 5L; v },
+      "b: 2  # B\na: 5  # A\n"),
+    "a moved entry whose value changed is written anew" = list(
+      "a: 1  # A\nb: 2  # B\nc: 3\n", function(v) { v <- v[c(3, 1, 2)]; v$c <- 4L; v },
+      "c: 4\na: 1  # A\nb: 2  # B\n"),
+    "flow mapping keys reordered" = list(
+      "m: {a: 'x', b: 2, c: 3}\n", function(v) { v$m <- v$m[c("c", "a", "b")]; v },
+      "m: {c: 3, a: 'x', b: 2}\n"),
+    "block items reversed" = list(
+      "- 'b'  # b\n- 'a'  # a\n", function(v) rev(v), "- 'a'  # a\n- 'b'  # b\n"),
+    "an item moved with the comment above it" = list(
+      "l:\n  # first\n  - one\n  - two\n  - three\n", function(v) { v$l <- v$l[c(2, 3, 1)]; v },
+      "l:\n  - two\n  - three\n  # first\n  - one\n"),
+    "flow items reversed" = list(
+      "k: ['x',   'y']  # pin\n", function(v) { v$k <- rev(v$k); v }, "k: ['y', 'x']  # pin\n"),
+    "a key renamed" = list(
+      "# about a\na: 'x'  # A\nb: 2\n", function(v) { names(v)[1] <- "z"; v },
+      "# about a\nz: 'x'  # A\nb: 2\n"),
+    "a key renamed to one that needs quotes" = list(
+      "a: 1\n# about b\nb: 2  # B\nc: 3\n", function(v) { names(v)[2] <- "key: x"; v },
+      "a: 1\n# about b\n\"key: x\": 2  # B\nc: 3\n"),
+    "the key on a compact item's line renamed" = list(
+      "- name: a\n  b: 2  # B\n", function(v) { names(v[[1]])[1] <- "id"; v },
+      "- id: a\n  b: 2  # B\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    outcome <- edit_with_outcome(edited, case[[1]])
+    result <- outcome$text
+    expect_identical(result, case[[3]], label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
     expect_identical(parse_yaml(result), edited, label = label)
   }
 })
@@ -267,15 +313,15 @@ test_that("changes no splice can express rewrite the smallest enclosing node", {
     "keys reordered: the mapping is rewritten in its place" = list(
       original = "# top\nouter: 1\nm:   # the map\n  b: 2\n  a: 1\n",
       edit = function(v) { v$m <- v$m[c("a", "b")]; v },
-      expected = "# top\nouter: 1\nm:   # the map\n  a: 1\n  b: 2\n", how = "splices"),
+      expected = "# top\nouter: 1\nm:   # the map\n  a: 1\n  b: 2\n", how = splice_strategies),
     "a key given twice: its mapping is rewritten" = list(
       original = "# top\nm:\n  a: 1\n  a: 2\n  b: 3\nz: 0\n",
       edit = function(v) { v$m$b <- 4L; v },
-      expected = "# top\nm:\n  a: 2\n  b: 4\nz: 0\n", how = "splices"),
+      expected = "# top\nm:\n  a: 2\n  b: 4\nz: 0\n", how = splice_strategies),
     "the first entry of an item's mapping shares the item's line" = list(
       original = "- a: 1\n  b: 2\n- c\n",
       edit = function(v) { v[[1]]$a <- NULL; v },
-      expected = "- b: 2\n- c\n", how = "splices"),
+      expected = "- b: 2\n- c\n", how = splice_strategies),
     "an entry removed, then a value flow style cannot hold: the flow mapping is rewritten" =
       list(
         original = "keep: 1   # k\nm: {x: 1, y: 2}\nother: 2  # o\n",
@@ -285,22 +331,23 @@ test_that("changes no splice can express rewrite the smallest enclosing node", {
           v
         },
         expected = "keep: 1   # k\nm:\n  \"y\":\n    ? - 1\n      - 2\n    : v\nother: 2  # o\n",
-        how = "splices"),
+        how = splice_strategies),
     "an entry removed, then a tagged value: flow style holds it" = list(
       original = "keep: 1   # k\nm: {x: 1, y: 2}\nother: 2  # o\n",
       edit = function(v) { v$m$x <- NULL; v$m$y <- structure("v", yaml_tag = "!t"); v },
-      expected = "keep: 1   # k\nm: {y: !t v}\nother: 2  # o\n", how = "splices"),
+      expected = "keep: 1   # k\nm: {y: !t v}\nother: 2  # o\n", how = splice_strategies),
     "an empty key inside a compact item: the document is rewritten" = list(
       original = "# kept\n- ? : x\n",
       edit = function(v) { v[[1]][[1]] <- "y"; v },
-      expected = NULL, how = "documents")
+      expected = NULL, how = "roots")
   )
   for (label in names(cases)) {
     case <- cases[[label]]
     edited <- case$edit(parse_yaml(case$original))
-    result <- format_yaml(edited, original = case$original)
+    outcome <- edit_with_outcome(edited, case$original)
+    result <- outcome$text
     if (!is.null(case$expected)) expect_identical(result, case$expected, label = label)
-    expect_identical(quorvel:::last_edit$how, case$how, label = label)
+    expect_true(outcome$how %in% case$how, label = label)
     back <- parse_yaml(result)
     expect_true(identical(back, edited) || identical(back, parse_yaml(format_yaml(edited))),
                 label = label)
@@ -334,8 +381,9 @@ test_that("comments around indicators stay comments and go only with their entry
   for (label in names(cases)) {
     case <- cases[[label]]
     edited <- case$edit(parse_yaml(case$original))
-    expect_identical(format_yaml(edited, original = case$original), case$expected, label = label)
-    expect_identical(quorvel:::last_edit$how, "splices", label = label)
+    outcome <- edit_with_outcome(edited, case$original)
+    expect_identical(outcome$text, case$expected, label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
   }
 })
 
@@ -350,9 +398,41 @@ test_that("anchored values that change are written out where the aliases need th
   )
   for (edit in cases) {
     edited <- edit(x)
-    result <- format_yaml(edited, original = original)
-    expect_identical(parse_yaml(result), edited)
-    expect_identical(quorvel:::last_edit$how, "splices")
+    outcome <- edit_with_outcome(edited, original)
+    expect_identical(parse_yaml(outcome$text), edited)
+    expect_true(outcome$how %in% splice_strategies)
+  }
+})
+
+test_that("an anchor and its aliases stay where every copy changes alike", {
+  text <- "base: &v 1.4  # b\nx: *v\ny: [*v, 2]\n"
+  cases <- list(
+    "every copy of a scalar" = list(text, function(v) { v$base <- v$x <- 1.5; v$y[1] <- 1.5; v },
+                                    "base: &v 1.5  # b\nx: *v\ny: [*v, 2]\n"),
+    "the copies but one: that one is written out" = list(
+      text, function(v) { v$base <- v$x <- 1.5; v }, "base: &v 1.5  # b\nx: *v\ny: [1.4, 2]\n"),
+    "the anchor only: every alias is written out" = list(
+      text, function(v) { v$base <- 1.5; v }, "base: &v 1.5  # b\nx: 1.4\ny: [1.4, 2]\n"),
+    "an anchored mapping" = list("d: &d\n  a: 1\n  b: 2\ne: *d\n",
+                                 function(v) { v$d$a <- v$e$a <- 5L; v },
+                                 "d: &d\n  a: 5\n  b: 2\ne: *d\n"),
+    "an anchored flow sequence" = list("l: &l [1, 2]\nm: *l\n",
+                                       function(v) { v$l <- v$m <- c(1L, 3L); v },
+                                       "l: &l [1, 3]\nm: *l\n"),
+    "an anchored item" = list("- &a x\n- *a\n", function(v) { v[1:2] <- "it's"; v },
+                              "- &a it's\n- *a\n"),
+    "a value of several lines: the copies are written out" = list(
+      "a: &t x\nb: *t\n", function(v) { v$a <- v$b <- "p\nq"; v },
+      "a: |-\n  p\n  q\nb: |-\n  p\n  q\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    outcome <- edit_with_outcome(edited, case[[1]])
+    result <- outcome$text
+    expect_identical(result, case[[3]], label = label)
+    expect_true(outcome$how %in% splice_strategies, label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
   }
 })
 
@@ -381,11 +461,12 @@ test_that("random edits of real-looking files touch only the edited lines", {
     x <- parse_yaml(original)
     for (round in 1:40) {
       edit <- random_edit(x)
-      result <- format_yaml(edit$value, original = original)
+      outcome <- edit_with_outcome(edit$value, original)
+      result <- outcome$text
       back <- parse_yaml(result)
       expect_true(identical(back, parse_yaml(format_yaml(edit$value))) ||
                     identical(back, edit$value), label = paste(name, round))
-      expect_identical(quorvel:::last_edit$how, "splices", label = paste(name, round))
+      expect_true(outcome$how %in% c(splice_strategies, "unchanged"), label = paste(name, round))
       allowed <- node_lines_at(original, edit$holder)
       changed <- changed_lines(original, result)
       # Aliases of an anchored node in the edit are written out where they stand.

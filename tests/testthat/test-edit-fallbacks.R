@@ -1,0 +1,244 @@
+# What an edit may return: a text that reads back as the value, or an error
+# with nothing written; the check that decides it, the ladder of strategies
+# it tries, and the bytes every strategy keeps.
+
+# The value a text reads as, or the error it gives.
+read_or_error <- function(text, multi = FALSE) {
+  tryCatch(parse_yaml(text, multi = multi), error = function(e) structure("error", class = "read_error"))
+}
+
+test_that("new content before lines a block scalar would take reads back as the value", {
+  # Each edit adds, after the last child of a nested collection, an entry or
+  # item that is or holds a block scalar; the lines after it (a deeper
+  # comment, a whitespace-only line) would be content of that scalar.
+  cases <- list(
+    "an entry before a deep comment" = list(
+      original = "a:\n  b: 1\n      # deep comment\nc: 2\n",
+      change = function(v) { v$a$n <- "x\ny"; v }),
+    "an item before a deep comment" = list(
+      original = "l:\n  - 1\n      # deep\nc: 2\n",
+      change = function(v) { v$l <- list(1L, "x\ny"); v }),
+    "an entry before a deep comment, CRLF" = list(
+      original = "a:\r\n  b: 1\r\n      # deep comment\r\nc: 2\r\n",
+      change = function(v) { v$a$n <- "x\ny"; v }),
+    "an entry holding a block scalar in a mapping" = list(
+      original = "a:\n  b: 1\n        # deep\n   \nc: 2\n",
+      change = function(v) { v$a$m <- list(k = "p\nq\n"); v }),
+    "an entry after a block scalar whose last line holds only spaces" = list(
+      original = "code: |2\n    indented\n   \n",
+      change = function(v) { v$added <- 1L; v }),
+    "an entry after a folded one" = list(
+      original = "code: >2\n    indented\n   \n",
+      change = function(v) { v$added <- 1L; v })
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    value <- case$change(parse_yaml(case$original))
+    result <- format_yaml(value, original = case$original)
+    expect_identical(read_or_error(result), value, label = label)
+  }
+})
+
+test_that("write_yaml(preserve = TRUE) keeps a block scalar's whitespace-only last line", {
+  # format_yaml writes text that starts with spaces with an indentation
+  # indicator; a last line of spaces only is content there.
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  strings <- c("  indented\n \n", "  indented\n  \n", "  a\n \n \n", "  a\n   b\n \n")
+  for (string in strings) {
+    for (added in list(1L, "x\ny")) {
+      write_yaml(list(code = string), path)
+      x <- read_yaml(path)
+      x$added <- added
+      write_yaml(x, path, preserve = TRUE)
+      expect_identical(read_yaml(path), x, label = deparse(c(string, added)))
+    }
+  }
+})
+
+test_that("a document replaced in a file with CR line ends reads back, the rest kept", {
+  original <- "---\r- |-\r  x\r---\rb: 1\r"
+  result <- format_yaml(NULL, original = original)
+  expect_null(read_or_error(result))
+  expect_true(endsWith(result, "---\rb: 1\r"))
+  multi <- format_yaml(list(NULL, list(b = 1L)), multi = TRUE, original = original)
+  expect_identical(read_or_error(multi, multi = TRUE), list(NULL, list(b = 1L)))
+  expect_true(endsWith(multi, "---\rb: 1\r"))
+})
+
+test_that("the check reads an edited text as the whole read does, on shapes a window could miss", {
+  # Each pair: an original and an edited text; the check's read back (by a
+  # window where the text has one) must give what parse_yaml gives, or fail
+  # where it fails.
+  pairs <- list(
+    "a byte order mark on a line of its own" = c("a: 1\nb: 2\nc: 3\n", "a: 1\n\ufeff\nb: 2\nc: 3\n"),
+    "a byte order mark before a key" = c("a: 1\nb: 2\nc: 3\n", "a: 1\n\ufeffb: 2\nc: 3\n"),
+    "empty keys on both sides of the edge" = c("a: 1\n: 2\nb: 3\n", "a: 1\n: 2\n: 4\nb: 3\n"),
+    "an empty key after the window" = c("a: 1\nb: 2\n: 3\nc: 4\n", "a: 1\nb: 5\n: 3\nc: 4\n"),
+    "an explicit key, then a ': v' entry" = c("a: 1\n: v\nb: 2\n", "a: 1\n? k\n: v\nb: 2\n"),
+    "an explicit key before an empty key" = c("x: 1\na: 1\n: v\nb: 2\n", "x: 2\n? a\n: v\nb: 2\n"),
+    "a deep comment after new lines" = c("a:\n  b: 1\n      # deep\nc: 2\n",
+                                         "a:\n  b: 1\n  n: |\n    x\n      # deep\nc: 2\n"),
+    "blank lines after a new keep block scalar" = c("a:\n  b: 1\n\n\nc: 2\n",
+                                                    "a:\n  b: 1\n  n: |+\n    x\n\n\nc: 2\n"),
+    "the first root entry taken away" = c("a: 1\nb: 2\n", "b: 2\n")
+  )
+  for (label in names(pairs)) {
+    original <- pairs[[label]][1L]
+    edited <- pairs[[label]][2L]
+    back <- tryCatch(read_edited_back(original, edited),
+                     error = function(e) structure("error", class = "read_error"))
+    expect_identical(back, read_or_error(edited), label = label)
+  }
+})
+
+test_that("no strategy changes a byte after the first document without multi", {
+  # The front matter of an .Rmd, and documents 2..n of a stream read without
+  # `multi`: the document is rewritten in place, and what follows it kept.
+  cases <- list(
+    "documents after the first" = list(
+      original = "a: short\n   \n---\nb: 2\n---\nc: 3\n", after = "---\nb: 2\n---\nc: 3\n"),
+    "an .Rmd body" = list(
+      original = "---\ntitle: short\n   \n---\n\n# Heading\n\nText: with a colon {r}\n",
+      after = "---\n\n# Heading\n\nText: with a colon {r}\n"),
+    "after an explicit end" = list(
+      original = "a: short\n  \n...\nnot: [yaml\n", after = "...\nnot: [yaml\n"),
+    "CRLF" = list(original = "a: short\r\n   \r\n---\r\nb: 2\r\n", after = "---\r\nb: 2\r\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    value <- parse_yaml(case$original)
+    value[[1L]] <- "x\ny"
+    result <- format_yaml(value, original = case$original)
+    expect_identical(read_or_error(result), value, label = label)
+    expect_true(endsWith(result, case$after), label = label)
+  }
+  # The same through write_yaml(preserve = TRUE): the body stays.
+  path <- tempfile(fileext = ".Rmd")
+  on.exit(unlink(path))
+  writeBin(charToRaw(cases[[2L]]$original), path)
+  value <- read_yaml(path)
+  value$title <- "x\ny"
+  write_yaml(value, path, preserve = TRUE)
+  written <- rawToChar(readBin(path, "raw", 1e4))
+  expect_true(endsWith(written, cases[[2L]]$after))
+  expect_identical(read_yaml(path), value)
+})
+
+test_that("with multi, a document rewritten whole keeps the documents around it", {
+  original <- "# head\na: short\n   \n---\nb: 2  # two\n---\nc: 3  # three\n"
+  value <- parse_yaml(original, multi = TRUE)
+  value[[1L]]$a <- "x\ny"
+  outcome <- edit_with_outcome(value, original, multi = TRUE)
+  expect_identical(read_or_error(outcome$text, multi = TRUE), value)
+  expect_true(startsWith(outcome$text, "# head\n"))
+  expect_true(endsWith(outcome$text, "---\nb: 2  # two\n---\nc: 3  # three\n"))
+})
+
+test_that("the ladder tries its strategies in order and says which made the text", {
+  expect_identical(names(quorvel:::edit_strategies),
+                   c("appended", "splices", "target_splices", "roots", "documents"))
+  cases <- list(
+    list(original = "a: 1  # one\nb: 2\n", change = function(v) { v$b <- 3L; v },
+         how = "splices"),
+    list(original = "a: 1  # one\nb: 2\n", change = function(v) v, how = "unchanged"),
+    list(original = "# only a comment\n", change = function(v) list(a = 1L), how = "appended"),
+    list(original = "a: short\n   \n---\nb: 2\n", change = function(v) { v$a <- "x\ny"; v },
+         how = "documents")
+  )
+  for (case in cases) {
+    value <- case$change(parse_yaml(case$original))
+    outcome <- edit_with_outcome(value, case$original)
+    expect_identical(outcome$how, case$how, label = case$original)
+    expect_identical(read_or_error(outcome$text), value, label = case$original)
+  }
+})
+
+test_that("an edit no strategy can make fails with a format error, nothing written", {
+  # Every strategy made to give a text that does not read back: its splices
+  # applied to a text that is not YAML.
+  suppressMessages(trace("apply_splices", quote({
+    edit$text <- "a: ["
+    edit$count <- 0L
+  }), print = FALSE, where = asNamespace("quorvel")))
+  on.exit(suppressMessages(untrace("apply_splices", where = asNamespace("quorvel"))),
+          add = TRUE)
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path), add = TRUE)
+  writeLines("a: 1  # one", path)
+  before <- readBin(path, "raw", 100)
+  expect_error(format_yaml(list(a = 2L), original = "a: 1\n"),
+               class = "quorvel_format_error", regexp = "reads back")
+  expect_error(write_yaml(list(a = 2L), path, preserve = TRUE), class = "quorvel_format_error")
+  expect_identical(readBin(path, "raw", 100), before)
+})
+
+test_that("a condition raised inside the edit ends it, nothing written", {
+  # Only the edit's own signal moves the ladder on: an error from inside (a
+  # handler, a time limit, an allocation) ends the call with that error.
+  suppressMessages(trace("edit_node", quote(stop("raised inside the edit")), print = FALSE,
+                         where = asNamespace("quorvel")))
+  on.exit(suppressMessages(untrace("edit_node", where = asNamespace("quorvel"))), add = TRUE)
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path), add = TRUE)
+  writeLines(c("a: 1  # one", "b: 2"), path)
+  before <- readBin(path, "raw", 100)
+  expect_error(format_yaml(list(a = 2L, b = 2L), original = "a: 1  # one\nb: 2\n"),
+               "raised inside the edit")
+  expect_error(write_yaml(list(a = 2L, b = 2L), path, preserve = TRUE), "raised inside the edit")
+  expect_identical(readBin(path, "raw", 100), before)
+})
+
+test_that("a time limit ends an edit with nothing written, or lets it finish as without one", {
+  skip_on_cran()
+  entries <- sprintf("key%05d: value %d  # note", seq_len(20000L), seq_len(20000L))
+  original <- paste0(paste(entries, collapse = "\n"), "\n")
+  value <- parse_yaml(original)
+  value$key00100 <- "changed"
+  value$key15000 <- list("x", "y")
+  expected <- format_yaml(value, original = original)
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  for (limit in c(0.01, 0.02, 0.05, 0.1, 0.2, 0.4)) {
+    writeBin(charToRaw(original), path)
+    result <- tryCatch({
+      setTimeLimit(elapsed = limit, transient = TRUE)
+      on.exit(setTimeLimit(), add = TRUE)
+      write_yaml(value, path, preserve = TRUE)
+      "written"
+    }, error = function(e) "stopped")
+    setTimeLimit()
+    written <- rawToChar(readBin(path, "raw", 2e6))
+    # The limit may also strike after the file was written: the file then
+    # holds the edit's text; never another one.
+    expect_true(identical(written, expected) || (result == "stopped" && identical(written, original)),
+                label = paste("limit", limit))
+  }
+})
+
+test_that("an original that is not UTF-8 fails as parse_yaml fails on it", {
+  skip_if_not(isTRUE(l10n_info()[["UTF-8"]]))
+  for (original in list("a: \xe9\n", c("a: 1", "b: \xe9"))) {
+    expected <- tryCatch(parse_yaml(original), error = identity)
+    expect_s3_class(expected, "quorvel_error")
+    got <- tryCatch(format_yaml(list(a = "x"), original = original), error = identity)
+    expect_identical(class(got), class(expected))
+    expect_identical(conditionMessage(got), conditionMessage(expected))
+  }
+})
+
+test_that("arguments are checked before the original is read", {
+  # A bad flag or width fails with its own message though `original` is not
+  # YAML; with preserve, before the file is read.
+  expect_error(format_yaml(1, multi = NA, original = "a: ["), "`multi` must be length 1")
+  expect_error(format_yaml(1, width = 0, original = "a: ["), "`width` must be NULL")
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  writeLines("a: [", path)
+  expect_error(write_yaml(1, path, width = "80", preserve = TRUE), "`width` must be NULL",
+               class = "quorvel_argument_error")
+  expect_error(write_yaml(1, path, multi = 1, preserve = TRUE),
+               "Argument `multi` must be logical, not double", class = "quorvel_argument_error")
+  expect_error(write_yaml(1, c(path, path), preserve = TRUE),
+               "`path` must be a single, non-missing string", class = "quorvel_argument_error")
+})
