@@ -436,6 +436,38 @@ test_that("an anchor and its aliases stay where every copy changes alike", {
   }
 })
 
+test_that("new content follows the file's indentation and sequence layout", {
+  four <- "a:\n    b: 1\n    l:\n        - x\n"
+  indentless <- "a:\n  b: 1\n  l:\n  - x\n"
+  cases <- list(
+    "a new entry in a four-space file" = list(
+      four, function(v) { v$a$m <- list(k = list(j = 1L), s = c("p", "q")); v },
+      "a:\n    b: 1\n    l:\n        - x\n    m:\n        k:\n            j: 1\n        s:\n            - p\n            - q\n"),
+    "items in a four-space file keep their mappings two columns after the dash" = list(
+      four, function(v) { v$u <- list(list(w = 1L, z = list(k = 2L))); v },
+      "a:\n    b: 1\n    l:\n        - x\nu:\n    - w: 1\n      z:\n          k: 2\n"),
+    "a scalar turned collection in a four-space file" = list(
+      four, function(v) { v$a$b <- list(c = c("x", "z")); v },
+      "a:\n    b:\n        c:\n            - x\n            - z\n    l:\n        - x\n"),
+    "sequences under keys not indented" = list(
+      indentless, function(v) { v$n <- list(p = c("s", "t"), q = list(list(a = 1L, b = c("u", "v")))); v },
+      "a:\n  b: 1\n  l:\n  - x\n\"n\":\n  p:\n  - s\n  - t\n  q:\n  - a: 1\n    b:\n    - u\n    - v\n"),
+    "CRLF line ends with four spaces" = list(
+      gsub("\n", "\r\n", four), function(v) { v$a$m <- list(k = 1L); v },
+      gsub("\n", "\r\n", "a:\n    b: 1\n    l:\n        - x\n    m:\n        k: 1\n")),
+    "a block scalar keeps the plain layout" = list(
+      four, function(v) { v$a$m <- list(p = "x\ny\n", q = 1L); v },
+      "a:\n    b: 1\n    l:\n        - x\n    m:\n      p: |\n        x\n        y\n      q: 1\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    result <- format_yaml(edited, original = case[[1]])
+    expect_identical(result, case[[3]], label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
 test_that("an unchanged value gives the original byte for byte", {
   inputs <- c(vapply(c(edit_fixtures, "doc.Rmd"), read_fixture_text, ""), "", "# only a comment\n",
               "a: 1", "- x\n...\n--- y\n")
