@@ -3,16 +3,14 @@
 // loader's share of the load shows).
 //
 // For every corpus file the two are run alternately several times (so that
-// machine noise hits both alike) and the medians are reported as MB/s. The
-// ratio is the median of the runs' own ratios, each of a load and the libyaml
-// parse right after it (with their spread, the lowest and highest, from at
-// least five runs): on a shared machine whose speed changes from second to
-// second, the two halves of a pair see the same machine, the medians of two
-// separate series need not. Memory is measured in a child process per file
-// (this program run again with --memory), so that one file's peak does not
-// hide another's:
-// the arena bytes reserved by the trees and the growth of the peak resident
-// set during the load, both relative to the input size.
+// machine noise hits both alike; a small file many times in each run) and the medians are reported
+// as MB/s. The ratio is the median of the runs' own ratios, each of a load and the libyaml parse
+// right after it (with their spread, the lowest and highest, from at least five runs): on a shared
+// machine whose speed changes from second to second, the two halves of a pair see the same machine,
+// the medians of two separate series need not. Memory is measured in a child process per file (this
+// program run again with --memory), so that one file's peak does not hide another's: the arena
+// bytes reserved by the trees and the growth of the peak resident set during the load, both
+// relative to the input size.
 //
 // libyaml is used only here, through its public event API. This is a
 // benchmark, not a test: nothing in it asserts, and it is never run by ctest.
@@ -202,10 +200,27 @@ int main(int argc, char** argv) {
     std::vector<double> ours, parser_only, theirs, paired;
     std::size_t events = 0;
     bool failed = false;
+    // A small file is loaded many times per run, so that each run lasts long
+    // enough for the clock (about 4 MB of text a run); one untimed load of
+    // each kind first warms the heap and the caches.
+    const int repeats = static_cast<int>(std::max<std::size_t>(1, (4u << 20) / (text.size() + 1)));
+    auto repeated = [repeats](auto once) {
+      double total = 0;
+      for (int i = 0; i < repeats; ++i) {
+        double seconds = once();
+        if (seconds < 0) return -1.0;
+        total += seconds;
+      }
+      return total / repeats;
+    };
+    auto load_once = [&text] { return time_quorvel_load(text, nullptr, nullptr); };
+    auto libyaml_once = [&text, &events] { return time_libyaml_events(text, &events); };
+    auto parse_once = [&text] { return time_quorvel_events(text); };
+    failed = load_once() <= 0 || libyaml_once() <= 0 || parse_once() <= 0;
     for (int run = 0; run < runs && !failed; ++run) {
-      double load = time_quorvel_load(text, nullptr, nullptr);
-      double libyaml = time_libyaml_events(text, &events);
-      double parse = time_quorvel_events(text);
+      double load = repeated(load_once);
+      double libyaml = repeated(libyaml_once);
+      double parse = repeated(parse_once);
       failed = load <= 0 || parse <= 0 || libyaml <= 0;
       ours.push_back(load);
       parser_only.push_back(parse);

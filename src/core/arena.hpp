@@ -126,7 +126,7 @@ class Arena {
     return reinterpret_cast<void*>(at);
   }
 
-  // A block of the arena's own sizes, which the thread's BlockCache may hold
+  // A block of the arena's own sizes, which the process's BlockCache may hold
   // from an arena released before; any other size is fresh working memory.
   static bool is_cached_size(std::size_t block) {
     return block >= kFirstBlock && block <= kLargestBlock && (block & (block - 1)) == 0;
@@ -136,7 +136,7 @@ class Arena {
     const bool cached = is_cached_size(block);
     // The slot first, so that a failure to grow the list cannot lose the block.
     blocks_.emplace_back(nullptr, BlockRelease{block, cached});
-    char* memory = cached ? BlockCache::of_this_thread().take(block) : nullptr;
+    char* memory = cached ? BlockCache::instance().take(block) : nullptr;
     if (memory == nullptr) memory = static_cast<char*>(allocate_working_memory(block));
     blocks_.back().reset(memory);
     reserved_ += block;
@@ -144,14 +144,14 @@ class Arena {
     return blocks_.back().get();
   }
 
-  // Gives a block of the arena's own sizes to the thread's cache, and
+  // Gives a block of the arena's own sizes to the process's cache, and
   // releases any other.
   struct BlockRelease {
     std::size_t bytes = 0;
     bool cached = false;
     void operator()(char* memory) const {
       if (cached) {
-        BlockCache::of_this_thread().give(memory, bytes);
+        BlockCache::instance().give(memory, bytes);
       } else {
         release_working_memory(memory, bytes);
       }

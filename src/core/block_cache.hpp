@@ -12,11 +12,16 @@
 // blocks of large loads) are released at once, as before: a large load gains
 // nothing from them, and the memory kept idle stays small.
 //
-// The cache belongs to its thread, so no lock is needed and an arena filled on
-// one thread may be released on another; what a thread holds at its end goes
-// back to the system then.
+// There is one cache for the process. It is a plain object without a
+// destructor, set up before any code runs, so that an arena released at any
+// time, even while the program ends, finds it; the blocks it holds at the end
+// go back to the system with the process (they stay reachable from it, so leak
+// checkers do not count them). A thread that finds another one at the cache
+// does without it for that block, rather than wait: R calls come from one
+// thread, and other users of the core lose only the reuse.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "core/huge_pages.hpp"
@@ -31,35 +36,44 @@ class BlockCache {
 
   // A kept block of exactly `bytes`, or null.
   char* take(std::size_t bytes) {
+    if (!lock()) return nullptr;
+    char* block = nullptr;
     for (std::size_t i = count_; i > 0; --i) {
       if (slots_[i - 1].bytes != bytes) continue;
-      char* block = slots_[i - 1].block;
+      block = slots_[i - 1].block;
       slots_[i - 1] = slots_[--count_];
       cached_bytes_ -= bytes;
-      return block;
+      break;
     }
-    return nullptr;
+    unlock();
+    return block;
   }
-  // Keeps the block for a later take(), or releases it when the cache is full
-  // or its thread is ending.
+  // Keeps the block for a later take(), or releases it when the cache is full.
   void give(char* block, std::size_t bytes) {
-    if (closed_ || count_ == kSlots || bytes > kCachedBytesCap - cached_bytes_) {
-      release_working_memory(block, bytes);
-      return;
+    bool kept = false;
+    if (lock()) {
+      kept = count_ < kSlots && bytes <= kCachedBytesCap - cached_bytes_;
+      if (kept) {
+        slots_[count_++] = Slot{block, bytes};
+        cached_bytes_ += bytes;
+      }
+      unlock();
     }
-    if (!release_registered_) register_release();
-    slots_[count_++] = Slot{block, bytes};
-    cached_bytes_ += bytes;
+    if (!kept) release_working_memory(block, bytes);
+  }
+  // Releases every kept block.
+  void release_all() {
+    if (!lock()) return;
+    for (std::size_t i = 0; i < count_; ++i)
+      release_working_memory(slots_[i].block, slots_[i].bytes);
+    count_ = 0;
+    cached_bytes_ = 0;
+    unlock();
   }
   std::size_t cached_bytes() const { return cached_bytes_; }
 
-  // The calling thread's cache. It has no destructor of its own, so that an
-  // arena released while the thread ends (a static one, after the thread's
-  // other objects are gone) still finds it: the blocks go back to the system
-  // by a second thread-local object, and once that has run, every block given
-  // is released at once.
-  static BlockCache& of_this_thread() {
-    thread_local BlockCache cache;
+  static BlockCache& instance() {
+    static BlockCache cache;  // constant-initialised: no constructor or destructor runs
     return cache;
   }
 
@@ -68,31 +82,15 @@ class BlockCache {
     char* block;
     std::size_t bytes;
   };
-  struct Release {
-    ~Release() {
-      BlockCache& cache = of_this_thread();
-      for (std::size_t i = 0; i < cache.count_; ++i)
-        release_working_memory(cache.slots_[i].block, cache.slots_[i].bytes);
-      cache.count_ = 0;
-      cache.cached_bytes_ = 0;
-      cache.closed_ = true;
-    }
-  };
-  // Constructs the thread's Release, whose destructor then runs at the
-  // thread's end.
-  void register_release() {
-    thread_local Release release;
-    (void)release;
-    release_registered_ = true;
-  }
+  bool lock() { return !busy_.exchange(true, std::memory_order_acquire); }
+  void unlock() { busy_.store(false, std::memory_order_release); }
 
   // Geometric blocks from 4 KiB to 1 MiB under a 4 MiB cap: fewer than 32.
   static constexpr std::size_t kSlots = 32;
   Slot slots_[kSlots];
   std::size_t count_;
   std::size_t cached_bytes_;
-  bool release_registered_;
-  bool closed_;
+  std::atomic<bool> busy_;
 };
 
 }  // namespace quorvel

@@ -74,13 +74,16 @@ std::size_t next_line_start(std::string_view text, std::size_t at) {
 }
 
 // Whether text[from, to), whole lines, holds only comment lines whose '#'
-// stands at `column` or left of it (after spaces only), or nothing.
-bool only_shallow_comment_lines(std::string_view text, std::size_t from, std::size_t to,
-                                std::size_t column) {
+// stands at `column` or left of it (after spaces only) and, with `blank`,
+// blank lines of at most `column` spaces; or nothing.
+bool only_shallow_lines(std::string_view text, std::size_t from, std::size_t to, std::size_t column,
+                        bool blank) {
   for (std::size_t at = from; at < to;) {
     std::size_t spaces = 0;
     while (at + spaces < to && text[at + spaces] == ' ') ++spaces;
-    if (spaces > column || at + spaces == to || text[at + spaces] != '#') return false;
+    if (spaces > column || at + spaces == to) return false;
+    const char first = text[at + spaces];
+    if (first != '#' && !(blank && is_break(first))) return false;
     at = next_line_start(text, at + spaces + 1);
   }
   return true;
@@ -379,12 +382,21 @@ std::vector<ReadWindow> find_read_windows(const SourceMap& map, std::string_view
     // where nothing from there on to that line could have belonged to child
     // `first`: only comment lines whose '#' stands at the collection's column
     // or left of it, which no node inside a child (all indented deeper) takes
-    // as content, and which end it as the window's first line does.
-    const MappedNode& last = map.nodes[static_cast<std::size_t>(map.nodes[child.node].last)];
+    // as content, and which end it as the window's first line does; and blank
+    // lines no longer than that column, unless the child's last node is a
+    // block scalar with keep chomping (the scanner's), which takes them into
+    // its value. (A blank line is content of nothing else that ends there: a
+    // block scalar of clip or strip chomping drops it, a plain scalar does
+    // not run on over it to a line no deeper than the column.)
+    const auto last_index = static_cast<std::size_t>(map.nodes[child.node].last);
+    const MappedNode& last = map.nodes[last_index];
+    const MappedBlockHeader* header = map.block_header_of(last_index);
+    const bool blank_lines_free = header == nullptr || header->chomping != Chomping::Keep;
     if (next_line != kNoEnd && changed->begin > child.line &&
         line_starts_at(original, changed->begin) &&
         changed->begin >= next_line_start(original, last.end) && changed->begin <= next_line &&
-        only_shallow_comment_lines(original, changed->begin, next_line, collection.column))
+        only_shallow_lines(original, changed->begin, next_line, collection.column,
+                           blank_lines_free))
       add(changed->begin, first + 1);
     // Lines added right at child `first`'s line may belong to the child
     // before: the way down goes on there, whose lines then end at that line.

@@ -11,6 +11,7 @@
 #include "scanner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "closing_search.hpp"
@@ -72,20 +73,26 @@ constexpr LayoutBytes kLayoutBytes;
 
 namespace {
 
-// The token queue and scratch buffer of the last scanner that ended on this
-// thread, for the next one: a load of a small text would otherwise grow both
-// from nothing and fault their fresh pages in again each time (the queue grows
-// to a few hundred tokens before its first compaction). Storage beyond the
-// caps goes back to the system as before.
+// The token queue and scratch buffer of the last scanner that ended, for the
+// next one: a load of a small text would otherwise grow both from nothing and
+// fault their fresh pages in again each time (the queue grows to a few
+// hundred tokens before its first compaction). Storage beyond the caps goes
+// back to the system as before. One spare for the process; a scanner that
+// finds another thread at it does without.
 struct SpareScannerStorage {
   static constexpr std::size_t kMaxTokens = 4096;
   static constexpr std::size_t kMaxScratchBytes = std::size_t{1} << 20;
+  std::atomic<bool> busy{false};
   std::vector<Token> tokens;
   std::string scratch;
+
+  bool lock() { return !busy.exchange(true, std::memory_order_acquire); }
+  void unlock() { busy.store(false, std::memory_order_release); }
 };
 
+// Destroyed when the program ends, when no scanner is running.
 SpareScannerStorage& spare_scanner_storage() {
-  thread_local SpareScannerStorage spare;
+  static SpareScannerStorage spare;
   return spare;
 }
 
@@ -102,8 +109,11 @@ Scanner::Scanner(std::string_view input)
       checked_end_(input.data()) {
   simple_keys_.emplace_back();
   SpareScannerStorage& spare = spare_scanner_storage();
-  tokens_.swap(spare.tokens);
-  scratch_.swap(spare.scratch);
+  if (spare.lock()) {
+    tokens_.swap(spare.tokens);
+    scratch_.swap(spare.scratch);
+    spare.unlock();
+  }
   scratch_.clear();
   if (tokens_.size() < 16) tokens_.resize(16);
   capacity_ = tokens_.size();
@@ -111,11 +121,13 @@ Scanner::Scanner(std::string_view input)
 
 Scanner::~Scanner() {
   SpareScannerStorage& spare = spare_scanner_storage();
+  if (!spare.lock()) return;
   if (tokens_.size() <= SpareScannerStorage::kMaxTokens && tokens_.size() > spare.tokens.size())
     tokens_.swap(spare.tokens);
   if (scratch_.capacity() <= SpareScannerStorage::kMaxScratchBytes &&
       scratch_.capacity() > spare.scratch.capacity())
     scratch_.swap(spare.scratch);
+  spare.unlock();
 }
 
 void Scanner::compact() {

@@ -100,7 +100,7 @@ inline bool has_handle(const Token& token) {
 class Scanner {
  public:
   explicit Scanner(std::string_view input);
-  // Leaves its queue and scratch storage to the thread's next scanner.
+  // Leaves its queue and scratch storage to the next scanner.
   ~Scanner();
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;

@@ -59,9 +59,9 @@ inline bool is_r_na(double value) {
 inline constexpr R_xlen_t kPrefetchDistance = 8;
 
 // Whether `value` has the class "AsIs" (what I() gives), read from its class
-// attribute as stored.
+// attribute as stored; a value without a class (OBJECT unset) has none.
 inline bool is_as_is(SEXP value) {
-  if (!has_attributes(value)) return false;
+  if (!has_attributes(value) || !OBJECT(value)) return false;
   SEXP classes = find_attribute(value, R_ClassSymbol);
   if (TYPEOF(classes) != STRSXP) return false;
   for (R_xlen_t i = 0; i < XLENGTH(classes); ++i) {

@@ -3,7 +3,8 @@
 // source map (editing/), kept natively behind an external pointer; the map's
 // fields, children, aliases and anchors for the R-side diff; the changed
 // entries of a mapping; item hashes and the alignment of two sequences for
-// the sequence diff; bytes of the text; the splices applied to the text in
+// the sequence diff; bytes of the text, the bounds of its lines and counts of
+// its bytes; the splices applied to the text in
 // one pass; the edited text read back against the original; the write of the
 // edited text through the file path write_yaml uses; and the release of the
 // original once the edit is done.
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "editing/node_fields.hpp"
 #include "editing/read_window.hpp"
 #include "editing/sequence_alignment.hpp"
 #include "editing/source_map.hpp"
@@ -64,55 +66,27 @@ Result<ReadOriginal*> original_of(SEXP pointer) {
   return original;
 }
 
-// The fields of a node as the R side names them, and of a document, in the
-// order of the documents matrix's columns. Indices count from 1 there.
-constexpr const char* kNodeFieldNames[] = {"kind",   "style", "tagged", "document",
-                                           "parent", "last",  "anchor", "alias",
-                                           "start",  "end",   "column"};
+// The fields of a document, in the order of the documents matrix's columns.
+// Indices count from 1 there.
 constexpr std::size_t kDocumentFields = 5;
 constexpr const char* kDocumentFieldNames[kDocumentFields] = {"start", "end", "root",
                                                               "explicit_start", "explicit_end"};
 
 int as_int(std::int64_t value) { return static_cast<int>(value); }
 
-// Field `field` (an index into kNodeFieldNames) of node `i`, as the R side
-// sees it.
-int node_field(const SourceMap& map, std::size_t i, std::size_t field) {
-  const MappedNode& node = map.nodes[i];
-  bool alias = node.kind == MappedKind::Alias;
-  switch (field) {
-    case 0:
-      return static_cast<int>(node.kind);
-    case 1:
-      return static_cast<int>(node.style);
-    case 2:
-      return node.has_tag ? 1 : 0;
-    case 3:
-      return as_int(map.document_of(i)) + 1;
-    case 4:
-      return as_int(node.parent) + 1;
-    case 5:
-      return as_int(node.last) + 1;
-    case 6:
-      return alias ? 0 : as_int(map.anchor_of(i));
-    case 7:
-      return alias ? as_int(map.anchor_of(i)) : 0;
-    case 8:
-      return as_int(node.start);
-    case 9:
-      return as_int(node.end);
-    default:
-      return as_int(node.column);
-  }
-}
-
-Result<std::size_t> node_field_index(SEXP name) {
+Result<NodeField> node_field_of(SEXP name) {
   if (TYPEOF(name) == STRSXP && XLENGTH(name) == 1) {
-    std::string_view wanted = CHAR(STRING_ELT(name, 0));
-    for (std::size_t field = 0; field < std::size(kNodeFieldNames); ++field)
-      if (wanted == kNodeFieldNames[field]) return field;
+    std::optional<NodeField> field = node_field_named(CHAR(STRING_ELT(name, 0)));
+    if (field) return *field;
   }
   return CallError::message("unknown source map field");
+}
+
+Result<std::size_t> node_index_of(const SourceMap& map, SEXP index) {
+  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
+      static_cast<std::size_t>(INTEGER(index)[0]) > map.nodes.size())
+    return CallError::message("node index out of range");
+  return static_cast<std::size_t>(INTEGER(index)[0] - 1);
 }
 
 Result<const SourceMap*> source_map_of(SEXP pointer) {
@@ -267,7 +241,7 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
 Result<SEXP> source_map_field(SEXP pointer, SEXP indices, SEXP field) {
   Result<const SourceMap*> map = source_map_of(pointer);
   if (!map) return map.take_error();
-  Result<std::size_t> column = node_field_index(field);
+  Result<NodeField> column = node_field_of(field);
   if (!column) return column.take_error();
   if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
   const MappedNodes& nodes = map.value()->nodes;
@@ -279,8 +253,34 @@ Result<SEXP> source_map_field(SEXP pointer, SEXP indices, SEXP field) {
   for (R_xlen_t k = 0; k < count; ++k) {
     if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > nodes.size())
       return CallError::message("node index out of range");
-    out[k] = node_field(*map.value(), static_cast<std::size_t>(wanted[k] - 1), column.value());
+    out[k] =
+        as_int(node_field(*map.value(), static_cast<std::size_t>(wanted[k] - 1), column.value()));
   }
+  return values.value().release();
+}
+
+// Every field of node `index` (from 1) in one call, as an integer vector
+// named by the fields (editing/node_fields.hpp): what the diff reads of a
+// node, fetched once.
+Result<SEXP> source_map_node(SEXP pointer, SEXP index) {
+  Result<const SourceMap*> map = source_map_of(pointer);
+  if (!map) return map.take_error();
+  Result<std::size_t> node = node_index_of(*map.value(), index);
+  if (!node) return node.take_error();
+  Result<ProtectedObject> values = allocate_vector(INTSXP, kNodeFieldCount);
+  if (!values) return values.take_error();
+  int* out = INTEGER(values.value().get());
+  NativeString names[kNodeFieldCount];
+  for (std::size_t field = 0; field < kNodeFieldCount; ++field) {
+    out[field] = as_int(node_field(*map.value(), node.value(), static_cast<NodeField>(field)));
+    Result<NativeString> name = to_native_string(kNodeFieldNames[field]);
+    if (!name) return name.take_error();
+    names[field] = name.value();
+  }
+  Result<ProtectedObject> column_names = make_strings(names, kNodeFieldCount);
+  if (!column_names) return column_names.take_error();
+  Status named = set_attribute(values.value().get(), R_NamesSymbol, column_names.value().get());
+  if (!named) return named.take_error();
   return values.value().release();
 }
 
@@ -369,11 +369,11 @@ Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
 Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
   Result<const SourceMap*> map = source_map_of(pointer);
   if (!map) return map.take_error();
-  Result<std::size_t> field = node_field_index(which);
+  Result<NodeField> field = node_field_of(which);
   if (!field) return field.take_error();
-  if (field.value() != 6 && field.value() != 7)
+  if (field.value() != NodeField::Anchor && field.value() != NodeField::Alias)
     return CallError::message("a source map lists only its aliases and anchors");
-  bool aliases = field.value() == 7;
+  bool aliases = field.value() == NodeField::Alias;
   std::vector<int> found;
   for (const MappedAnchor& anchor : map.value()->anchors) {
     auto node = static_cast<std::size_t>(anchor.node);
@@ -499,6 +499,56 @@ Result<SEXP> text_bytes(SEXP text, SEXP from, SEXP to) {
   Result<ProtectedObject> out = allocate_vector(RAWSXP, static_cast<std::size_t>(last - first));
   if (!out) return out.take_error();
   std::copy(bytes.begin() + first, bytes.begin() + last, RAW(out.value().get()));
+  return out.value().release();
+}
+
+// The line holding byte `offset` of the one string `text`: c(start, end), the
+// offset of its first byte and the offset just after the line feed that ends
+// it (the text's end when none does). Lines end at line feeds only, as the
+// edit's other looks at lines count them.
+Result<SEXP> line_bounds(SEXP text, SEXP offset) {
+  if (TYPEOF(offset) != INTSXP || XLENGTH(offset) != 1)
+    return CallError::message("line bounds: one offset");
+  Result<std::string_view> held = edit_text_bytes(text);
+  if (!held) return held.take_error();
+  std::string_view bytes = held.value();
+  int at = INTEGER(offset)[0];
+  if (at < 0 || static_cast<std::size_t>(at) > bytes.size())
+    return CallError::message("line bounds: the offset must lie in the text");
+  auto position = static_cast<std::size_t>(at);
+  std::size_t before = position == 0 ? std::string_view::npos : bytes.rfind('\n', position - 1);
+  std::size_t after = bytes.find('\n', position);
+  Result<ProtectedObject> bounds = allocate_vector(INTSXP, 2);
+  if (!bounds) return bounds.take_error();
+  INTEGER(bounds.value().get())
+  [0] = before == std::string_view::npos ? 0 : static_cast<int>(before) + 1;
+  INTEGER(bounds.value().get())
+  [1] = after == std::string_view::npos ? static_cast<int>(bytes.size())
+                                        : static_cast<int>(after) + 1;
+  return bounds.value().release();
+}
+
+// How many bytes of [from, to) of the one string `text` are among the bytes
+// of the raw vector `set`.
+Result<SEXP> count_bytes(SEXP text, SEXP from, SEXP to, SEXP set) {
+  if (TYPEOF(from) != INTSXP || XLENGTH(from) != 1 || TYPEOF(to) != INTSXP || XLENGTH(to) != 1 ||
+      TYPEOF(set) != RAWSXP)
+    return CallError::message("count bytes: two offsets and a raw vector");
+  Result<std::string_view> held = edit_text_bytes(text);
+  if (!held) return held.take_error();
+  std::string_view bytes = held.value();
+  int first = INTEGER(from)[0];
+  int last = INTEGER(to)[0];
+  if (first < 0 || last < first || static_cast<std::size_t>(last) > bytes.size())
+    return CallError::message("count bytes: the range must lie in the text");
+  bool wanted[256] = {};
+  for (R_xlen_t k = 0; k < XLENGTH(set); ++k) wanted[RAW(set)[k]] = true;
+  int count = 0;
+  for (int k = first; k < last; ++k)
+    if (wanted[static_cast<unsigned char>(bytes[static_cast<std::size_t>(k)])]) ++count;
+  Result<ProtectedObject> out = allocate_vector(INTSXP, 1);
+  if (!out) return out.take_error();
+  INTEGER(out.value().get())[0] = count;
   return out.value().release();
 }
 
@@ -629,12 +679,24 @@ NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field) {
   return quorvel::run_routine([&] { return quorvel::source_map_field(map, indices, field); });
 }
 
+NativeResult source_map_node_body(SEXP map, SEXP index) {
+  return quorvel::run_routine([&] { return quorvel::source_map_node(map, index); });
+}
+
 NativeResult source_map_children_body(SEXP map, SEXP index) {
   return quorvel::run_routine([&] { return quorvel::source_map_children(map, index); });
 }
 
 NativeResult source_map_which_body(SEXP map, SEXP which) {
   return quorvel::run_routine([&] { return quorvel::source_map_which(map, which); });
+}
+
+NativeResult line_bounds_body(SEXP text, SEXP offset) {
+  return quorvel::run_routine([&] { return quorvel::line_bounds(text, offset); });
+}
+
+NativeResult count_bytes_body(SEXP text, SEXP from, SEXP to, SEXP set) {
+  return quorvel::run_routine([&] { return quorvel::count_bytes(text, from, to, set); });
 }
 
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {

@@ -121,51 +121,69 @@ TEST(Arena, ContentsSurviveAcrossLargeBlocksAndStayAligned) {
   EXPECT_EQ(large[(std::size_t{80} << 20) - 1], 0xAB);
 }
 
-// The blocks of a released arena serve the next arena on the same thread
-// (the first block comes back at the same address, filled by its new owner),
-// up to the cache's cap; a large request's own block is never kept, and a
-// thread's cache is its own.
+// The blocks of a released arena serve the next arena (the first block comes
+// back at the same address, filled by its new owner), up to the cache's cap;
+// a large request's own block is never kept.
 TEST(Arena, ReleasedBlocksServeTheNextArenaUpToTheCap) {
-  // On a thread of its own, whose cache starts empty.
-  std::thread([] {
-    BlockCache& cache = BlockCache::of_this_thread();
-    ASSERT_EQ(cache.cached_bytes(), 0u);
-    void* first = nullptr;
-    {
-      Arena arena;
-      first = arena.allocate(100, 8);
-      std::memset(first, 0x11, 100);
-      for (int i = 0; i < 6; ++i) arena.allocate(1000, 8);  // a second block, of 8 KiB
-    }
-    EXPECT_EQ(cache.cached_bytes(), 4096u + 8192u);
-    {
-      Arena arena;
-      auto* again = static_cast<unsigned char*>(arena.allocate(100, 8));
-      EXPECT_EQ(static_cast<void*>(again), first);
-      std::memset(again, 0x22, 100);
-      EXPECT_EQ(again[99], 0x22);
-      EXPECT_EQ(cache.cached_bytes(), 8192u);
-    }
-    EXPECT_EQ(cache.cached_bytes(), 4096u + 8192u);
-    {
-      Arena arena;
-      arena.allocate(std::size_t{3} << 20, 8);  // its own block: not an arena size
-    }
-    EXPECT_EQ(cache.cached_bytes(), 4096u + 8192u);
-    {
-      Arena arena;  // 64 MiB in 1 MiB blocks: far more than the cache keeps
-      for (std::size_t total = 0; total < (std::size_t{64} << 20); total += 1024)
-        arena.allocate(1024, 8);
-    }
-    EXPECT_GT(cache.cached_bytes(), std::size_t{3} << 20);
-    EXPECT_LE(cache.cached_bytes(), BlockCache::kCachedBytesCap);
-  }).join();
-  // The main thread's cache is another one.
-  std::size_t other_thread = 0;
-  std::thread([&other_thread] {
-    other_thread = BlockCache::of_this_thread().cached_bytes();
-  }).join();
-  EXPECT_EQ(other_thread, 0u);
+  BlockCache& cache = BlockCache::instance();
+  cache.release_all();
+  ASSERT_EQ(cache.cached_bytes(), 0u);
+  void* first = nullptr;
+  {
+    Arena arena;
+    first = arena.allocate(100, 8);
+    std::memset(first, 0x11, 100);
+    for (int i = 0; i < 6; ++i) arena.allocate(1000, 8);  // a second block, of 8 KiB
+  }
+  EXPECT_EQ(cache.cached_bytes(), 4096u + 8192u);
+  {
+    Arena arena;
+    auto* again = static_cast<unsigned char*>(arena.allocate(100, 8));
+    EXPECT_EQ(static_cast<void*>(again), first);
+    std::memset(again, 0x22, 100);
+    EXPECT_EQ(again[99], 0x22);
+    EXPECT_EQ(cache.cached_bytes(), 8192u);
+  }
+  EXPECT_EQ(cache.cached_bytes(), 4096u + 8192u);
+  {
+    Arena arena;
+    arena.allocate(std::size_t{3} << 20, 8);  // its own block: not an arena size
+  }
+  EXPECT_EQ(cache.cached_bytes(), 4096u + 8192u);
+  {
+    Arena arena;  // 64 MiB in 1 MiB blocks: far more than the cache keeps
+    for (std::size_t total = 0; total < (std::size_t{64} << 20); total += 1024)
+      arena.allocate(1024, 8);
+  }
+  EXPECT_GT(cache.cached_bytes(), std::size_t{3} << 20);
+  EXPECT_LE(cache.cached_bytes(), BlockCache::kCachedBytesCap);
+  cache.release_all();
+  EXPECT_EQ(cache.cached_bytes(), 0u);
+}
+
+// Arenas filled and released on several threads at once keep what they were
+// given (the cache hands a block to one arena only).
+TEST(Arena, ArenasOnSeveralThreadsKeepTheirContents) {
+  std::vector<std::thread> threads;
+  std::vector<int> faults(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &faults] {
+      for (int round = 0; round < 200; ++round) {
+        Arena arena;
+        std::vector<unsigned char*> pieces;
+        for (int i = 0; i < 40; ++i) {
+          auto* piece = static_cast<unsigned char*>(arena.allocate(900, 8));
+          std::memset(piece, t * 50 + i, 900);
+          pieces.push_back(piece);
+        }
+        for (int i = 0; i < 40; ++i)
+          faults[t] += pieces[i][0] != t * 50 + i || pieces[i][899] != t * 50 + i;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(faults, std::vector<int>(4, 0));
+  EXPECT_LE(BlockCache::instance().cached_bytes(), BlockCache::kCachedBytesCap);
 }
 
 struct WorkingMemoryCase {

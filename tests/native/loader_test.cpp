@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "loading/load.hpp"
+#include "loading/parser.hpp"
 
 namespace quorvel {
 namespace {
@@ -480,10 +481,11 @@ TEST(LoadYamlDocuments, HostileInputsFailCleanlyOrLoad) {
   }
 }
 
-// A scanner leaves its token queue and scratch text to the next one on its
-// thread: a load after another, whose queue compacted many times and whose
-// scratch held folded, escaped and block text and tag handles, reads exactly
-// what the same text gives on a fresh thread.
+// A scanner leaves its token queue and scratch text to the next one: a load
+// after another, whose queue compacted many times and whose scratch held
+// folded, escaped and block text and tag handles, reads exactly what the same
+// text gives while another load holds the spare storage (on a thread of its
+// own, whose scanner then starts from nothing).
 TEST(LoadYamlDocuments, ALoadAfterAnotherReadsAsOnAFreshThread) {
   std::string busy = "%TAG !e! tag:example.com,2000:\n---\n";
   for (int i = 0; i < 600; ++i)
@@ -503,9 +505,17 @@ TEST(LoadYamlDocuments, ALoadAfterAnotherReadsAsOnAFreshThread) {
     EXPECT_TRUE(load_yaml_documents(text, options, documents, error)) << error;
     return describe_all(documents.roots);
   };
+  auto load_fresh = [&load](const std::string& text) {
+    // A scanner alive on this thread holds the spare storage meanwhile.
+    Parser holder("a: b");
+    ParseEvent event;
+    holder.next(event);
+    std::vector<std::string> described;
+    std::thread([&] { described = load(text); }).join();
+    return described;
+  };
   for (const std::string& text : texts) {
-    std::vector<std::string> fresh;
-    std::thread([&] { fresh = load(text); }).join();
+    std::vector<std::string> fresh = load_fresh(text);
     std::vector<std::string> busy_alone = load(busy);
     ASSERT_EQ(busy_alone.size(), 1u);
     EXPECT_EQ(load(text), fresh) << text;

@@ -80,12 +80,13 @@ TEST(ReadWindow, SpansTheRootEntriesAroundTheChangedBytes) {
       {"a: 1\nb: 2", "a: 1\nb: 2c: 3\n", "5-14 1-2"},
       // A child added among the lines after the last: the window begins at
       // the change only where all that follows it, up to the collection's
-      // end, are comment lines no deeper than its column; else it holds the
-      // child before, which a blank line ("|+" keeps it), a whitespace-only
-      // line (content of a block scalar with an indentation indicator) or a
-      // deeper comment line (content of a block scalar) may belong to.
+      // end, are comment lines and blank lines no deeper than its column;
+      // else it holds the child before, which a blank line after a "|+"
+      // block scalar, a longer whitespace-only line (content of a block
+      // scalar with an indentation indicator) or a deeper comment line
+      // (content of a block scalar) may belong to.
       {"a: 1\nb: 2\n# c\n", "a: 1\nb: 2\nc: 3\n# c\n", "10-19 2-2, 5-19 1-2"},
-      {"a: 1\nb: 2\n\n", "a: 1\nb: 2\nc: 3\n\n", "5-16 1-2"},
+      {"a: 1\nb: 2\n\n", "a: 1\nb: 2\nc: 3\n\n", "10-16 2-2, 5-16 1-2"},
       {"a: 1\nb: |+\n  x\n\n", "a: 1\nb: |+\n  x\nc: 3\n\n", "5-21 1-2"},
       {"c: |2\n    x\n   \n", "c: |2\n    x\nd: 1\n   \n", "0-21 0-1"},
       {"a:\n  b: |\n    x\n    # deep\nc: 2\n", "a:\n  b: |\n    x\n  d: 1\n    # deep\nc: 2\n",

@@ -1,7 +1,9 @@
 // The scanner's quick paths against what they must keep: plain runs tested
 // eight bytes at a time end at the same byte as one byte at a time, keys
 // settled long after their first token was queued still come out in place,
-// and quoted scalars are handed out as views only when nothing needs decoding.
+// quoted scalars are handed out as views only when nothing needs decoding, and
+// comments and block scalar lines, searched sixteen bytes at a time, end at
+// their line break.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +103,35 @@ TEST(ScannerRuns, PlainRunsStopAtEveryBlankAndControlCharacter) {
     std::vector<Scalar> scalars = scalars_of(c.input);
     ASSERT_EQ(scalars.size(), 2u) << c.input;
     EXPECT_EQ(scalars[1].text, c.value) << c.input;
+  }
+}
+
+TEST(ScannerRuns, CommentsAndBlockLinesEndAtTheirLineBreak) {
+  // A comment and a literal line of every length up to past two sixteen-byte
+  // steps, ended by each line break (or by the end of the text): the token
+  // after them starts on the next line, and the line keeps every byte,
+  // '#' and the other quotes and indicators among them.
+  const std::vector<std::string> breaks = {"\n", "\r\n", "\r"};
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string body;
+    for (std::size_t i = 0; i < length; ++i) body += "ab #:'\"x\t"[i % 9];
+    for (const std::string& line_break : breaks) {
+      std::string what = "length " + std::to_string(length) + " break " +
+                         std::to_string(line_break.size()) + (line_break == "\r" ? " (CR)" : "");
+      std::string commented = "a: 1 #" + body + line_break + "b: 2";
+      std::vector<Scalar> scalars = scalars_of(commented);
+      ASSERT_EQ(scalars.size(), 4u) << what;
+      expect_mark(scalars[2].span.start, 6 + length + line_break.size(), 2, 0, what);
+
+      std::string literal = "k: |\n  x" + body + line_break + "  y\nn: 3\n";
+      scalars = scalars_of(literal);
+      ASSERT_EQ(scalars.size(), 4u) << what;
+      EXPECT_EQ(scalars[1].text, "x" + body + "\ny\n") << what;
+      expect_mark(scalars[2].span.start, literal.size() - 5, 4, 0, what);
+    }
+    std::vector<Scalar> last = scalars_of("k: |\n  x" + body);
+    ASSERT_EQ(last.size(), 2u) << length;
+    EXPECT_EQ(last[1].text, "x" + body + "\n") << length;
   }
 }
 
