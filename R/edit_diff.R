@@ -165,6 +165,11 @@ edit_mapping <- function(edit, i, old, new) {
     going <- at[!increasing_run(kept)]
     moved[going] <- matched[going]
     matched[going] <- NA_integer_
+    # An entry holding an anchor or an alias is written anew where it goes:
+    # its old text could put an alias before its anchor.
+    moving <- which(!is.na(moved))
+    anchor_free <- holds_no_anchor(edit, keys[moved[moving]], values[moved[moving]])
+    moved[moving[!anchor_free]] <- NA_integer_
   }
   if (is_flow(edit, i)) return(edit_flow_mapping(edit, i, keys, values, old, new, matched, moved))
   edit_block_mapping(edit, i, keys, values, old, new, matched, moved)
@@ -188,6 +193,18 @@ increasing_run <- function(x) {
     k <- previous[k]
   }
   keep
+}
+
+# Whether the nodes from each of `firsts` to the end of the subtree of the
+# matching one of `lasts` (an entry's key and value, or an item twice) hold no
+# anchor and no alias.
+holds_no_anchor <- function(edit, firsts, lasts) {
+  anchors <- anchors_of(edit)
+  anchored <- c(anchors$anchored, anchors$aliased)
+  if (length(anchored) == 0L || length(firsts) == 0L) return(rep(TRUE, length(firsts)))
+  ends <- node_field(edit, lasts, "last")
+  vapply(seq_along(firsts), function(k) !any(anchored >= firsts[k] & anchored <= ends[k]),
+         logical(1))
 }
 
 # Whether new entry or item `q` moves unchanged from the old one `from[q]`,
@@ -255,8 +272,7 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
   # Most entries of a large mapping are unchanged: the changed ones are found
   # by halving the matched entries while they differ.
   both <- which(!is.na(matched))
-  changed <- c(which(is.na(matched)), changed_pairs(edit, old, new, matched[both], both))
-  for (q in sort(changed[!is.na(matched[changed])])) {
+  for (q in changed_pairs(edit, old, new, matched[both], both)) {
     p <- matched[q]
     if (!edit_node(edit, values[p], old[[p]], new[[q]], differs = TRUE)) return(FALSE)
   }
@@ -269,7 +285,7 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
     if (!is.null(attr(new, "yaml_keys"))) attr(entries, "yaml_keys") <- attr(new, "yaml_keys")[run]
     entries
   }
-  for (run in split(added, match(following, following))) {
+  for (run in runs_of(added, following)) {
     before <- following[match(run[1L], added)]
     if (compact && identical(before, head_target)) {
       # Right after the "- ": the entries' lines without the first one's
@@ -320,10 +336,13 @@ rename_keys <- function(edit, keys, old, new, matched, moved) {
   added <- which(is.na(matched) & is.na(moved))
   if (length(added) == 0L) return(matched)
   following <- next_matched(matched)
+  # The old entries already taken, kept or moved, looked up in constant time.
+  taken <- logical(length(old))
+  taken[c(matched[!is.na(matched)], moved[!is.na(moved)])] <- TRUE
   for (q in added) {
     before <- following[q]
     p <- if (is.na(before)) length(old) else before - 1L
-    if (p < 1L || p %in% matched || p %in% moved) next
+    if (p < 1L || taken[p]) next
     if (!identical(old[[p]], new[[q]])) next
     key <- mapping_keys(new)[[q]]
     text <- styled_text(edit, key, node_field(edit, keys[p], "style"), flow = TRUE, key = TRUE)
@@ -331,6 +350,7 @@ rename_keys <- function(edit, keys, old, new, matched, moved) {
     if (is.null(text)) next
     add_splice(edit, node_field(edit, keys[p], "start"), node_field(edit, keys[p], "end"), text)
     matched[q] <- p
+    taken[p] <- TRUE
   }
   matched
 }
@@ -375,6 +395,8 @@ edit_sequence <- function(edit, i, old, new) {
   pairs <- align_items(n_old, n_new, same, old, new, edit$map)
   gaps <- sequence_gaps(pairs, n_old, n_new)
   from <- moved_items(gaps, old, new)
+  moving <- which(!is.na(from))
+  from[moving[!holds_no_anchor(edit, items[from[moving]], items[from[moving]])]] <- NA_integer_
   if (is_flow(edit, i)) {
     starts <- node_field(edit, items, "start")
     ends <- node_field(edit, items, "end")
@@ -516,8 +538,7 @@ remove_lines <- function(edit, range) {
 # child of a run shares a line with other content.
 remove_runs <- function(edit, positions, range_of) {
   if (length(positions) == 0L) return(TRUE)
-  runs <- split(positions, cumsum(c(1L, diff(positions) != 1L)))
-  for (run in runs) {
+  for (run in runs_of(positions, positions - seq_along(positions))) {
     first <- range_of(run[1L])
     last <- if (length(run) == 1L) first else range_of(run[length(run)])
     if (is.null(first) || is.null(last)) return(FALSE)
@@ -575,9 +596,24 @@ flow_entry_splices <- function(edit, firsts, lasts, removed, before, texts) {
     add_splice(edit, lasts[count], lasts[count], paste0(", ", texts[at_end], collapse = ""))
   }
   places <- before[!at_end]
-  pieces <- vapply(split(texts[!at_end], places), paste0, "", ", ", collapse = "")
-  at <- firsts[as.integer(names(pieces))]
-  add_splices(edit, at, at, unname(pieces))
+  runs <- runs_of(texts[!at_end], places)
+  pieces <- vapply(runs, paste0, "", ", ", collapse = "")
+  at <- firsts[places[cumsum(lengths(runs))]]
+  add_splices(edit, at, at, pieces)
+}
+
+# `x` split into its runs of neighbours with equal `by` (NA equal to NA), in
+# order: split() without the factor it makes.
+runs_of <- function(x, by) {
+  count <- length(by)
+  if (count == 0L) return(list())
+  if (count == 1L) return(list(x))
+  same <- by[-1L] == by[-count]
+  missing <- is.na(same)
+  same[missing] <- (is.na(by[-1L]) & is.na(by[-count]))[missing]
+  firsts <- which(c(TRUE, !same))
+  lasts <- c(firsts[-1L] - 1L, count)
+  lapply(seq_along(firsts), function(r) x[firsts[r]:lasts[r]])
 }
 
 # The elements of `new` at `b` that differ from those of `old` at `a` (paired
@@ -635,7 +671,10 @@ align_items <- function(n_old, n_new, same, old = NULL, new = NULL, map = NULL) 
   pairs <- cbind(seq_len(head), seq_len(head))
   middle_old <- seq_len(n_old - head - tail) + head
   middle_new <- seq_len(n_new - head - tail) + head
-  if (length(middle_old) > 0L && length(middle_new) > 0L) {
+  # One item left on each side differs from the other: the loops above
+  # stopped at it.
+  if (length(middle_old) > 0L && length(middle_new) > 0L &&
+      length(middle_old) + length(middle_new) > 2L) {
     ids <- item_ids(old, new, middle_old, middle_new)
     middle <- .Call(C_align_items_native, ids$old, ids$new)
     pairs <- rbind(pairs, cbind(middle_old[middle[, 1L]], middle_new[middle[, 2L]]))

@@ -177,10 +177,18 @@
 #' others keep the bytes their values were read from. A collection that cannot
 #' be edited entry by entry (keys reordered, a key given twice, a value its
 #' flow style cannot hold) is rewritten whole in its place. Where even that
-#' cannot be done, the changed documents are rewritten whole, keeping the
-#' comments and markers around them; failing that, the result is the text
-#' `format_yaml()` gives without `original`. An `original` that is not YAML
-#' fails with the error [parse_yaml()] gives for it.
+#' cannot be done, the root of each changed document is rewritten whole, and
+#' failing that each changed document is written anew in its place, as
+#' `format_yaml()` writes its value without `original`: its `---` line and
+#' what stands before its root keep their bytes, and so does everything from
+#' the next document marker line on (the documents after it, the body after
+#' front matter), while its own comments go. No way of making the text
+#' changes a byte outside the changed documents. Where no text reads back as
+#' the value, the call fails with a `quorvel_format_error` and
+#' `write_yaml(preserve = TRUE)` writes nothing; so does any other error or
+#' interrupt during the edit (a time limit, a failing handler). An `original`
+#' that is not YAML, or a string in the native encoding whose bytes are not
+#' UTF-8, fails with the error [parse_yaml()] gives for it.
 #'
 #' **Merge keys.** A value read with `read_yaml(path, merge = TRUE)` holds the
 #' merged entries, not the `<<` keys; edit it back with `merge = TRUE`:
@@ -198,7 +206,8 @@
 #' mapping's own after the `<<` (which wins over the merged one and keeps its
 #' place when read). A change that a `<<` cannot express (a merged key taken
 #' away, merged keys in another order) writes that mapping's entries out in
-#' full, without its `<<`. The result must read, with merges, as `value`.
+#' full, without its `<<`. The result must read, with merges, as `value`;
+#' where none does, the call fails with a `quorvel_format_error`.
 #' Without `merge`, a `<<` is an ordinary key here as in [parse_yaml()].
 #'
 #' @section Round trip:

@@ -241,10 +241,18 @@ aliases or directives, only those around the change are read again: the
 others keep the bytes their values were read from. A collection that cannot
 be edited entry by entry (keys reordered, a key given twice, a value its
 flow style cannot hold) is rewritten whole in its place. Where even that
-cannot be done, the changed documents are rewritten whole, keeping the
-comments and markers around them; failing that, the result is the text
-\code{format_yaml()} gives without \code{original}. An \code{original} that is not YAML
-fails with the error \code{\link[=parse_yaml]{parse_yaml()}} gives for it.
+cannot be done, the root of each changed document is rewritten whole, and
+failing that each changed document is written anew in its place, as
+\code{format_yaml()} writes its value without \code{original}: its \verb{---} line and
+what stands before its root keep their bytes, and so does everything from
+the next document marker line on (the documents after it, the body after
+front matter), while its own comments go. No way of making the text
+changes a byte outside the changed documents. Where no text reads back as
+the value, the call fails with a \code{quorvel_format_error} and
+\code{write_yaml(preserve = TRUE)} writes nothing; so does any other error or
+interrupt during the edit (a time limit, a failing handler). An \code{original}
+that is not YAML, or a string in the native encoding whose bytes are not
+UTF-8, fails with the error \code{\link[=parse_yaml]{parse_yaml()}} gives for it.
 
 \strong{Merge keys.} A value read with \code{read_yaml(path, merge = TRUE)} holds the
 merged entries, not the \verb{<<} keys; edit it back with \code{merge = TRUE}:
@@ -261,7 +269,8 @@ and a merged key whose value changed is written as an entry of the
 mapping's own after the \verb{<<} (which wins over the merged one and keeps its
 place when read). A change that a \verb{<<} cannot express (a merged key taken
 away, merged keys in another order) writes that mapping's entries out in
-full, without its \verb{<<}. The result must read, with merges, as \code{value}.
+full, without its \verb{<<}. The result must read, with merges, as \code{value};
+where none does, the call fails with a \code{quorvel_format_error}.
 Without \code{merge}, a \verb{<<} is an ordinary key here as in \code{\link[=parse_yaml]{parse_yaml()}}.
 }
 

@@ -3,7 +3,8 @@
 // source map (editing/), kept natively behind an external pointer; the map's
 // fields, children, aliases and anchors for the R-side diff; the changed
 // entries of a mapping; item hashes and the alignment of two sequences for
-// the sequence diff; bytes of the text; the splices applied to the text in
+// the sequence diff; bytes of the text, the bounds of its lines and counts of
+// its bytes; the splices applied to the text in
 // one pass; the edited text read back against the original; the write of the
 // edited text through the file path write_yaml uses; and the release of the
 // original once the edit is done.
@@ -501,6 +502,56 @@ Result<SEXP> text_bytes(SEXP text, SEXP from, SEXP to) {
   return out.value().release();
 }
 
+// The line holding byte `offset` of the one string `text`: c(start, end), the
+// offset of its first byte and the offset just after the line feed that ends
+// it (the text's end when none does). Lines end at line feeds only, as the
+// edit's other looks at lines count them.
+Result<SEXP> line_bounds(SEXP text, SEXP offset) {
+  if (TYPEOF(offset) != INTSXP || XLENGTH(offset) != 1)
+    return CallError::message("line bounds: one offset");
+  Result<std::string_view> held = edit_text_bytes(text);
+  if (!held) return held.take_error();
+  std::string_view bytes = held.value();
+  int at = INTEGER(offset)[0];
+  if (at < 0 || static_cast<std::size_t>(at) > bytes.size())
+    return CallError::message("line bounds: the offset must lie in the text");
+  auto position = static_cast<std::size_t>(at);
+  std::size_t before = position == 0 ? std::string_view::npos : bytes.rfind('\n', position - 1);
+  std::size_t after = bytes.find('\n', position);
+  Result<ProtectedObject> bounds = allocate_vector(INTSXP, 2);
+  if (!bounds) return bounds.take_error();
+  INTEGER(bounds.value().get())
+  [0] = before == std::string_view::npos ? 0 : static_cast<int>(before) + 1;
+  INTEGER(bounds.value().get())
+  [1] = after == std::string_view::npos ? static_cast<int>(bytes.size())
+                                        : static_cast<int>(after) + 1;
+  return bounds.value().release();
+}
+
+// How many bytes of [from, to) of the one string `text` are among the bytes
+// of the raw vector `set`.
+Result<SEXP> count_bytes(SEXP text, SEXP from, SEXP to, SEXP set) {
+  if (TYPEOF(from) != INTSXP || XLENGTH(from) != 1 || TYPEOF(to) != INTSXP || XLENGTH(to) != 1 ||
+      TYPEOF(set) != RAWSXP)
+    return CallError::message("count bytes: two offsets and a raw vector");
+  Result<std::string_view> held = edit_text_bytes(text);
+  if (!held) return held.take_error();
+  std::string_view bytes = held.value();
+  int first = INTEGER(from)[0];
+  int last = INTEGER(to)[0];
+  if (first < 0 || last < first || static_cast<std::size_t>(last) > bytes.size())
+    return CallError::message("count bytes: the range must lie in the text");
+  bool wanted[256] = {};
+  for (R_xlen_t k = 0; k < XLENGTH(set); ++k) wanted[RAW(set)[k]] = true;
+  int count = 0;
+  for (int k = first; k < last; ++k)
+    if (wanted[static_cast<unsigned char>(bytes[static_cast<std::size_t>(k)])]) ++count;
+  Result<ProtectedObject> out = allocate_vector(INTSXP, 1);
+  if (!out) return out.take_error();
+  INTEGER(out.value().get())[0] = count;
+  return out.value().release();
+}
+
 // `text` with bytes [starts[k], ends[k]) replaced by replacements[k], the
 // ranges in increasing order and apart (the R side sorts and checks them).
 Result<SEXP> splice_text(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
@@ -638,6 +689,14 @@ NativeResult source_map_children_body(SEXP map, SEXP index) {
 
 NativeResult source_map_which_body(SEXP map, SEXP which) {
   return quorvel::run_routine([&] { return quorvel::source_map_which(map, which); });
+}
+
+NativeResult line_bounds_body(SEXP text, SEXP offset) {
+  return quorvel::run_routine([&] { return quorvel::line_bounds(text, offset); });
+}
+
+NativeResult count_bytes_body(SEXP text, SEXP from, SEXP to, SEXP set) {
+  return quorvel::run_routine([&] { return quorvel::count_bytes(text, from, to, set); });
 }
 
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {

@@ -121,6 +121,14 @@ static SEXP align_items_native(SEXP old_ids, SEXP new_ids) {
   return finish_call(align_items_body(old_ids, new_ids));
 }
 
+static SEXP line_bounds_native(SEXP text, SEXP offset) {
+  return finish_call(line_bounds_body(text, offset));
+}
+
+static SEXP count_bytes_native(SEXP text, SEXP from, SEXP to, SEXP set) {
+  return finish_call(count_bytes_body(text, from, to, set));
+}
+
 static SEXP text_bytes_native(SEXP text, SEXP from, SEXP to) {
   return finish_call(text_bytes_body(text, from, to));
 }
@@ -213,6 +221,8 @@ static const R_CallMethodDef call_routines[] = {
     {"changed_items_native", (DL_FUNC)(void (*)(void)) & changed_items_native, 6},
     {"item_hashes_native", (DL_FUNC)(void (*)(void)) & item_hashes_native, 1},
     {"align_items_native", (DL_FUNC)(void (*)(void)) & align_items_native, 2},
+    {"line_bounds_native", (DL_FUNC)(void (*)(void)) & line_bounds_native, 2},
+    {"count_bytes_native", (DL_FUNC)(void (*)(void)) & count_bytes_native, 4},
     {"text_bytes_native", (DL_FUNC)(void (*)(void)) & text_bytes_native, 3},
     {"source_map_field_native", (DL_FUNC)(void (*)(void)) & source_map_field_native, 3},
     {"source_map_node_native", (DL_FUNC)(void (*)(void)) & source_map_node_native, 2},

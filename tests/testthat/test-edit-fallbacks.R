@@ -103,7 +103,8 @@ test_that("no strategy changes a byte after the first document without multi", {
       after = "---\n\n# Heading\n\nText: with a colon {r}\n"),
     "after an explicit end" = list(
       original = "a: short\n  \n...\nnot: [yaml\n", after = "...\nnot: [yaml\n"),
-    "CRLF" = list(original = "a: short\r\n   \r\n---\r\nb: 2\r\n", after = "---\r\nb: 2\r\n")
+    "CRLF" = list(original = "a: short\r\n   \r\n---\r\nb: 2\r\n", after = "---\r\nb: 2\r\n"),
+    "a byte order mark" = list(original = "\ufeffa: short\n   \n---\nb: 2\n", after = "---\nb: 2\n")
   )
   for (label in names(cases)) {
     case <- cases[[label]]
@@ -112,6 +113,17 @@ test_that("no strategy changes a byte after the first document without multi", {
     result <- format_yaml(value, original = case$original)
     expect_identical(read_or_error(result), value, label = label)
     expect_true(endsWith(result, case$after), label = label)
+    expect_identical(startsWith(result, "\ufeff"), startsWith(case$original, "\ufeff"), label = label)
+  }
+  # The text the plain formatting ends with a line break (a block scalar
+  # keeping its line feeds) is not given a second one.
+  for (string in c("x\n\n", "  x\n \n", "x\n")) {
+    original <- "%YAML 1.2\n---\n# c\na: short\n   \n...\n"
+    value <- list(a = string)
+    result <- format_yaml(value, original = original)
+    expect_identical(read_or_error(result), value, label = deparse(string))
+    expect_true(startsWith(result, "%YAML 1.2\n---\n# c\n"), label = deparse(string))
+    expect_true(endsWith(result, "\n...\n"), label = deparse(string))
   }
   # The same through write_yaml(preserve = TRUE): the body stays.
   path <- tempfile(fileext = ".Rmd")
@@ -241,4 +253,17 @@ test_that("arguments are checked before the original is read", {
                "Argument `multi` must be logical, not double", class = "quorvel_argument_error")
   expect_error(write_yaml(1, c(path, path), preserve = TRUE),
                "`path` must be a single, non-missing string", class = "quorvel_argument_error")
+})
+
+test_that("a node's fields and a document rewritten in place survive gctorture", {
+  skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
+  text <- "a: [1, {b: c}]\nd: 2\n"
+  map <- quorvel:::read_original(text, FALSE)
+  on.exit(.Call(quorvel:::C_release_original_native, map$pointer))
+  gctorture(TRUE)
+  fields <- .Call(quorvel:::C_source_map_node_native, map$pointer, 3L)
+  rewritten <- format_yaml(list(a = "x\ny"), original = "a: short\n   \n---\nb: 2\n")
+  gctorture(FALSE)
+  expect_identical(fields[c("start", "end", "parent")], c(start = 3L, end = 14L, parent = 1L))
+  expect_identical(rewritten, "a: |-\n  x\n  y\n---\nb: 2\n")
 })

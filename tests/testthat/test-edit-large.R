@@ -134,6 +134,19 @@ test_that("long sequences are aligned minimally, or by their unique items", {
   expect_identical(parse_yaml(format_yaml(value, original = lists)), value)
 })
 
+test_that("neighbours that go to one place are grouped into runs", {
+  cases <- list(
+    list(by = integer(), runs = list()),
+    list(by = 5L, runs = list(1L)),
+    list(by = c(2L, 2L, NA, NA), runs = list(1:2, 3:4)),
+    list(by = c(NA, NA, 3L, NA), runs = list(1:2, 3L, 4L)),
+    list(by = c(1L, 2L, 2L, 2L, 7L), runs = list(1L, 2:4, 5L))
+  )
+  for (case in cases) {
+    expect_identical(quorvel:::runs_of(seq_along(case$by), case$by), case$runs)
+  }
+})
+
 test_that("a run of removed entries or items goes as one range, blank lines among them", {
   sequence <- "l:\n  # one\n  - 1  # a\n  # two\n  - 2  # b\n\n  # three\n  - 3\n\n  - 4\n  - 5\nm: 1\n"
   mapping <- "a: 1\n\nb: 2  # bee\n# about c\nc: 3\n\nd: 4\n\ne: 5\n\nf: 6\n"

@@ -1,29 +1,6 @@
 # format_yaml(original =) and write_yaml(preserve = TRUE): lossless read,
 # change, write back.
 
-read_fixture_text <- function(name) {
-  path <- test_path("fixtures", name)
-  text <- rawToChar(readBin(path, "raw", file.size(path)))
-  Encoding(text) <- "UTF-8"
-  text
-}
-
-edit_fixtures <- c("editing/pkgdown.yml", "editing/workflow.yml", "editing/deployment.yaml")
-
-# The valid inputs of the YAML test suite, kept in the repository in
-# tests/yaml-test-suite outside the package tarball (QUORVEL_YAML_TEST_SUITE
-# names its folder when the tests run away from the source tree); none where
-# it cannot be found.
-suite_inputs <- function() {
-  candidates <- c(Sys.getenv("QUORVEL_YAML_TEST_SUITE"),
-                  file.path(test_path(), "..", "yaml-test-suite"),
-                  file.path(test_path(), "..", "..", "..", "shared", "yaml-test-suite"))
-  candidates <- candidates[nzchar(candidates) & dir.exists(candidates)]
-  if (length(candidates) == 0L) return(character(0))
-  dirs <- list.dirs(candidates[1L], recursive = TRUE)
-  dirs[file.exists(file.path(dirs, "in.yaml")) & !file.exists(file.path(dirs, "error"))]
-}
-
 test_that("edits keep every byte outside the changed nodes", {
   original <- paste0(
     "# Site config\n",
@@ -203,6 +180,9 @@ test_that("reordered and renamed keys and moved items keep their text and commen
       "l:\n  - two\n  - three\n  # first\n  - one\n"),
     "flow items reversed" = list(
       "k: ['x',   'y']  # pin\n", function(v) { v$k <- rev(v$k); v }, "k: ['y', 'x']  # pin\n"),
+    "an entry holding an alias moved before its anchor is written out" = list(
+      "m: &m {k: 1}\nn: *m\nz: 0\n", function(v) v[c("n", "m", "z")],
+      "\"n\":\n  k: 1\nm: &m {k: 1}\nz: 0\n"),
     "a key renamed" = list(
       "# about a\na: 'x'  # A\nb: 2\n", function(v) { names(v)[1] <- "z"; v },
       "# about a\nz: 'x'  # A\nb: 2\n"),
@@ -432,6 +412,38 @@ test_that("an anchor and its aliases stay where every copy changes alike", {
     result <- outcome$text
     expect_identical(result, case[[3]], label = label)
     expect_true(outcome$how %in% splice_strategies, label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
+test_that("new content follows the file's indentation and sequence layout", {
+  four <- "a:\n    b: 1\n    l:\n        - x\n"
+  indentless <- "a:\n  b: 1\n  l:\n  - x\n"
+  cases <- list(
+    "a new entry in a four-space file" = list(
+      four, function(v) { v$a$m <- list(k = list(j = 1L), s = c("p", "q")); v },
+      "a:\n    b: 1\n    l:\n        - x\n    m:\n        k:\n            j: 1\n        s:\n            - p\n            - q\n"),
+    "items in a four-space file keep their mappings two columns after the dash" = list(
+      four, function(v) { v$u <- list(list(w = 1L, z = list(k = 2L))); v },
+      "a:\n    b: 1\n    l:\n        - x\nu:\n    - w: 1\n      z:\n          k: 2\n"),
+    "a scalar turned collection in a four-space file" = list(
+      four, function(v) { v$a$b <- list(c = c("x", "z")); v },
+      "a:\n    b:\n        c:\n            - x\n            - z\n    l:\n        - x\n"),
+    "sequences under keys not indented" = list(
+      indentless, function(v) { v$n <- list(p = c("s", "t"), q = list(list(a = 1L, b = c("u", "v")))); v },
+      "a:\n  b: 1\n  l:\n  - x\n\"n\":\n  p:\n  - s\n  - t\n  q:\n  - a: 1\n    b:\n    - u\n    - v\n"),
+    "CRLF line ends with four spaces" = list(
+      gsub("\n", "\r\n", four), function(v) { v$a$m <- list(k = 1L); v },
+      gsub("\n", "\r\n", "a:\n    b: 1\n    l:\n        - x\n    m:\n        k: 1\n")),
+    "a block scalar keeps the plain layout" = list(
+      four, function(v) { v$a$m <- list(p = "x\ny\n", q = 1L); v },
+      "a:\n    b: 1\n    l:\n        - x\n    m:\n      p: |\n        x\n        y\n      q: 1\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    result <- format_yaml(edited, original = case[[1]])
+    expect_identical(result, case[[3]], label = label)
     expect_identical(parse_yaml(result), edited, label = label)
   }
 })
