@@ -165,6 +165,11 @@ edit_mapping <- function(edit, i, old, new) {
     going <- at[!increasing_run(kept)]
     moved[going] <- matched[going]
     matched[going] <- NA_integer_
+    # An entry holding an anchor or an alias is written anew where it goes:
+    # its old text could put an alias before its anchor.
+    moving <- which(!is.na(moved))
+    anchor_free <- holds_no_anchor(edit, keys[moved[moving]], values[moved[moving]])
+    moved[moving[!anchor_free]] <- NA_integer_
   }
   if (is_flow(edit, i)) return(edit_flow_mapping(edit, i, keys, values, old, new, matched, moved))
   edit_block_mapping(edit, i, keys, values, old, new, matched, moved)
@@ -188,6 +193,18 @@ increasing_run <- function(x) {
     k <- previous[k]
   }
   keep
+}
+
+# Whether the nodes from each of `firsts` to the end of the subtree of the
+# matching one of `lasts` (an entry's key and value, or an item twice) hold no
+# anchor and no alias.
+holds_no_anchor <- function(edit, firsts, lasts) {
+  anchors <- anchors_of(edit)
+  anchored <- c(anchors$anchored, anchors$aliased)
+  if (length(anchored) == 0L || length(firsts) == 0L) return(rep(TRUE, length(firsts)))
+  ends <- node_field(edit, lasts, "last")
+  vapply(seq_along(firsts), function(k) !any(anchored >= firsts[k] & anchored <= ends[k]),
+         logical(1))
 }
 
 # Whether new entry or item `q` moves unchanged from the old one `from[q]`,
@@ -378,6 +395,8 @@ edit_sequence <- function(edit, i, old, new) {
   pairs <- align_items(n_old, n_new, same, old, new, edit$map)
   gaps <- sequence_gaps(pairs, n_old, n_new)
   from <- moved_items(gaps, old, new)
+  moving <- which(!is.na(from))
+  from[moving[!holds_no_anchor(edit, items[from[moving]], items[from[moving]])]] <- NA_integer_
   if (is_flow(edit, i)) {
     starts <- node_field(edit, items, "start")
     ends <- node_field(edit, items, "end")

@@ -460,7 +460,14 @@ void print_to_error_stream(const char* text) { REprintf("%s", text); }
 static int char_is_ascii(SEXP charsxp) {
   const unsigned char* bytes = (const unsigned char*)CHAR(charsxp);
   size_t length = (size_t)LENGTH(charsxp), at = 0;
-  /* Eight bytes at a time: one test of the high bits per word. */
+  /* Thirty-two bytes at a step while they are all ASCII (one test of four
+   * words or'ed together), then eight at a time: one test of the high bits
+   * per word. */
+  for (; at + 32 <= length; at += 32) {
+    uint64_t block[4];
+    memcpy(block, bytes + at, 32);
+    if ((block[0] | block[1] | block[2] | block[3]) & UINT64_C(0x8080808080808080)) break;
+  }
   for (; at + 8 <= length; at += 8) {
     uint64_t block;
     memcpy(&block, bytes + at, 8);

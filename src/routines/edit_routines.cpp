@@ -186,6 +186,16 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
 // alike in both take their values from `original_value`, the original's
 // value as read_with_source_map returned it. With `window` TRUE, only the
 // edited text's window is read where it has one. list(value, windowed).
+//
+// The value is the one parse_yaml gives for the whole text, on every input:
+// read whole, an old value is taken only for a subtree of the fresh tree that
+// nodes_equal finds alike to the original's (the conversion of a subtree
+// depends on nothing outside it: no anchors reach across, tags were resolved
+// when loaded); read by a window, the tree spliced from it is the whole
+// read's tree (the argument beside find_read_windows), and the children
+// outside the window are the original's own subtrees, whose bytes and every
+// line that could change their meaning are unchanged. A value the diff found
+// identical() to an old one may stand in its place (ReadOriginal).
 Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP window_argument) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();

@@ -267,3 +267,31 @@ test_that("a node's fields and a document rewritten in place survive gctorture",
   expect_identical(fields[c("start", "end", "parent")], c(start = 3L, end = 14L, parent = 1L))
   expect_identical(rewritten, "a: |-\n  x\n  y\n---\nb: 2\n")
 })
+
+test_that("random edits never change a byte after the first document without multi", {
+  # Each fixture as front matter before an .Rmd body, and before more
+  # documents; whatever strategy makes the text, what follows the first
+  # document keeps its bytes.
+  set.seed(20270103)
+  files <- file.path(test_path("fixtures", "editing"),
+                     c("pkgdown.yml", "workflow.yml", "deployment.yaml"))
+  tails <- c("---\n\n# Results\n\nSome text: with {r} and [links].\n",
+             "---\nsecond: [x, y]\n# after\n---\nthird: 3\n")
+  for (file in files) {
+    front <- rawToChar(readBin(file, "raw", 1e6))
+    Encoding(front) <- "UTF-8"
+    for (tail in tails) {
+      original <- paste0("---\n", front, if (!endsWith(front, "\n")) "\n", tail)
+      x <- parse_yaml(original)
+      for (round in 1:15) {
+        edit <- random_edit(x)
+        outcome <- edit_with_outcome(edit$value, original)
+        label <- paste(basename(file), round, outcome$how)
+        expect_true(endsWith(outcome$text, tail), label = label)
+        back <- read_or_error(outcome$text)
+        expect_true(identical(back, edit$value) ||
+                      identical(back, parse_yaml(format_yaml(edit$value))), label = label)
+      }
+    }
+  }
+})

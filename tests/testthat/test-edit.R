@@ -1,29 +1,6 @@
 # format_yaml(original =) and write_yaml(preserve = TRUE): lossless read,
 # change, write back.
 
-read_fixture_text <- function(name) {
-  path <- test_path("fixtures", name)
-  text <- rawToChar(readBin(path, "raw", file.size(path)))
-  Encoding(text) <- "UTF-8"
-  text
-}
-
-edit_fixtures <- c("editing/pkgdown.yml", "editing/workflow.yml", "editing/deployment.yaml")
-
-# The valid inputs of the YAML test suite, kept in the repository in
-# tests/yaml-test-suite outside the package tarball (QUORVEL_YAML_TEST_SUITE
-# names its folder when the tests run away from the source tree); none where
-# it cannot be found.
-suite_inputs <- function() {
-  candidates <- c(Sys.getenv("QUORVEL_YAML_TEST_SUITE"),
-                  file.path(test_path(), "..", "yaml-test-suite"),
-                  file.path(test_path(), "..", "..", "..", "shared", "yaml-test-suite"))
-  candidates <- candidates[nzchar(candidates) & dir.exists(candidates)]
-  if (length(candidates) == 0L) return(character(0))
-  dirs <- list.dirs(candidates[1L], recursive = TRUE)
-  dirs[file.exists(file.path(dirs, "in.yaml")) & !file.exists(file.path(dirs, "error"))]
-}
-
 test_that("edits keep every byte outside the changed nodes", {
   original <- paste0(
     "# Site config\n",
@@ -203,6 +180,9 @@ test_that("reordered and renamed keys and moved items keep their text and commen
       "l:\n  - two\n  - three\n  # first\n  - one\n"),
     "flow items reversed" = list(
       "k: ['x',   'y']  # pin\n", function(v) { v$k <- rev(v$k); v }, "k: ['y', 'x']  # pin\n"),
+    "an entry holding an alias moved before its anchor is written out" = list(
+      "m: &m {k: 1}\nn: *m\nz: 0\n", function(v) v[c("n", "m", "z")],
+      "\"n\":\n  k: 1\nm: &m {k: 1}\nz: 0\n"),
     "a key renamed" = list(
       "# about a\na: 'x'  # A\nb: 2\n", function(v) { names(v)[1] <- "z"; v },
       "# about a\nz: 'x'  # A\nb: 2\n"),

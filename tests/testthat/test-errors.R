@@ -264,6 +264,8 @@ test_that("classed errors are made safely under gctorture", {
   file <- tryCatch(read_yaml(tempfile()), error = identity)
   argument <- tryCatch(parse_yaml("a", multi = 1), error = identity)
   format <- tryCatch(format_yaml(list(a = 1, f = sum)), error = identity)
+  # A NUL met in the middle of a list's strings, after others were made.
+  nul <- tryCatch(parse_yaml("- a\n- b\n- \"c\\0\"\n- d"), error = identity)
   gctorture(FALSE)
   expect_s3_class(parse, "quorvel_parse_error")
   expect_identical(parse$byte, 8)
@@ -273,4 +275,6 @@ test_that("classed errors are made safely under gctorture", {
   expect_s3_class(argument, "quorvel_argument_error")
   expect_s3_class(format, "quorvel_format_error")
   expect_identical(conditionCall(format), quote(format_yaml(list(a = 1, f = sum))))
+  expect_s3_class(nul, "quorvel_value_error")
+  expect_identical(c(nul$line, nul$column), c(3, 3))
 })
