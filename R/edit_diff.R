@@ -250,8 +250,10 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
   kept <- matched[!is.na(matched)]
   # Entry ranges are found only for the entries an edit needs.
   range_of <- function(p) entry_range(edit, keys[p], values[p])
-  head <- entry_first(edit, keys[1L])
-  compact <- !only_spaces(edit, line_start(edit, head), head)
+  head_lines <- child_lines(edit, keys[1L])
+  head <- head_lines[1L, 1L]
+  # The first entry shares its line with what stands before it, not after.
+  compact <- is.na(head_lines[1L, 2L]) && !is.na(head_lines[1L, 3L])
   removed <- setdiff(seq_along(old), kept)
   # Where entries are added before the first entry, or before the first one
   # kept when the first goes.
@@ -518,17 +520,14 @@ keep_doubles <- function(edit, items, new, pairs) {
   TRUE
 }
 
-# Removes the lines `range` (of an entry or item, lines_of_entry) of a block
-# collection. Between a blank line above and one below, the one below goes
+# Removes the lines [start, end) of one or more neighbouring children of a
+# block collection (child_range; `first` and `last` the ranges of the first
+# and the last). Between a blank line above and one below, the one below goes
 # too: one blank line stays between the neighbours, as the file had it.
-remove_lines <- function(edit, range) {
-  start <- range[1L]
-  end <- range[2L]
-  if (start > 0L && end < edit$size && blank_line(edit, line_start(edit, start - 1L), start)) {
-    after <- line_end(edit, end)
-    if (blank_line(edit, end, after)) end <- after
-  }
-  add_splice(edit, start, end, "")
+remove_lines <- function(edit, first, last = first) {
+  end <- last[2L]
+  if (first[4L] == 1L && !is.na(last[5L])) end <- last[5L]
+  add_splice(edit, first[1L], end, "")
 }
 
 # Removes the children at `positions` (increasing) of a block collection,
@@ -544,7 +543,7 @@ remove_runs <- function(edit, positions, range_of) {
     first <- range_of(run[1L])
     last <- if (length(run) == 1L) first else range_of(run[length(run)])
     if (is.null(first) || is.null(last)) return(FALSE)
-    remove_lines(edit, c(first[1L], last[2L]))
+    remove_lines(edit, first, last)
   }
   TRUE
 }

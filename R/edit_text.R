@@ -3,59 +3,34 @@
 
 # ---- entries: their lines, for removing and inserting -------------------------
 
-# Extends `start` (a line start) upward over the comment lines directly above.
-with_comments_above <- function(edit, start) {
-  while (start > 0L) {
-    above <- line_start(edit, start - 1L)
-    if (!grepl("^[ \t]*#", text_range(edit, above, start))) break
-    start <- above
-  }
-  start
+# The lines of the children `nodes` (keys of a block mapping, items of a
+# block sequence) as the source map finds them (src/editing/child_lines.hpp):
+# one row each, with columns first (the key, the "?" before it, or the item's
+# "-"), start and end (its lines with the comment lines above it and a
+# comment ending its last line), indent (from its line's start to first),
+# blank_above (1 or 0) and blank_below_end (the end of a blank line right
+# below); NA where it has none.
+child_lines <- function(edit, nodes) {
+  .Call(C_source_map_child_lines_native, edit$map, as.integer(nodes))
 }
 
-# The lines [start, end) of an entry that begins at `first` (its key, or its
-# item's "-") and ends where node `last_node` ends, with the comment lines
-# directly above it and a comment at the end of its last line; NULL when the
-# entry shares a line with other content.
-lines_of_entry <- function(edit, first, end) {
-  start <- line_start(edit, first)
-  if (!only_spaces(edit, start, first)) return(NULL)
-  stop_at <- lines_end(edit, end)
-  if (is.null(stop_at)) return(NULL)
-  c(with_comments_above(edit, start), stop_at, first - start)
+# The lines of child `node` as c(start, end, indent, blank_above,
+# blank_below_end); NULL where it shares a line with other content.
+child_range <- function(edit, node) {
+  lines <- child_lines(edit, node)
+  if (is.na(lines[1L, 2L])) return(NULL)
+  lines[1L, 2:6]
 }
 
-# The end of the lines of content that ends at `end`: `end` itself after a
-# line break, else the end of its line, which may hold a comment only; NULL
-# when other content follows on that line.
-lines_end <- function(edit, end) {
-  if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) return(end)
-  if (!rest_is_comment(edit, end)) return(NULL)
-  line_end(edit, end)
-}
+entry_range <- function(edit, key, value) child_range(edit, key)
 
-# Where the entry of mapping key `key` begins: its key, or the "?" before it.
-entry_first <- function(edit, key) {
-  question <- indicator_before(edit, key, 63L, across_comments = TRUE)
-  if (!is.na(question)) question else node_field(edit, key, "start")
-}
+item_range <- function(edit, item) child_range(edit, item)
 
-entry_range <- function(edit, key, value) {
-  first <- entry_first(edit, key)
-  if (node_field(edit, key, "end") <= first) return(NULL)
-  lines_of_entry(edit, first, max(node_field(edit, value, "end"), node_field(edit, key, "end")))
-}
-
-# Where the lines of the entry of `key` and `value` end (lines_end), also for
-# an entry that shares its first line with the "- " of its item.
+# Where the lines of the entry of `key` end, also for an entry that shares its
+# first line with the "- " of its item; NULL where content follows it there.
 entry_end <- function(edit, key, value) {
-  lines_end(edit, max(node_field(edit, value, "end"), node_field(edit, key, "end")))
-}
-
-item_range <- function(edit, item) {
-  dash <- indicator_before(edit, item, 45L, across_comments = TRUE)
-  if (is.na(dash)) return(NULL)
-  lines_of_entry(edit, dash, max(node_field(edit, item, "end"), dash + 1L))
+  end <- child_lines(edit, key)[1L, 3L]
+  if (is.na(end)) NULL else end
 }
 
 # The lines of a new mapping entry or sequence item (`entry`, a one-element
