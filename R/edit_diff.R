@@ -250,8 +250,10 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
   kept <- matched[!is.na(matched)]
   # Entry ranges are found only for the entries an edit needs.
   range_of <- function(p) entry_range(edit, keys[p], values[p])
-  head <- entry_first(edit, keys[1L])
-  compact <- !only_spaces(edit, line_start(edit, head), head)
+  head_lines <- child_lines(edit, keys[1L])
+  head <- head_lines[1L, 1L]
+  # The first entry shares its line with what stands before it, not after.
+  compact <- is.na(head_lines[1L, 2L]) && !is.na(head_lines[1L, 3L])
   removed <- setdiff(seq_along(old), kept)
   # Where entries are added before the first entry, or before the first one
   # kept when the first goes.
@@ -386,46 +388,62 @@ next_matched <- function(matched) {
   matched[kept[findInterval(seq_along(matched), kept) + 1L]]
 }
 
+# Aligns the items of sequence node `i` (reading as `old`) with those of
+# `new` and edits it in its flow or block half: aligned items that differ are
+# edited in place, the others removed and added (an item that moves keeps its
+# text); FALSE when it cannot be edited item by item.
 edit_sequence <- function(edit, i, old, new) {
   items <- node_children(edit, i)
   if (length(items) != length(old)) return(FALSE)
-  n_old <- length(old)
-  n_new <- length(new)
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
-  pairs <- align_items(n_old, n_new, same, old, new, edit$map)
-  gaps <- sequence_gaps(pairs, n_old, n_new)
+  pairs <- align_items(length(old), length(new), same, old, new, edit$map)
+  gaps <- sequence_gaps(pairs, length(old), length(new))
   from <- moved_items(gaps, old, new)
   moving <- which(!is.na(from))
   from[moving[!holds_no_anchor(edit, items[from[moving]], items[from[moving]])]] <- NA_integer_
-  if (is_flow(edit, i)) {
-    starts <- node_field(edit, items, "start")
-    ends <- node_field(edit, items, "end")
-    removed <- rep(FALSE, n_old)
-    before <- vector("list", length(gaps))
-    texts <- vector("list", length(gaps))
-    for (g in seq_along(gaps)) {
-      gap <- gaps[[g]]
-      gap_old <- gap$old
-      gap_new <- gap$new
-      common <- min(length(gap_old), length(gap_new))
-      if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
-      removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
-      added <- gap_new[seq_len(length(gap_new) - common) + common]
-      if (length(added) == 0L) next
-      texts[[g]] <- if (all(is.na(from[added]))) {
-        flow_items_text(edit, new, added)
-      } else {
-        moved_flow_text(edit, new, added, from, starts, ends)
-      }
-      if (is.null(texts[[g]])) return(FALSE)
-      before[[g]] <- if (gap$next_old <= n_old) gap$next_old else NA_integer_
-    }
-    if (!flow_entry_splices(edit, starts, ends, removed, as.integer(unlist(before)),
-                            as.character(unlist(texts)))) {
-      return(FALSE)
-    }
-    return(keep_doubles(edit, items, new, pairs))
+  edited <- if (is_flow(edit, i)) {
+    edit_flow_sequence(edit, items, old, new, gaps, from)
+  } else {
+    edit_block_sequence(edit, items, old, new, gaps, from)
   }
+  edited && keep_doubles(edit, items, new, pairs)
+}
+
+# The items between aligned ones (`gaps`): removed with the ", " before them,
+# added as flow texts before the next aligned item.
+edit_flow_sequence <- function(edit, items, old, new, gaps, from) {
+  n_old <- length(old)
+  starts <- node_field(edit, items, "start")
+  ends <- node_field(edit, items, "end")
+  removed <- rep(FALSE, n_old)
+  before <- vector("list", length(gaps))
+  texts <- vector("list", length(gaps))
+  for (g in seq_along(gaps)) {
+    gap <- gaps[[g]]
+    gap_old <- gap$old
+    gap_new <- gap$new
+    common <- min(length(gap_old), length(gap_new))
+    if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
+    removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
+    added <- gap_new[seq_len(length(gap_new) - common) + common]
+    if (length(added) == 0L) next
+    texts[[g]] <- if (all(is.na(from[added]))) {
+      flow_items_text(edit, new, added)
+    } else {
+      moved_flow_text(edit, new, added, from, starts, ends)
+    }
+    if (is.null(texts[[g]])) return(FALSE)
+    before[[g]] <- if (gap$next_old <= n_old) gap$next_old else NA_integer_
+  }
+  flow_entry_splices(edit, starts, ends, removed, as.integer(unlist(before)),
+                     as.character(unlist(texts)))
+}
+
+# The items between aligned ones (`gaps`): removed by their lines, runs of
+# neighbours as one range; added in one piece per gap, before the next
+# aligned item's lines or after the last item's, at the items' indentation.
+edit_block_sequence <- function(edit, items, old, new, gaps, from) {
+  n_old <- length(old)
   range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
   for (gap in gaps) {
@@ -438,20 +456,19 @@ edit_sequence <- function(edit, i, old, new) {
       return(FALSE)
     }
     added <- gap_new[seq_len(length(gap_new) - common) + common]
-    if (length(added) > 0L) {
-      at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[2L]
-      if (is.null(at)) return(FALSE)
-      if (is.na(indent)) {
-        first <- range_of(1L)
-        if (is.null(first)) return(FALSE)
-        indent <- first[3L]
-      }
-      # The added items of one gap go in one piece.
-      add_splice(edit, at, at, inserted_lines(edit, added, from, old, new, range_of,
-                                              function(run) sequence_items(new, run), indent, at))
+    if (length(added) == 0L) next
+    at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[2L]
+    if (is.null(at)) return(FALSE)
+    if (is.na(indent)) {
+      first <- range_of(1L)
+      if (is.null(first)) return(FALSE)
+      indent <- first[3L]
     }
+    # The added items of one gap go in one piece.
+    add_splice(edit, at, at, inserted_lines(edit, added, from, old, new, range_of,
+                                            function(run) sequence_items(new, run), indent, at))
   }
-  keep_doubles(edit, items, new, pairs)
+  TRUE
 }
 
 # The old item each new item that `gaps` (sequence_gaps) add moves from: an
@@ -516,17 +533,14 @@ keep_doubles <- function(edit, items, new, pairs) {
   TRUE
 }
 
-# Removes the lines `range` (of an entry or item, lines_of_entry) of a block
-# collection. Between a blank line above and one below, the one below goes
+# Removes the lines [start, end) of one or more neighbouring children of a
+# block collection (child_range; `first` and `last` the ranges of the first
+# and the last). Between a blank line above and one below, the one below goes
 # too: one blank line stays between the neighbours, as the file had it.
-remove_lines <- function(edit, range) {
-  start <- range[1L]
-  end <- range[2L]
-  if (start > 0L && end < edit$size && blank_line(edit, line_start(edit, start - 1L), start)) {
-    after <- line_end(edit, end)
-    if (blank_line(edit, end, after)) end <- after
-  }
-  add_splice(edit, start, end, "")
+remove_lines <- function(edit, first, last = first) {
+  end <- last[2L]
+  if (first[4L] == 1L && !is.na(last[5L])) end <- last[5L]
+  add_splice(edit, first[1L], end, "")
 }
 
 # Removes the children at `positions` (increasing) of a block collection,
@@ -542,7 +556,7 @@ remove_runs <- function(edit, positions, range_of) {
     first <- range_of(run[1L])
     last <- if (length(run) == 1L) first else range_of(run[length(run)])
     if (is.null(first) || is.null(last)) return(FALSE)
-    remove_lines(edit, c(first[1L], last[2L]))
+    remove_lines(edit, first, last)
   }
   TRUE
 }

@@ -123,19 +123,6 @@ only_spaces <- function(edit, from, to) {
   to <= from || count_bytes(edit, from, to, as.raw(c(32L, 9L))) == to - from
 }
 
-# Whether bytes [from, to), a whole line with its line break, hold only white
-# space.
-blank_line <- function(edit, from, to) {
-  to > from && all(bytes_of(edit, from, to) %in% as.raw(c(32L, 9L, 13L, 10L)))
-}
-
-# Whether the line from `from` (inside it) to its end holds only white space
-# and maybe a comment.
-rest_is_comment <- function(edit, from) {
-  rest <- sub("[\r\n]*$", "", text_range(edit, from, line_end(edit, from)))
-  grepl("^([ \t]*|[ \t]+#.*)$", rest)
-}
-
 # Where the separation before node `i` begins: the end of the node just
 # before it in document order; for a first child, where its parent's own
 # separation begins (a block collection starts at its first child, after the

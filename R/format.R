@@ -328,7 +328,14 @@ format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL, mer
 #'   the file at `path` in place, as `format_yaml(value, original =)` does with
 #'   the file's text (see Editing), so that its comments and layout stay; a
 #'   missing file is written as with `FALSE`. `preserve = TRUE` needs a `path`
-#'   and `append = FALSE`.
+#'   and `append = FALSE`. An edit that changes nothing does not write the
+#'   file (its modification time stays); one that does replaces the file only
+#'   while it still holds the text that was read, so that a change another
+#'   program made in between is never lost: otherwise the call fails with
+#'   "Failed to write `path`: the file changed while it was being edited;
+#'   nothing was written". A file that cannot be edited in place (one holding
+#'   a NUL byte, text that is not UTF-8, compressed data, or more than 2^31 - 1
+#'   bytes) is a file error, and is left as it is.
 #' @return `write_yaml()`: `value`, invisibly. Every document written starts
 #'   with a `---` line and ends with a line break.
 #' @export

@@ -69,7 +69,14 @@ to replace it whole. Other files are replaced.}
 the file at \code{path} in place, as \code{format_yaml(value, original =)} does with
 the file's text (see Editing), so that its comments and layout stay; a
 missing file is written as with \code{FALSE}. \code{preserve = TRUE} needs a \code{path}
-and \code{append = FALSE}.}
+and \code{append = FALSE}. An edit that changes nothing does not write the
+file (its modification time stays); one that does replaces the file only
+while it still holds the text that was read, so that a change another
+program made in between is never lost: otherwise the call fails with
+"Failed to write \code{path}: the file changed while it was being edited;
+nothing was written". A file that cannot be edited in place (one holding
+a NUL byte, text that is not UTF-8, compressed data, or more than 2^31 - 1
+bytes) is a file error, and is left as it is.}
 }
 \value{
 \code{format_yaml()}: the YAML text as a single string. A single

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "editing/child_lines.hpp"
 #include "editing/node_fields.hpp"
 #include "editing/read_window.hpp"
 #include "editing/sequence_alignment.hpp"
@@ -374,6 +375,50 @@ Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
   return kinds.value().release();
 }
 
+// The lines of the children `indices` (from 1: keys of a block mapping or
+// items of a block sequence) as child_lines finds them, one row each of an
+// integer matrix: first, start, end, indent, blank_above (1 or 0),
+// blank_below_end; NA where child_lines has no offset.
+Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
+  const R_xlen_t count = XLENGTH(indices);
+  const int* wanted = INTEGER(indices);
+  for (R_xlen_t k = 0; k < count; ++k) {
+    if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > map.nodes.size())
+      return CallError::message("node index out of range");
+    const std::int32_t parent = map.nodes[static_cast<std::size_t>(wanted[k] - 1)].parent;
+    if (parent < 0 || map.nodes[static_cast<std::size_t>(parent)].style != MappedStyle::Block)
+      return CallError::message("not a child of a block collection");
+  }
+  constexpr std::size_t kColumns = 6;
+  const std::size_t rows = static_cast<std::size_t>(count);
+  Result<ProtectedObject> matrix = allocate_vector(INTSXP, rows * kColumns);
+  if (!matrix) return matrix.take_error();
+  int* cells = INTEGER(matrix.value().get());
+  std::string_view text = original.value()->documents.source;
+  auto offset = [](std::size_t value) {
+    return value == kNoOffset ? NA_INTEGER : static_cast<int>(value);
+  };
+  for (std::size_t k = 0; k < rows; ++k) {
+    ChildLines lines = child_lines(map, text, static_cast<std::size_t>(wanted[k] - 1));
+    const int row[kColumns] = {offset(lines.first),       offset(lines.start),
+                               offset(lines.end),         static_cast<int>(lines.indent),
+                               lines.blank_above ? 1 : 0, offset(lines.blank_below_end)};
+    for (std::size_t column = 0; column < kColumns; ++column)
+      cells[column * rows + k] = row[column];
+  }
+  Result<ProtectedObject> dims = allocate_vector(INTSXP, 2);
+  if (!dims) return dims.take_error();
+  INTEGER(dims.value().get())[0] = static_cast<int>(rows);
+  INTEGER(dims.value().get())[1] = static_cast<int>(kColumns);
+  Status dimmed = set_attribute(matrix.value().get(), R_DimSymbol, dims.value().get());
+  if (!dimmed) return dimmed.take_error();
+  return matrix.value().release();
+}
+
 // The aliases (`which` "alias") or the anchored nodes ("anchor") of the whole
 // map, from 1, in document order.
 Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
@@ -720,6 +765,10 @@ NativeResult source_map_block_header_body(SEXP map, SEXP index) {
 
 NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices) {
   return quorvel::run_routine([&] { return quorvel::source_map_plain_kinds(map, indices); });
+}
+
+NativeResult source_map_child_lines_body(SEXP map, SEXP indices) {
+  return quorvel::run_routine([&] { return quorvel::source_map_child_lines(map, indices); });
 }
 
 NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {

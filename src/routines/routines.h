@@ -41,6 +41,7 @@ NativeResult source_map_children_body(SEXP map, SEXP index);
 NativeResult source_map_which_body(SEXP map, SEXP field);
 NativeResult source_map_block_header_body(SEXP map, SEXP index);
 NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices);
+NativeResult source_map_child_lines_body(SEXP map, SEXP indices);
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
 NativeResult release_original_body(SEXP original);
 /* The file reading path besides read_yaml (file_routines.cpp): the text of

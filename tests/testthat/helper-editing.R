@@ -212,7 +212,13 @@ node_lines_at <- function(text, path) {
   if (parent > 0L && quorvel:::is_kind(edit, parent, "mapping")) {
     start <- map$nodes[node - 1L, "start"]
   }
-  start <- quorvel:::with_comments_above(edit, quorvel:::line_start(edit, start))
+  start <- quorvel:::line_start(edit, start)
+  # With the comment lines directly above.
+  while (start > 0L) {
+    above <- quorvel:::line_start(edit, start - 1L)
+    if (!grepl("^[ \t]*#", quorvel:::text_range(edit, above, start))) break
+    start <- above
+  }
   end <- map$nodes[node, "end"]
   breaks <- which(charToRaw(text) == as.raw(10L)) - 1L
   c(sum(breaks < start) + 1L, sum(breaks < max(end - 1L, start)) + 1L)

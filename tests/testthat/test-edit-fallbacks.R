@@ -57,10 +57,14 @@ test_that("write_yaml(preserve = TRUE) keeps a block scalar's whitespace-only la
 })
 
 test_that("a document replaced in a file with CR line ends reads back, the rest kept", {
+  # A value that formats as null: a text that does not read at all once
+  # passed the check as reading as null.
   original <- "---\r- |-\r  x\r---\rb: 1\r"
-  result <- format_yaml(NULL, original = original)
-  expect_null(read_or_error(result))
-  expect_true(endsWith(result, "---\rb: 1\r"))
+  for (value in list(NULL, NA)) {
+    result <- format_yaml(value, original = original)
+    expect_null(read_or_error(result))
+    expect_true(endsWith(result, "---\rb: 1\r"))
+  }
   multi <- format_yaml(list(NULL, list(b = 1L)), multi = TRUE, original = original)
   expect_identical(read_or_error(multi, multi = TRUE), list(NULL, list(b = 1L)))
   expect_true(endsWith(multi, "---\rb: 1\r"))
