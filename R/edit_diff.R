@@ -474,7 +474,7 @@ edit_block_sequence <- function(edit, items, old, new, gaps, from) {
 # The old item each new item that `gaps` (sequence_gaps) add moves from: an
 # item the gaps take away whose value it is, each taken once; NA for a new
 # item that is no such move. Looked for only while the pairs to compare stay
-# few.
+# few: each move is inserted as its own piece of text, looked up line by line.
 moved_items <- function(gaps, old, new) {
   from <- rep(NA_integer_, length(new))
   beyond <- function(x, y) x[seq_len(length(x) - min(length(x), length(y))) + length(y)]
@@ -483,17 +483,19 @@ moved_items <- function(gaps, old, new) {
   if (length(taken) == 0L || length(added) == 0L || length(taken) * length(added) > 10000L) {
     return(from)
   }
-  free <- rep(TRUE, length(taken))
-  for (k in added) {
-    item <- sequence_item(new, k)
-    for (r in which(free)) {
-      if (identical(sequence_item(old, taken[r]), item)) {
-        from[k] <- taken[r]
-        free[r] <- FALSE
-        break
-      }
-    }
+  # Each added item moves from the first old item taken away, not yet moved,
+  # that is identical() to it: the k-th added copy of a value from its k-th
+  # copy taken away, found by numbering the items (item_ids) in one pass.
+  ids <- item_ids(old, new, taken, added)
+  copy <- function(x) {
+    order <- order(x, method = "radix")
+    sorted <- x[order]
+    number <- integer(length(x))
+    number[order] <- seq_along(x) - match(sorted, sorted) + 1L
+    number
   }
+  hit <- match(paste(ids$new, copy(ids$new)), paste(ids$old, copy(ids$old)))
+  from[added[!is.na(hit)]] <- taken[hit[!is.na(hit)]]
   from
 }
 

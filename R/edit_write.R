@@ -54,7 +54,11 @@ indent_lines <- function(text, prefix, first) {
 # `value` as the plain formatting writes it, laid out as the original's block
 # collections are (file_layout).
 format_plain <- function(edit, value) {
-  relayout(.Call(C_format_yaml_native, value, FALSE, edit$width), file_layout(edit))
+  text <- .Call(C_format_yaml_native, value, FALSE, edit$width)
+  # A text of one line has no nesting to lay out: the file's layout is looked
+  # for only when a text has more.
+  if (!grepl("\n", text, fixed = TRUE)) return(text)
+  relayout(text, file_layout(edit))
 }
 
 # ---- rewriting one node ---------------------------------------------------------
