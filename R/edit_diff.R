@@ -441,7 +441,8 @@ edit_sequence <- function(edit, i, old, new) {
     }
     added <- gap_new[seq_len(length(gap_new) - common) + common]
     if (length(added) > 0L) {
-      at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[2L]
+      # After the last item, past the deeper lines that follow it.
+      at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[6L]
       if (is.null(at)) return(FALSE)
       if (is.na(indent)) {
         first <- range_of(1L)
