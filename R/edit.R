@@ -65,8 +65,9 @@ original_text <- function(original, call) {
   # UTF-8 session fails as parse_yaml fails on it, where enc2utf8() would
   # write its bytes as "<e9>".
   native <- Encoding(original) == "unknown"
-  if (isTRUE(l10n_info()[["UTF-8"]]) && !all(validUTF8(original[native]))) {
-    parse_yaml(original[native][!validUTF8(original[native])][1L])
+  if (isTRUE(l10n_info()[["UTF-8"]]) && any(native)) {
+    valid <- .Call(C_valid_utf8_native, original[native])
+    if (!all(valid)) parse_yaml(original[native][!valid][1L])
   }
   if (length(original) == 1L) return(enc2utf8(original))
   enc2utf8(paste(enc2utf8(original), collapse = "\n"))

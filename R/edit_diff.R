@@ -388,46 +388,62 @@ next_matched <- function(matched) {
   matched[kept[findInterval(seq_along(matched), kept) + 1L]]
 }
 
+# Aligns the items of sequence node `i` (reading as `old`) with those of
+# `new` and edits it in its flow or block half: aligned items that differ are
+# edited in place, the others removed and added (an item that moves keeps its
+# text); FALSE when it cannot be edited item by item.
 edit_sequence <- function(edit, i, old, new) {
   items <- node_children(edit, i)
   if (length(items) != length(old)) return(FALSE)
-  n_old <- length(old)
-  n_new <- length(new)
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
-  pairs <- align_items(n_old, n_new, same, old, new, edit$map)
-  gaps <- sequence_gaps(pairs, n_old, n_new)
+  pairs <- align_items(length(old), length(new), same, old, new, edit$map)
+  gaps <- sequence_gaps(pairs, length(old), length(new))
   from <- moved_items(gaps, old, new)
   moving <- which(!is.na(from))
   from[moving[!holds_no_anchor(edit, items[from[moving]], items[from[moving]])]] <- NA_integer_
-  if (is_flow(edit, i)) {
-    starts <- node_field(edit, items, "start")
-    ends <- node_field(edit, items, "end")
-    removed <- rep(FALSE, n_old)
-    before <- vector("list", length(gaps))
-    texts <- vector("list", length(gaps))
-    for (g in seq_along(gaps)) {
-      gap <- gaps[[g]]
-      gap_old <- gap$old
-      gap_new <- gap$new
-      common <- min(length(gap_old), length(gap_new))
-      if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
-      removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
-      added <- gap_new[seq_len(length(gap_new) - common) + common]
-      if (length(added) == 0L) next
-      texts[[g]] <- if (all(is.na(from[added]))) {
-        flow_items_text(edit, new, added)
-      } else {
-        moved_flow_text(edit, new, added, from, starts, ends)
-      }
-      if (is.null(texts[[g]])) return(FALSE)
-      before[[g]] <- if (gap$next_old <= n_old) gap$next_old else NA_integer_
-    }
-    if (!flow_entry_splices(edit, starts, ends, removed, as.integer(unlist(before)),
-                            as.character(unlist(texts)))) {
-      return(FALSE)
-    }
-    return(keep_doubles(edit, items, new, pairs))
+  edited <- if (is_flow(edit, i)) {
+    edit_flow_sequence(edit, items, old, new, gaps, from)
+  } else {
+    edit_block_sequence(edit, items, old, new, gaps, from)
   }
+  edited && keep_doubles(edit, items, new, pairs)
+}
+
+# The items between aligned ones (`gaps`): removed with the ", " before them,
+# added as flow texts before the next aligned item.
+edit_flow_sequence <- function(edit, items, old, new, gaps, from) {
+  n_old <- length(old)
+  starts <- node_field(edit, items, "start")
+  ends <- node_field(edit, items, "end")
+  removed <- rep(FALSE, n_old)
+  before <- vector("list", length(gaps))
+  texts <- vector("list", length(gaps))
+  for (g in seq_along(gaps)) {
+    gap <- gaps[[g]]
+    gap_old <- gap$old
+    gap_new <- gap$new
+    common <- min(length(gap_old), length(gap_new))
+    if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
+    removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
+    added <- gap_new[seq_len(length(gap_new) - common) + common]
+    if (length(added) == 0L) next
+    texts[[g]] <- if (all(is.na(from[added]))) {
+      flow_items_text(edit, new, added)
+    } else {
+      moved_flow_text(edit, new, added, from, starts, ends)
+    }
+    if (is.null(texts[[g]])) return(FALSE)
+    before[[g]] <- if (gap$next_old <= n_old) gap$next_old else NA_integer_
+  }
+  flow_entry_splices(edit, starts, ends, removed, as.integer(unlist(before)),
+                     as.character(unlist(texts)))
+}
+
+# The items between aligned ones (`gaps`): removed by their lines, runs of
+# neighbours as one range; added in one piece per gap, before the next
+# aligned item's lines or after the last item's, at the items' indentation.
+edit_block_sequence <- function(edit, items, old, new, gaps, from) {
+  n_old <- length(old)
   range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
   for (gap in gaps) {
@@ -440,27 +456,26 @@ edit_sequence <- function(edit, i, old, new) {
       return(FALSE)
     }
     added <- gap_new[seq_len(length(gap_new) - common) + common]
-    if (length(added) > 0L) {
-      # After the last item, past the deeper lines that follow it.
-      at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[6L]
-      if (is.null(at)) return(FALSE)
-      if (is.na(indent)) {
-        first <- range_of(1L)
-        if (is.null(first)) return(FALSE)
-        indent <- first[3L]
-      }
-      # The added items of one gap go in one piece.
-      add_splice(edit, at, at, inserted_lines(edit, added, from, old, new, range_of,
-                                              function(run) sequence_items(new, run), indent, at))
+    if (length(added) == 0L) next
+    # After the last item, past the deeper lines that follow it.
+    at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[6L]
+    if (is.null(at)) return(FALSE)
+    if (is.na(indent)) {
+      first <- range_of(1L)
+      if (is.null(first)) return(FALSE)
+      indent <- first[3L]
     }
+    # The added items of one gap go in one piece.
+    add_splice(edit, at, at, inserted_lines(edit, added, from, old, new, range_of,
+                                            function(run) sequence_items(new, run), indent, at))
   }
-  keep_doubles(edit, items, new, pairs)
+  TRUE
 }
 
 # The old item each new item that `gaps` (sequence_gaps) add moves from: an
 # item the gaps take away whose value it is, each taken once; NA for a new
 # item that is no such move. Looked for only while the pairs to compare stay
-# few.
+# few: each move is inserted as its own piece of text, looked up line by line.
 moved_items <- function(gaps, old, new) {
   from <- rep(NA_integer_, length(new))
   beyond <- function(x, y) x[seq_len(length(x) - min(length(x), length(y))) + length(y)]
@@ -469,17 +484,19 @@ moved_items <- function(gaps, old, new) {
   if (length(taken) == 0L || length(added) == 0L || length(taken) * length(added) > 10000L) {
     return(from)
   }
-  free <- rep(TRUE, length(taken))
-  for (k in added) {
-    item <- sequence_item(new, k)
-    for (r in which(free)) {
-      if (identical(sequence_item(old, taken[r]), item)) {
-        from[k] <- taken[r]
-        free[r] <- FALSE
-        break
-      }
-    }
+  # Each added item moves from the first old item taken away, not yet moved,
+  # that is identical() to it: the k-th added copy of a value from its k-th
+  # copy taken away, found by numbering the items (item_ids) in one pass.
+  ids <- item_ids(old, new, taken, added)
+  copy <- function(x) {
+    order <- order(x, method = "radix")
+    sorted <- x[order]
+    number <- integer(length(x))
+    number[order] <- seq_along(x) - match(sorted, sorted) + 1L
+    number
   }
+  hit <- match(paste(ids$new, copy(ids$new)), paste(ids$old, copy(ids$old)))
+  from[added[!is.na(hit)]] <- taken[hit[!is.na(hit)]]
   from
 }
 

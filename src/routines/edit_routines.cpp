@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/utf8.hpp"
 #include "editing/child_lines.hpp"
 #include "editing/node_fields.hpp"
 #include "editing/read_window.hpp"
@@ -558,6 +559,27 @@ Result<SEXP> text_bytes(SEXP text, SEXP from, SEXP to) {
   return out.value().release();
 }
 
+// Whether each element of the character vector `strings` is valid UTF-8 as
+// its bytes stand (NA counts as valid): an element R marks ASCII at once,
+// others by the shared validator, so that a large ASCII original costs no
+// pass over its bytes.
+Result<SEXP> valid_utf8(SEXP strings) {
+  if (TYPEOF(strings) != STRSXP) return CallError::message("valid UTF-8: a character vector");
+  R_xlen_t count = XLENGTH(strings);
+  Result<ProtectedObject> valid = allocate_vector(LGLSXP, static_cast<std::size_t>(count));
+  if (!valid) return valid.take_error();
+  int* out = LOGICAL(valid.value().get());
+  for (R_xlen_t k = 0; k < count; ++k) {
+    SEXP element = STRING_ELT(strings, k);
+    out[k] = element == NA_STRING || classify_encoding(element) == ENCODING_ASCII ||
+                     is_valid_utf8(
+                         std::string_view(CHAR(element), static_cast<std::size_t>(LENGTH(element))))
+                 ? TRUE
+                 : FALSE;
+  }
+  return valid.value().release();
+}
+
 // The line holding byte `offset` of the one string `text`: c(start, end), the
 // offset of its first byte and the offset just after the line feed that ends
 // it (the text's end when none does). Lines end at line feeds only, as the
@@ -745,6 +767,10 @@ NativeResult source_map_children_body(SEXP map, SEXP index) {
 
 NativeResult source_map_which_body(SEXP map, SEXP which) {
   return quorvel::run_routine([&] { return quorvel::source_map_which(map, which); });
+}
+
+NativeResult valid_utf8_body(SEXP strings) {
+  return quorvel::run_routine([&] { return quorvel::valid_utf8(strings); });
 }
 
 NativeResult line_bounds_body(SEXP text, SEXP offset) {

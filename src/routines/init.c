@@ -121,6 +121,8 @@ static SEXP align_items_native(SEXP old_ids, SEXP new_ids) {
   return finish_call(align_items_body(old_ids, new_ids));
 }
 
+static SEXP valid_utf8_native(SEXP strings) { return finish_call(valid_utf8_body(strings)); }
+
 static SEXP line_bounds_native(SEXP text, SEXP offset) {
   return finish_call(line_bounds_body(text, offset));
 }
@@ -225,6 +227,7 @@ static const R_CallMethodDef call_routines[] = {
     {"changed_items_native", (DL_FUNC)(void (*)(void)) & changed_items_native, 6},
     {"item_hashes_native", (DL_FUNC)(void (*)(void)) & item_hashes_native, 1},
     {"align_items_native", (DL_FUNC)(void (*)(void)) & align_items_native, 2},
+    {"valid_utf8_native", (DL_FUNC)(void (*)(void)) & valid_utf8_native, 1},
     {"line_bounds_native", (DL_FUNC)(void (*)(void)) & line_bounds_native, 2},
     {"count_bytes_native", (DL_FUNC)(void (*)(void)) & count_bytes_native, 4},
     {"text_bytes_native", (DL_FUNC)(void (*)(void)) & text_bytes_native, 3},

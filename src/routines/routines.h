@@ -33,6 +33,7 @@ NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP fi
 NativeResult item_hashes_body(SEXP items);
 NativeResult align_items_body(SEXP old_ids, SEXP new_ids);
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to);
+NativeResult valid_utf8_body(SEXP strings);
 NativeResult line_bounds_body(SEXP text, SEXP offset);
 NativeResult count_bytes_body(SEXP text, SEXP from, SEXP to, SEXP set);
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
