@@ -86,3 +86,54 @@ test_that("random edits and moves of the test suite's inputs read back as the ed
     }
   }
 })
+
+test_that("random edits of real-looking files touch only the edited lines", {
+  set.seed(20261217)
+  for (name in edit_fixtures) {
+    original <- read_fixture_text(name)
+    x <- parse_yaml(original)
+    for (round in 1:40) {
+      edit <- random_edit(x)
+      outcome <- edit_with_outcome(edit$value, original)
+      result <- outcome$text
+      back <- parse_yaml(result)
+      expect_true(identical(back, parse_yaml(format_yaml(edit$value))) ||
+                    identical(back, edit$value), label = paste(name, round))
+      expect_true(outcome$how %in% c(splice_strategies, "unchanged"), label = paste(name, round))
+      allowed <- node_lines_at(original, edit$holder)
+      changed <- changed_lines(original, result)
+      # Aliases of an anchored node in the edit are written out where they stand.
+      anchored <- !is.null(allowed) &&
+        any(grepl("&", strsplit(original, "\n")[[1]][allowed[1]:allowed[2]], fixed = TRUE))
+      if (!is.null(allowed) && !anchored && changed[1] <= changed[2]) {
+        expect_true(changed[1] >= allowed[1] && changed[2] <= allowed[2] + 1L,
+                    label = paste(name, round, edit$operation, "lines",
+                                  paste(changed, collapse = "-"), "within",
+                                  paste(allowed, collapse = "-")))
+      }
+    }
+  }
+})
+
+test_that("random edits of the test suite's inputs read back as the edited value", {
+  skip_if(length(suite_inputs()) == 0L, "the YAML test suite is not next to the package")
+  set.seed(42)
+  for (path in suite_inputs()) {
+    text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
+    Encoding(text) <- "UTF-8"
+    x <- parse_yaml(text)
+    for (round in 1:3) {
+      edit <- random_edit(x)
+      plain <- tryCatch(format_yaml(edit$value), error = function(e) NULL)
+      if (is.null(plain)) next
+      result <- format_yaml(edit$value, original = text)
+      back <- parse_yaml(result)
+      expect_true(identical(back, parse_yaml(plain)) || identical(back, edit$value),
+                  label = paste(basename(path), round, edit$operation))
+      # The check's read-back, which reuses the original's values, reads the
+      # result as parse_yaml does.
+      expect_identical(read_edited_back(text, result), back,
+                       label = paste(basename(path), round, "read back"))
+    }
+  }
+})

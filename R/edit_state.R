@@ -1,5 +1,6 @@
-# The edit's view of the original: its bytes, lines and source map, and the
-# splices collected for it (see edit.R for the whole edit).
+# The state of one edit: the original's bytes, lines and source map as the
+# diff reads them (edit_diff.R), and the splices it collects (see edit.R for
+# the whole edit).
 
 # ---- the edit state -----------------------------------------------------------
 

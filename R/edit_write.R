@@ -1,5 +1,6 @@
-# The texts an edit splices in: the lines of an entry or item, and a node
-# rewritten in the style its place needs (edit_diff.R decides where).
+# What an edit writes where the diff (edit_diff.R) decides: the lines of the
+# entries and items it removes and inserts, and a node written again in the
+# style and context its place needs, by the emitter (a native call).
 
 # ---- entries: their lines, for removing and inserting -------------------------
 
@@ -8,28 +9,31 @@
 # one row each, with columns first (the key, the "?" before it, or the item's
 # "-"), start and end (its lines with the comment lines above it and a
 # comment ending its last line), indent (from its line's start to first),
-# blank_above (1 or 0) and blank_below_end (the end of a blank line right
-# below); NA where it has none.
+# blank_above (1 or 0), blank_below_end (the end of a blank line right
+# below) and trail_end (the end of the deeper comment and white-space lines
+# after it, where a child added after it goes); NA where it has none.
 child_lines <- function(edit, nodes) {
   .Call(C_source_map_child_lines_native, edit$map, as.integer(nodes))
 }
 
 # The lines of child `node` as c(start, end, indent, blank_above,
-# blank_below_end); NULL where it shares a line with other content.
+# blank_below_end, trail_end); NULL where it shares a line with other content.
 child_range <- function(edit, node) {
   lines <- child_lines(edit, node)
   if (is.na(lines[1L, 2L])) return(NULL)
-  lines[1L, 2:6]
+  lines[1L, 2:7]
 }
 
 entry_range <- function(edit, key, value) child_range(edit, key)
 
 item_range <- function(edit, item) child_range(edit, item)
 
-# Where the lines of the entry of `key` end, also for an entry that shares its
+# Where an entry added after the entry of `key` goes: after its lines and the
+# deeper comment and white-space lines that follow them (which a block scalar
+# in the new entry would take as its own), also for an entry that shares its
 # first line with the "- " of its item; NULL where content follows it there.
 entry_end <- function(edit, key, value) {
-  end <- child_lines(edit, key)[1L, 3L]
+  end <- child_lines(edit, key)[1L, 7L]
   if (is.na(end)) NULL else end
 }
 
@@ -58,81 +62,6 @@ format_plain <- function(edit, value) {
   # for only when a text has more.
   if (!grepl("\n", text, fixed = TRUE)) return(text)
   relayout(text, file_layout(edit))
-}
-
-# ---- the file's layout ------------------------------------------------------------
-
-# How the original indents its block collections, from the first of each it
-# holds as a key's value: `step`, the columns from a key to the keys of a
-# mapping under it, and `dash`, from a key to the "-" of a sequence under it
-# (0 where sequences are not indented). The plain formatting's 2 and 2 where
-# the original has none. Found once per edit, from its first nodes.
-file_layout <- function(edit) {
-  if (!is.null(edit$layout)) return(edit$layout)
-  layout <- list(step = 2L, dash = 2L)
-  roots <- edit$documents[, "root"]
-  if (length(roots) > 0L) {
-    count <- min(node_field(edit, roots[length(roots)], "last"), 5000L)
-    nodes <- seq_len(count)
-    kinds <- node_field(edit, nodes, "kind")
-    styles <- node_field(edit, nodes, "style")
-    parents <- node_field(edit, nodes, "parent")
-    nested <- nodes[parents > 0L & styles == node_style[["block"]] & kinds != node_kind[["scalar"]]]
-    nested <- nested[styles[parents[nested]] == node_style[["block"]] &
-                       kinds[parents[nested]] == node_kind[["mapping"]]]
-    # A value of its mapping, not a key: the node before it ends its key.
-    nested <- nested[nested - 1L != parents[nested]]
-    first_of <- function(kind) nested[kinds[nested] == node_kind[[kind]]][1L]
-    mapping <- first_of("mapping")
-    if (!is.na(mapping)) {
-      step <- mapping_indent(edit, mapping) - mapping_indent(edit, parents[mapping])
-      if (step > 0L) layout$step <- step
-    }
-    # A block sequence begins at its first "-".
-    sequence <- first_of("sequence")
-    if (!is.na(sequence) && byte_at(edit, node_field(edit, sequence, "start")) == as.raw(45L)) {
-      offset <- node_field(edit, sequence, "column") - mapping_indent(edit, parents[sequence])
-      if (offset >= 0L) layout$dash <- offset
-    }
-  }
-  edit$layout <- layout
-  layout
-}
-
-# A text of the plain formatting (block collections two columns a level, a
-# sequence under a key indented) laid out by `layout` (file_layout). Each line
-# is indentation, then "- ", "? " or ": " markers, then content: a line
-# indented past the content of the line before is that line's child, at the
-# layout's step (or its dash offset, for a sequence), and any other line
-# stands at the column its siblings took. The markers' own columns do not
-# change (content after "- " is two columns on). A text holding a block scalar
-# keeps the plain layout: its lines' spaces may be content.
-relayout <- function(text, layout) {
-  if (layout$step == 2L && layout$dash == 2L) return(text)
-  lines <- strsplit(text, "\n", fixed = TRUE)[[1L]]
-  if (length(lines) < 2L || any(grepl("(^|[ ])[|>][-+0-9]*$", lines))) return(text)
-  indents <- attr(regexpr("^ *", lines), "match.length")
-  bodies <- substring(lines, indents + 1L)
-  markers <- attr(regexpr("^([-?:] )*", bodies), "match.length") %/% 2L
-  columns <- integer()  # the new column of each old one, at index column + 1
-  content <- -1L
-  new_content <- 0L
-  for (k in seq_along(lines)) {
-    indent <- indents[k]
-    if (k == 1L) {
-      base <- indent
-    } else if (indent > content) {
-      base <- new_content + if (startsWith(bodies[k], "- ")) layout$dash else layout$step
-    } else {
-      base <- columns[indent + 1L]
-      if (is.na(base)) return(text)
-    }
-    columns[indent + 2L * seq.int(0L, markers[k]) + 1L] <- base + 2L * seq.int(0L, markers[k])
-    content <- indent + 2L * markers[k]
-    new_content <- base + 2L * markers[k]
-    lines[k] <- paste0(strrep(" ", base), bodies[k])
-  }
-  paste0(paste(lines, collapse = "\n"), if (endsWith(text, "\n")) "\n" else "")
 }
 
 # ---- rewriting one node ---------------------------------------------------------
