@@ -33,6 +33,7 @@ read_input <- function(path, multi, simplify, handlers, merge, version, call,
     name <- path
     path <- reading(name, call, url(path))
     on.exit(close(path))
+    reading(name, call, open(path, "rt"))
   } else {
     name <- source_name(path)
   }
@@ -79,7 +80,7 @@ warning_pattern <- function(template) {
 connection_lines <- function(con, what, call, limit) {
   if (!isOpen(con)) {
     open(con, "rt")
-    on.exit(.Call(C_close_opened_connection_native, con))
+    on.exit(close(con))
   }
   incomplete <- warning_pattern("incomplete final line found on '%s'")
   nul <- warning_pattern("line %d appears to contain an embedded nul")
@@ -139,9 +140,11 @@ connection_bytes <- function(con, what, call, limit) {
 input_too_large <- "input is larger than 2 GB, the most R can hold in one string"
 
 # The text of a connection, read whole as readLines() reads it. One that is
-# not open is opened for the call in text mode and closed again (not
-# destroyed), which also decompresses a gzip, bzip2 or xz file; an open one
-# is read from where it stands and left open. Text gives lines in R's native
+# not open is opened for the call in text mode, which also decompresses a
+# gzip, bzip2 or xz file, and closed afterwards, as read.table() closes what
+# it opened: close() destroys it, so nothing is left behind. One that cannot
+# be opened is left to the caller. An open one is read from where it stands
+# and left open. Text gives lines in R's native
 # encoding (the connection's `encoding` says what it re-encodes from), joined
 # by line feeds, with a final one when the input ends with a line break (a
 # text connection always does). A connection open in binary mode gives bytes,

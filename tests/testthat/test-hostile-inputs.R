@@ -85,7 +85,7 @@ test_that("a NUL byte through a connection is a file error in our words", {
   for (row in rows) {
     con <- row$make()
     error <- tryCatch(read_yaml(con), error = identity)
-    close(con)
+    close_if_left(con)
     expect_s3_class(error, "quorvel_file_error")
     expect_match(conditionMessage(error), paste0(": ", row$reason, "$"))
   }
@@ -103,16 +103,14 @@ test_that("text that is not UTF-8 from a connection is a file error with its pla
   for (label in names(makers)) {
     con <- makers[[label]]()
     error <- tryCatch(read_yaml(con), error = identity)
-    close(con)
+    close_if_left(con)
     expect_s3_class(error, "quorvel_file_error")
     expect_match(conditionMessage(error),
                  ": stream did not contain valid UTF-8 at byte 11 line 2 column 7 \\(byte 0xE9\\)$",
                  label = label)
   }
   # Named, the encoding is read.
-  con <- file(path, encoding = "latin1")
-  expect_identical(read_yaml(con), list(a = 1L, b = "caf\u00e9"))
-  close(con)
+  expect_identical(read_yaml(file(path, encoding = "latin1")), list(a = 1L, b = "caf\u00e9"))
 })
 
 test_that("input past the limit is refused as it arrives, by every reader", {
@@ -141,7 +139,7 @@ test_that("input past the limit is refused as it arrives, by every reader", {
   for (label in names(rows)) {
     input <- rows[[label]]()
     error <- read_limited(input)
-    if (inherits(input, "connection")) close(input)
+    if (inherits(input, "connection")) close_if_left(input)
     expect_s3_class(error, "quorvel_file_error")
     expect_match(conditionMessage(error), paste0(": ", too_large, "$"), label = label)
   }
