@@ -67,8 +67,9 @@
 #'   names are not used.
 #' * A value with the attribute `yaml_tag` (one string) is written with that
 #'   tag: `"!point"` as `!point`, `"tag:yaml.org,2002:binary"` and `"!!binary"`
-#'   as `!!binary`, and any other text not starting with `!` as a verbatim tag
-#'   `!<...>`. An empty or blank `yaml_tag` writes no tag.
+#'   as `!!binary`, and a URI not starting with `!` (a scheme such as `tag:` or
+#'   `urn:` first) as a verbatim tag `!<...>`; any other text is an error, as
+#'   no reader takes such a tag. An empty or blank `yaml_tag` writes no tag.
 #' * Every other attribute (class but `AsIs`, dimensions, levels, names of
 #'   vectors) is ignored: a factor is written as its integer codes, a `Date` as the number
 #'   of days since 1970-01-01. Convert such values first, for example with

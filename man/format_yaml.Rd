@@ -131,8 +131,9 @@ a mapping whose keys are the elements of \code{yaml_keys}, of any type; its
 names are not used.
 \item A value with the attribute \code{yaml_tag} (one string) is written with that
 tag: \code{"!point"} as \code{!point}, \code{"tag:yaml.org,2002:binary"} and \code{"!!binary"}
-as \code{!!binary}, and any other text not starting with \code{!} as a verbatim tag
-\verb{!<...>}. An empty or blank \code{yaml_tag} writes no tag.
+as \code{!!binary}, and a URI not starting with \code{!} (a scheme such as \verb{tag:} or
+\verb{urn:} first) as a verbatim tag \verb{!<...>}; any other text is an error, as
+no reader takes such a tag. An empty or blank \code{yaml_tag} writes no tag.
 \item Every other attribute (class but \code{AsIs}, dimensions, levels, names of
 vectors) is ignored: a factor is written as its integer codes, a \code{Date} as the number
 of days since 1970-01-01. Convert such values first, for example with
