@@ -457,7 +457,8 @@ edit_block_sequence <- function(edit, items, old, new, gaps, from) {
     }
     added <- gap_new[seq_len(length(gap_new) - common) + common]
     if (length(added) == 0L) next
-    at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[2L]
+    # After the last item, past the deeper lines that follow it.
+    at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[6L]
     if (is.null(at)) return(FALSE)
     if (is.na(indent)) {
       first <- range_of(1L)

@@ -9,28 +9,31 @@
 # one row each, with columns first (the key, the "?" before it, or the item's
 # "-"), start and end (its lines with the comment lines above it and a
 # comment ending its last line), indent (from its line's start to first),
-# blank_above (1 or 0) and blank_below_end (the end of a blank line right
-# below); NA where it has none.
+# blank_above (1 or 0), blank_below_end (the end of a blank line right
+# below) and trail_end (the end of the deeper comment and white-space lines
+# after it, where a child added after it goes); NA where it has none.
 child_lines <- function(edit, nodes) {
   .Call(C_source_map_child_lines_native, edit$map, as.integer(nodes))
 }
 
 # The lines of child `node` as c(start, end, indent, blank_above,
-# blank_below_end); NULL where it shares a line with other content.
+# blank_below_end, trail_end); NULL where it shares a line with other content.
 child_range <- function(edit, node) {
   lines <- child_lines(edit, node)
   if (is.na(lines[1L, 2L])) return(NULL)
-  lines[1L, 2:6]
+  lines[1L, 2:7]
 }
 
 entry_range <- function(edit, key, value) child_range(edit, key)
 
 item_range <- function(edit, item) child_range(edit, item)
 
-# Where the lines of the entry of `key` end, also for an entry that shares its
+# Where an entry added after the entry of `key` goes: after its lines and the
+# deeper comment and white-space lines that follow them (which a block scalar
+# in the new entry would take as its own), also for an entry that shares its
 # first line with the "- " of its item; NULL where content follows it there.
 entry_end <- function(edit, key, value) {
-  end <- child_lines(edit, key)[1L, 3L]
+  end <- child_lines(edit, key)[1L, 7L]
   if (is.na(end)) NULL else end
 }
 

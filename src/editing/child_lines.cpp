@@ -68,6 +68,32 @@ std::size_t last_shown_byte(std::string_view text, std::size_t from, std::size_t
   return shown;
 }
 
+// The end of the last line from `end` on that holds only white space or a
+// comment after more than `indent` spaces, where only such lines and lines of
+// white space (spaces, tabs, CR) stand between it and `end`; `end` where
+// there is none. The search stops at the first other line: content, or a
+// comment at column `indent` or less, which ends any block scalar before it.
+std::size_t trail_end(std::string_view text, std::size_t end, std::size_t indent) {
+  std::size_t trail = end;
+  for (std::size_t at = end; at < text.size();) {
+    const std::size_t stop = line_end(text, at);
+    std::size_t spaces = at;
+    while (spaces < stop && text[spaces] == ' ') ++spaces;
+    std::size_t rest = spaces;
+    while (rest < stop && is_space_or_tab(text[rest])) ++rest;
+    const bool white = rest == stop || text[rest] == '\r' || text[rest] == '\n';
+    if (!white && text[rest] != '#') break;
+    const bool deep = spaces - at > indent;
+    if (deep) {
+      trail = stop;
+    } else if (!white) {
+      break;
+    }
+    at = stop;
+  }
+  return trail;
+}
+
 }  // namespace
 
 ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t child) {
@@ -89,7 +115,7 @@ ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t 
     if (item && text[indicator] == '-') lines.first = indicator;
     if (!item && text[indicator] == '?') lines.first = indicator;
   }
-  lines.start = lines.end = lines.blank_below_end = kNoOffset;
+  lines.start = lines.end = lines.blank_below_end = lines.trail_end = kNoOffset;
   if (item && lines.first == node.start) {
     lines.first = kNoOffset;
     return lines;
@@ -110,6 +136,7 @@ ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t 
     end = stop;
   }
   lines.end = end;
+  lines.trail_end = trail_end(text, end, lines.indent);
   if (end < text.size()) {
     const std::size_t below = line_end(text, end);
     if (only_white_space(text, end, below)) lines.blank_below_end = below;

@@ -35,6 +35,12 @@ struct ChildLines {
   // no such line).
   bool blank_above = false;
   std::size_t blank_below_end = 0;
+  // The end of the last of the lines right after `end` that hold only white
+  // space or a comment and begin with more spaces than `indent`, past blank
+  // lines among them; `end` where none follows (kNoOffset with `end`). Such
+  // lines belong to the child: a node added after it goes after them, since
+  // a block scalar in the new node would read them as its own lines.
+  std::size_t trail_end = 0;
 };
 
 inline constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);

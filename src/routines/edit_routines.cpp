@@ -379,7 +379,7 @@ Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
 // The lines of the children `indices` (from 1: keys of a block mapping or
 // items of a block sequence) as child_lines finds them, one row each of an
 // integer matrix: first, start, end, indent, blank_above (1 or 0),
-// blank_below_end; NA where child_lines has no offset.
+// blank_below_end, trail_end; NA where child_lines has no offset.
 Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
@@ -394,7 +394,7 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
     if (parent < 0 || map.nodes[static_cast<std::size_t>(parent)].style != MappedStyle::Block)
       return CallError::message("not a child of a block collection");
   }
-  constexpr std::size_t kColumns = 6;
+  constexpr std::size_t kColumns = 7;
   const std::size_t rows = static_cast<std::size_t>(count);
   Result<ProtectedObject> matrix = allocate_vector(INTSXP, rows * kColumns);
   if (!matrix) return matrix.take_error();
@@ -407,7 +407,8 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
     ChildLines lines = child_lines(map, text, static_cast<std::size_t>(wanted[k] - 1));
     const int row[kColumns] = {offset(lines.first),       offset(lines.start),
                                offset(lines.end),         static_cast<int>(lines.indent),
-                               lines.blank_above ? 1 : 0, offset(lines.blank_below_end)};
+                               lines.blank_above ? 1 : 0, offset(lines.blank_below_end),
+                               offset(lines.trail_end)};
     for (std::size_t column = 0; column < kColumns; ++column)
       cells[column * rows + k] = row[column];
   }

@@ -87,5 +87,48 @@ TEST(ChildLines, ChildrenSharingALineHaveNoLinesOfTheirOwn) {
   EXPECT_EQ(whole.end, text.size());
 }
 
+TEST(ChildLines, DeeperCommentAndWhiteSpaceLinesAfterAChildAreItsTrail) {
+  struct Case {
+    const char* text;
+    std::size_t position;
+    const char* trail;  // the text from the child's end to its trail's end
+  };
+  const Case cases[] = {
+      // Deeper comment lines, past blank lines among them; not the blank
+      // lines after the last of them.
+      {"a: 1\n      # deep\n\n  # deeper\n\nb: 2\n", 0, "      # deep\n\n  # deeper\n"},
+      // A comment at the child's column or less ends the trail, deeper lines
+      // after it included.
+      {"a: 1\n# b's\n  # deep\nb: 2\n", 0, ""},
+      {"- 1\n  # deep\n-  2\n", 0, "  # deep\n"},
+      // A line of spaces deeper than the child is part of it; a tab is no
+      // indentation.
+      {"a: 1\n   \n\t# tab\nb: 2\n", 0, "   \n"},
+      {"a: 1\r\n   # deep\r\n\r\nb: 2\r\n", 0, "   # deep\r\n"},
+      // The last child: up to the text's end or the next document marker.
+      {"a: 1\n  # deep\n", 0, "  # deep\n"},
+      {"a: 1\n  # deep\n---\n  # next\n", 0, "  # deep\n"},
+      {"a: 1\n\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SourceMap map;
+    std::string error;
+    ASSERT_TRUE(build_source_map(c.text, false, map, error)) << c.text << error;
+    std::string_view text = c.text;
+    ChildLines lines = child_lines(map, text, root_child(map, c.position));
+    ASSERT_NE(lines.end, kNoOffset) << c.text;
+    ASSERT_NE(lines.trail_end, kNoOffset) << c.text;
+    EXPECT_EQ(slice(text, lines.end, lines.trail_end), c.trail) << c.text;
+  }
+  // A nested mapping's last entry: lines deeper than its own column.
+  SourceMap map;
+  std::string error;
+  const std::string text = "a:\n  b: 1\n    # deep\n  # shallow\nc: 2\n";
+  ASSERT_TRUE(build_source_map(text, false, map, error));
+  const std::size_t key_b = root_child(map, 0) + 2;
+  ChildLines lines = child_lines(map, text, key_b);
+  EXPECT_EQ(slice(text, lines.end, lines.trail_end), "    # deep\n");
+}
+
 }  // namespace
 }  // namespace quorvel

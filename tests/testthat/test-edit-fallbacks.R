@@ -39,6 +39,47 @@ test_that("new content before lines a block scalar would take reads back as the 
   }
 })
 
+test_that("a child added after the last one goes after the deeper lines that follow it", {
+  # Spliced, the comment and whitespace-only lines deeper than the children
+  # keep their place above the new node (where a block scalar cannot take
+  # them), and the lines at the children's column or less stay below it.
+  cases <- list(
+    "an entry" = list(
+      original = "a:\n  b: 1\n      # deep comment\nc: 2\n",
+      change = function(v) { v$a$n <- "x\ny"; v },
+      result = "a:\n  b: 1\n      # deep comment\n  \"n\": |-\n    x\n    y\nc: 2\n"),
+    "an item" = list(
+      original = "l:\n  - 1\n      # deep\nc: 2\n",
+      change = function(v) { v$l <- list(1L, "x\ny"); v },
+      result = "l:\n  - 1\n      # deep\n  - |-\n    x\n    y\nc: 2\n"),
+    "an entry, CRLF" = list(
+      original = "a:\r\n  b: 1\r\n      # deep comment\r\nc: 2\r\n",
+      change = function(v) { v$a$n <- "x\ny"; v },
+      result = "a:\r\n  b: 1\r\n      # deep comment\r\n  \"n\": |-\r\n    x\r\n    y\r\nc: 2\r\n"),
+    "an item, CRLF" = list(
+      original = "l:\r\n  - 1\r\n      # deep\r\n\r\nc: 2\r\n",
+      change = function(v) { v$l <- list(1L, "x\ny"); v },
+      result = "l:\r\n  - 1\r\n      # deep\r\n  - |-\r\n    x\r\n    y\r\n\r\nc: 2\r\n"),
+    "past blank and whitespace-only lines, before a shallow comment" = list(
+      original = "a:\n  b: 1\n\n        # deep\n   \n  # about the end\nc: 2\n",
+      change = function(v) { v$a$m <- list(k = "p\nq\n"); v },
+      result = paste0("a:\n  b: 1\n\n        # deep\n   \n  m:\n    k: |\n      p\n      q\n",
+                      "  # about the end\nc: 2\n")),
+    "after the last root entry" = list(
+      original = "a: 1\n   # deep\n# last\n",
+      change = function(v) { v$n <- "x\ny"; v },
+      result = "a: 1\n   # deep\n\"n\": |-\n  x\n  y\n# last\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    value <- case$change(parse_yaml(case$original))
+    outcome <- edit_with_outcome(value, case$original)
+    expect_identical(outcome$how, "splices", label = label)
+    expect_identical(outcome$text, case$result, label = label)
+    expect_identical(parse_yaml(outcome$text), value, label = label)
+  }
+})
+
 test_that("write_yaml(preserve = TRUE) keeps a block scalar's whitespace-only last line", {
   # format_yaml writes text that starts with spaces with an indentation
   # indicator; a last line of spaces only is content there.
