@@ -65,8 +65,9 @@ original_text <- function(original, call) {
   # UTF-8 session fails as parse_yaml fails on it, where enc2utf8() would
   # write its bytes as "<e9>".
   native <- Encoding(original) == "unknown"
-  if (isTRUE(l10n_info()[["UTF-8"]]) && !all(validUTF8(original[native]))) {
-    parse_yaml(original[native][!validUTF8(original[native])][1L])
+  if (isTRUE(l10n_info()[["UTF-8"]]) && any(native)) {
+    valid <- .Call(C_valid_utf8_native, original[native])
+    if (!all(valid)) parse_yaml(original[native][!valid][1L])
   }
   if (length(original) == 1L) return(enc2utf8(original))
   enc2utf8(paste(enc2utf8(original), collapse = "\n"))
@@ -261,6 +262,11 @@ rewrite_document <- function(edit, d, value) {
   root <- edit$documents[d, "root"]
   root_start <- node_field(edit, root, "start")
   line <- line_start_any(edit, root_start)
+  # A byte order mark before the root, on its line, stays.
+  if (root_start - line >= 3L &&
+      identical(bytes_of(edit, line, line + 3L), as.raw(c(0xEF, 0xBB, 0xBF)))) {
+    line <- line + 3L
+  }
   prefix <- ""
   if (line < root_start && grepl("^---", text_range(edit, line, root_start))) {
     # The root begins on the "---" line: the line is written again, alone.
@@ -269,9 +275,13 @@ rewrite_document <- function(edit, d, value) {
   end <- next_marker_line(edit, node_field(edit, root, "end"))
   ends_text <- end == edit$size
   body <- format_plain(edit, value)
-  last_break <- if (!ends_text || (edit$size > 0L && byte_at(edit, edit$size - 1L) %in%
-                                     as.raw(c(10L, 13L)))) "\n" else ""
-  add_splice(edit, line, end, paste0(prefix, body, last_break))
+  # The text ends its last line where more follows, or where the original
+  # ended with a line break; one the formatting wrote (after a block scalar
+  # whose line feed it keeps) is not doubled.
+  wants_break <- !ends_text ||
+    (edit$size > 0L && byte_at(edit, edit$size - 1L) %in% as.raw(c(10L, 13L)))
+  if (wants_break && !endsWith(body, "\n")) body <- paste0(body, "\n")
+  add_splice(edit, line, end, paste0(prefix, body))
 }
 
 # The start of the line holding `offset`, with any line break (LF, CRLF, CR).

@@ -165,6 +165,11 @@ edit_mapping <- function(edit, i, old, new) {
     going <- at[!increasing_run(kept)]
     moved[going] <- matched[going]
     matched[going] <- NA_integer_
+    # An entry holding an anchor or an alias is written anew where it goes:
+    # its old text could put an alias before its anchor.
+    moving <- which(!is.na(moved))
+    anchor_free <- holds_no_anchor(edit, keys[moved[moving]], values[moved[moving]])
+    moved[moving[!anchor_free]] <- NA_integer_
   }
   if (is_flow(edit, i)) return(edit_flow_mapping(edit, i, keys, values, old, new, matched, moved))
   edit_block_mapping(edit, i, keys, values, old, new, matched, moved)
@@ -188,6 +193,18 @@ increasing_run <- function(x) {
     k <- previous[k]
   }
   keep
+}
+
+# Whether the nodes from each of `firsts` to the end of the subtree of the
+# matching one of `lasts` (an entry's key and value, or an item twice) hold no
+# anchor and no alias.
+holds_no_anchor <- function(edit, firsts, lasts) {
+  anchors <- anchors_of(edit)
+  anchored <- c(anchors$anchored, anchors$aliased)
+  if (length(anchored) == 0L || length(firsts) == 0L) return(rep(TRUE, length(firsts)))
+  ends <- node_field(edit, lasts, "last")
+  vapply(seq_along(firsts), function(k) !any(anchored >= firsts[k] & anchored <= ends[k]),
+         logical(1))
 }
 
 # Whether new entry or item `q` moves unchanged from the old one `from[q]`,
@@ -233,8 +250,10 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
   kept <- matched[!is.na(matched)]
   # Entry ranges are found only for the entries an edit needs.
   range_of <- function(p) entry_range(edit, keys[p], values[p])
-  head <- entry_first(edit, keys[1L])
-  compact <- !only_spaces(edit, line_start(edit, head), head)
+  head_lines <- child_lines(edit, keys[1L])
+  head <- head_lines[1L, 1L]
+  # The first entry shares its line with what stands before it, not after.
+  compact <- is.na(head_lines[1L, 2L]) && !is.na(head_lines[1L, 3L])
   removed <- setdiff(seq_along(old), kept)
   # Where entries are added before the first entry, or before the first one
   # kept when the first goes.
@@ -255,8 +274,7 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
   # Most entries of a large mapping are unchanged: the changed ones are found
   # by halving the matched entries while they differ.
   both <- which(!is.na(matched))
-  changed <- c(which(is.na(matched)), changed_pairs(edit, old, new, matched[both], both))
-  for (q in sort(changed[!is.na(matched[changed])])) {
+  for (q in changed_pairs(edit, old, new, matched[both], both)) {
     p <- matched[q]
     if (!edit_node(edit, values[p], old[[p]], new[[q]], differs = TRUE)) return(FALSE)
   }
@@ -269,7 +287,7 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
     if (!is.null(attr(new, "yaml_keys"))) attr(entries, "yaml_keys") <- attr(new, "yaml_keys")[run]
     entries
   }
-  for (run in split(added, match(following, following))) {
+  for (run in runs_of(added, following)) {
     before <- following[match(run[1L], added)]
     if (compact && identical(before, head_target)) {
       # Right after the "- ": the entries' lines without the first one's
@@ -320,10 +338,13 @@ rename_keys <- function(edit, keys, old, new, matched, moved) {
   added <- which(is.na(matched) & is.na(moved))
   if (length(added) == 0L) return(matched)
   following <- next_matched(matched)
+  # The old entries already taken, kept or moved, looked up in constant time.
+  taken <- logical(length(old))
+  taken[c(matched[!is.na(matched)], moved[!is.na(moved)])] <- TRUE
   for (q in added) {
     before <- following[q]
     p <- if (is.na(before)) length(old) else before - 1L
-    if (p < 1L || p %in% matched || p %in% moved) next
+    if (p < 1L || taken[p]) next
     if (!identical(old[[p]], new[[q]])) next
     key <- mapping_keys(new)[[q]]
     text <- styled_text(edit, key, node_field(edit, keys[p], "style"), flow = TRUE, key = TRUE)
@@ -331,6 +352,7 @@ rename_keys <- function(edit, keys, old, new, matched, moved) {
     if (is.null(text)) next
     add_splice(edit, node_field(edit, keys[p], "start"), node_field(edit, keys[p], "end"), text)
     matched[q] <- p
+    taken[p] <- TRUE
   }
   matched
 }
@@ -366,44 +388,62 @@ next_matched <- function(matched) {
   matched[kept[findInterval(seq_along(matched), kept) + 1L]]
 }
 
+# Aligns the items of sequence node `i` (reading as `old`) with those of
+# `new` and edits it in its flow or block half: aligned items that differ are
+# edited in place, the others removed and added (an item that moves keeps its
+# text); FALSE when it cannot be edited item by item.
 edit_sequence <- function(edit, i, old, new) {
   items <- node_children(edit, i)
   if (length(items) != length(old)) return(FALSE)
-  n_old <- length(old)
-  n_new <- length(new)
   same <- function(a, b) identical(sequence_item(old, a), sequence_item(new, b))
-  pairs <- align_items(n_old, n_new, same, old, new, edit$map)
-  gaps <- sequence_gaps(pairs, n_old, n_new)
+  pairs <- align_items(length(old), length(new), same, old, new, edit$map)
+  gaps <- sequence_gaps(pairs, length(old), length(new))
   from <- moved_items(gaps, old, new)
-  if (is_flow(edit, i)) {
-    starts <- node_field(edit, items, "start")
-    ends <- node_field(edit, items, "end")
-    removed <- rep(FALSE, n_old)
-    before <- vector("list", length(gaps))
-    texts <- vector("list", length(gaps))
-    for (g in seq_along(gaps)) {
-      gap <- gaps[[g]]
-      gap_old <- gap$old
-      gap_new <- gap$new
-      common <- min(length(gap_old), length(gap_new))
-      if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
-      removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
-      added <- gap_new[seq_len(length(gap_new) - common) + common]
-      if (length(added) == 0L) next
-      texts[[g]] <- if (all(is.na(from[added]))) {
-        flow_items_text(edit, new, added)
-      } else {
-        moved_flow_text(edit, new, added, from, starts, ends)
-      }
-      if (is.null(texts[[g]])) return(FALSE)
-      before[[g]] <- if (gap$next_old <= n_old) gap$next_old else NA_integer_
-    }
-    if (!flow_entry_splices(edit, starts, ends, removed, as.integer(unlist(before)),
-                            as.character(unlist(texts)))) {
-      return(FALSE)
-    }
-    return(keep_doubles(edit, items, new, pairs))
+  moving <- which(!is.na(from))
+  from[moving[!holds_no_anchor(edit, items[from[moving]], items[from[moving]])]] <- NA_integer_
+  edited <- if (is_flow(edit, i)) {
+    edit_flow_sequence(edit, items, old, new, gaps, from)
+  } else {
+    edit_block_sequence(edit, items, old, new, gaps, from)
   }
+  edited && keep_doubles(edit, items, new, pairs)
+}
+
+# The items between aligned ones (`gaps`): removed with the ", " before them,
+# added as flow texts before the next aligned item.
+edit_flow_sequence <- function(edit, items, old, new, gaps, from) {
+  n_old <- length(old)
+  starts <- node_field(edit, items, "start")
+  ends <- node_field(edit, items, "end")
+  removed <- rep(FALSE, n_old)
+  before <- vector("list", length(gaps))
+  texts <- vector("list", length(gaps))
+  for (g in seq_along(gaps)) {
+    gap <- gaps[[g]]
+    gap_old <- gap$old
+    gap_new <- gap$new
+    common <- min(length(gap_old), length(gap_new))
+    if (!edit_gap_items(edit, items, old, new, gap, common)) return(FALSE)
+    removed[gap_old[seq_len(length(gap_old) - common) + common]] <- TRUE
+    added <- gap_new[seq_len(length(gap_new) - common) + common]
+    if (length(added) == 0L) next
+    texts[[g]] <- if (all(is.na(from[added]))) {
+      flow_items_text(edit, new, added)
+    } else {
+      moved_flow_text(edit, new, added, from, starts, ends)
+    }
+    if (is.null(texts[[g]])) return(FALSE)
+    before[[g]] <- if (gap$next_old <= n_old) gap$next_old else NA_integer_
+  }
+  flow_entry_splices(edit, starts, ends, removed, as.integer(unlist(before)),
+                     as.character(unlist(texts)))
+}
+
+# The items between aligned ones (`gaps`): removed by their lines, runs of
+# neighbours as one range; added in one piece per gap, before the next
+# aligned item's lines or after the last item's, at the items' indentation.
+edit_block_sequence <- function(edit, items, old, new, gaps, from) {
+  n_old <- length(old)
   range_of <- function(k) item_range(edit, items[k])
   indent <- NA_integer_
   for (gap in gaps) {
@@ -416,26 +456,26 @@ edit_sequence <- function(edit, i, old, new) {
       return(FALSE)
     }
     added <- gap_new[seq_len(length(gap_new) - common) + common]
-    if (length(added) > 0L) {
-      at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[2L]
-      if (is.null(at)) return(FALSE)
-      if (is.na(indent)) {
-        first <- range_of(1L)
-        if (is.null(first)) return(FALSE)
-        indent <- first[3L]
-      }
-      # The added items of one gap go in one piece.
-      add_splice(edit, at, at, inserted_lines(edit, added, from, old, new, range_of,
-                                              function(run) sequence_items(new, run), indent, at))
+    if (length(added) == 0L) next
+    # After the last item, past the deeper lines that follow it.
+    at <- if (next_a <= n_old) range_of(next_a)[1L] else range_of(n_old)[6L]
+    if (is.null(at)) return(FALSE)
+    if (is.na(indent)) {
+      first <- range_of(1L)
+      if (is.null(first)) return(FALSE)
+      indent <- first[3L]
     }
+    # The added items of one gap go in one piece.
+    add_splice(edit, at, at, inserted_lines(edit, added, from, old, new, range_of,
+                                            function(run) sequence_items(new, run), indent, at))
   }
-  keep_doubles(edit, items, new, pairs)
+  TRUE
 }
 
 # The old item each new item that `gaps` (sequence_gaps) add moves from: an
 # item the gaps take away whose value it is, each taken once; NA for a new
 # item that is no such move. Looked for only while the pairs to compare stay
-# few.
+# few: each move is inserted as its own piece of text, looked up line by line.
 moved_items <- function(gaps, old, new) {
   from <- rep(NA_integer_, length(new))
   beyond <- function(x, y) x[seq_len(length(x) - min(length(x), length(y))) + length(y)]
@@ -444,17 +484,19 @@ moved_items <- function(gaps, old, new) {
   if (length(taken) == 0L || length(added) == 0L || length(taken) * length(added) > 10000L) {
     return(from)
   }
-  free <- rep(TRUE, length(taken))
-  for (k in added) {
-    item <- sequence_item(new, k)
-    for (r in which(free)) {
-      if (identical(sequence_item(old, taken[r]), item)) {
-        from[k] <- taken[r]
-        free[r] <- FALSE
-        break
-      }
-    }
+  # Each added item moves from the first old item taken away, not yet moved,
+  # that is identical() to it: the k-th added copy of a value from its k-th
+  # copy taken away, found by numbering the items (item_ids) in one pass.
+  ids <- item_ids(old, new, taken, added)
+  copy <- function(x) {
+    order <- order(x, method = "radix")
+    sorted <- x[order]
+    number <- integer(length(x))
+    number[order] <- seq_along(x) - match(sorted, sorted) + 1L
+    number
   }
+  hit <- match(paste(ids$new, copy(ids$new)), paste(ids$old, copy(ids$old)))
+  from[added[!is.na(hit)]] <- taken[hit[!is.na(hit)]]
   from
 }
 
@@ -494,17 +536,14 @@ keep_doubles <- function(edit, items, new, pairs) {
   TRUE
 }
 
-# Removes the lines `range` (of an entry or item, lines_of_entry) of a block
-# collection. Between a blank line above and one below, the one below goes
+# Removes the lines [start, end) of one or more neighbouring children of a
+# block collection (child_range; `first` and `last` the ranges of the first
+# and the last). Between a blank line above and one below, the one below goes
 # too: one blank line stays between the neighbours, as the file had it.
-remove_lines <- function(edit, range) {
-  start <- range[1L]
-  end <- range[2L]
-  if (start > 0L && end < edit$size && blank_line(edit, line_start(edit, start - 1L), start)) {
-    after <- line_end(edit, end)
-    if (blank_line(edit, end, after)) end <- after
-  }
-  add_splice(edit, start, end, "")
+remove_lines <- function(edit, first, last = first) {
+  end <- last[2L]
+  if (first[4L] == 1L && !is.na(last[5L])) end <- last[5L]
+  add_splice(edit, first[1L], end, "")
 }
 
 # Removes the children at `positions` (increasing) of a block collection,
@@ -516,12 +555,11 @@ remove_lines <- function(edit, range) {
 # child of a run shares a line with other content.
 remove_runs <- function(edit, positions, range_of) {
   if (length(positions) == 0L) return(TRUE)
-  runs <- split(positions, cumsum(c(1L, diff(positions) != 1L)))
-  for (run in runs) {
+  for (run in runs_of(positions, positions - seq_along(positions))) {
     first <- range_of(run[1L])
     last <- if (length(run) == 1L) first else range_of(run[length(run)])
     if (is.null(first) || is.null(last)) return(FALSE)
-    remove_lines(edit, c(first[1L], last[2L]))
+    remove_lines(edit, first, last)
   }
   TRUE
 }
@@ -575,9 +613,24 @@ flow_entry_splices <- function(edit, firsts, lasts, removed, before, texts) {
     add_splice(edit, lasts[count], lasts[count], paste0(", ", texts[at_end], collapse = ""))
   }
   places <- before[!at_end]
-  pieces <- vapply(split(texts[!at_end], places), paste0, "", ", ", collapse = "")
-  at <- firsts[as.integer(names(pieces))]
-  add_splices(edit, at, at, unname(pieces))
+  runs <- runs_of(texts[!at_end], places)
+  pieces <- vapply(runs, paste0, "", ", ", collapse = "")
+  at <- firsts[places[cumsum(lengths(runs))]]
+  add_splices(edit, at, at, pieces)
+}
+
+# `x` split into its runs of neighbours with equal `by` (NA equal to NA), in
+# order: split() without the factor it makes.
+runs_of <- function(x, by) {
+  count <- length(by)
+  if (count == 0L) return(list())
+  if (count == 1L) return(list(x))
+  same <- by[-1L] == by[-count]
+  missing <- is.na(same)
+  same[missing] <- (is.na(by[-1L]) & is.na(by[-count]))[missing]
+  firsts <- which(c(TRUE, !same))
+  lasts <- c(firsts[-1L] - 1L, count)
+  lapply(seq_along(firsts), function(r) x[firsts[r]:lasts[r]])
 }
 
 # The elements of `new` at `b` that differ from those of `old` at `a` (paired
@@ -635,7 +688,10 @@ align_items <- function(n_old, n_new, same, old = NULL, new = NULL, map = NULL) 
   pairs <- cbind(seq_len(head), seq_len(head))
   middle_old <- seq_len(n_old - head - tail) + head
   middle_new <- seq_len(n_new - head - tail) + head
-  if (length(middle_old) > 0L && length(middle_new) > 0L) {
+  # One item left on each side differs from the other: the loops above
+  # stopped at it.
+  if (length(middle_old) > 0L && length(middle_new) > 0L &&
+      length(middle_old) + length(middle_new) > 2L) {
     ids <- item_ids(old, new, middle_old, middle_new)
     middle <- .Call(C_align_items_native, ids$old, ids$new)
     pairs <- rbind(pairs, cbind(middle_old[middle[, 1L]], middle_new[middle[, 2L]]))

@@ -13,7 +13,11 @@
 #'   messages run on across elements. A vector of length 0 gives `NULL`.
 #' @param path A single string: the path of a UTF-8 YAML file, which may be
 #'   compressed with gzip, bzip2 or xz (recognised by its first bytes, not by
-#'   its name). A leading `~` is expanded as by [path.expand()]. Or a
+#'   its name): every gzip member's and every bzip2 or xz stream's own check
+#'   is verified, so a file cut short, damaged or followed by other bytes is
+#'   an error, never part of its text. A leading `~` is expanded as by
+#'   [path.expand()]. A string starting with `http://`, `https://`, `ftp://`
+#'   or `file://` is read through [url()], as R's own readers read one. Or a
 #'   [connection][connections], read whole as [readLines()] reads it: one that
 #'   is not open is opened for the call and closed again (which also
 #'   decompresses a compressed file), one that is open is read from where it
@@ -21,7 +25,9 @@
 #'   native encoding, as for `readLines()` (give `file()` an `encoding` to
 #'   re-encode); bytes read from a connection open in binary mode (`"rb"`) are
 #'   UTF-8, and are decompressed when compressed. The whole input is read
-#'   before it is parsed.
+#'   before it is parsed, and it may hold at most 2^31 - 1 bytes (decompressed),
+#'   the most an R string holds: a larger file is refused before it is read,
+#'   an endless connection or a compression bomb as its bytes arrive.
 #' @param multi A single `TRUE` or `FALSE` (default `FALSE`). `FALSE` reads the
 #'   first document of the stream only and does not look at the rest, so a
 #'   syntax error in a later document, or text after a closing `---` that is
@@ -200,11 +206,17 @@
 #'   must contain a `!` or `:` that is not its last character), "Handler `!x`
 #'   must be a function (closure or primitive)";
 #' * a file that cannot be read: "Failed to read `path`: No such file or
-#'   directory (os error 2)", or "... stream did not contain valid UTF-8";
-#'   for a compressed file or a connection also "... stream contains a NUL
-#'   byte at byte 3" or R's own reason ("... invalid or incomplete compressed
-#'   data", "... cannot open file 'x.yaml': No such file or directory"), with
-#'   the connection's description in place of the path;
+#'   directory (os error 2)", "... stream did not contain valid UTF-8 at byte
+#'   6 line 1 column 7 (byte 0xE9)" (followed by a line saying that
+#'   `read_yaml(file(path, encoding = "latin1"))` reads a file in another
+#'   encoding), "... input is larger than 2 GB, the most R can hold in one
+#'   string"; for a compressed file "... compressed data ends before its end
+#'   marker", "... compressed data fails its check", "... compressed data is
+#'   followed by bytes that are not part of it"; for a compressed file or a
+#'   connection also "... stream contains a NUL byte at byte 3" (for a
+#'   connection read as text, "... on line 2") or R's own reason ("... cannot
+#'   open file 'x.yaml': No such file or directory"), with the connection's
+#'   description (or the URL) in place of the path;
 #' * a syntax error: "YAML parse error: " with the parser's message and the
 #'   byte (from 0), line and column (from 1) where it was found, for example
 #'   "YAML parse error: unclosed flow sequence at byte 8 line 1 column 9" for
@@ -311,5 +323,6 @@ merge_keys_wanted <- function(merge, merge_missing, version) {
 read_yaml <- function(path, multi = FALSE, simplify = TRUE, handlers = NULL, merge = FALSE,
                       version = "1.2") {
   merge <- merge_keys_wanted(merge, missing(merge), version)
-  read_input(path, multi, simplify, handlers, merge, version, sys.call())
+  call <- sys.call()
+  with_call(call, read_input(path, multi, simplify, handlers, merge, version, call))
 }

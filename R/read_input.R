@@ -31,7 +31,7 @@ read_input <- function(path, multi, simplify, handlers, merge, version, call,
   .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, merge, version, NULL)
   if (url_given) {
     name <- path
-    path <- url(path)
+    path <- reading(name, call, url(path))
     on.exit(close(path))
   } else {
     name <- source_name(path)
@@ -70,10 +70,12 @@ warning_pattern <- function(template) {
   paste0("^", sub("%d", "([0-9]+)", gsub("%s", ".*", escaped, fixed = TRUE), fixed = TRUE), "$")
 }
 
-# The text of a connection read as text, in chunks of lines, stopped once it
-# holds more than `limit` bytes. readLines() tells of a last line without a
-# line break, and of a NUL byte, only in its warnings, recognised here by
-# their text in the session's language.
+# The text of a connection read as text, in chunks of lines, each kept as the
+# UTF-8 bytes of its lines (each line ended by a line feed, but the last when
+# the text does not end with a line break), stopped once they pass `limit`
+# bytes. readLines() tells of a last line without a line break, and of a NUL
+# byte, only in its warnings, recognised here by their text in the session's
+# language.
 connection_lines <- function(con, what, call, limit) {
   if (!isOpen(con)) {
     open(con, "rt")
@@ -99,16 +101,24 @@ connection_lines <- function(con, what, call, limit) {
       }
     })
     if (length(lines) == 0L) break
-    bytes <- bytes + sum(nchar(lines, "bytes")) + length(lines)
+    # As bytes at once: a line costs R a pointer besides its text.
+    chunk <- utf8_bytes(paste0(paste(lines, collapse = "\n"), "\n"))
+    bytes <- bytes + length(chunk)
     if (bytes > limit + 1) read_failure(what, input_too_large, call)
-    chunks[[length(chunks) + 1L]] <- lines
+    chunks[[length(chunks) + 1L]] <- chunk
     lines_before <- lines_before + length(lines)
   }
-  lines <- unlist(chunks, use.names = FALSE)
-  if (length(lines) == 0L) return("")
-  text <- paste(lines, collapse = "\n")
-  if (ended) text <- paste0(text, "\n")
-  enc2utf8(text)
+  last <- length(chunks)
+  if (!ended && last > 0L) chunks[[last]] <- chunks[[last]][-length(chunks[[last]])]
+  chunks
+}
+
+# The bytes of `text` in UTF-8, which the native checks read: as they are
+# when R takes them for UTF-8 (so that a byte that is not UTF-8 is reported
+# in its place, where enc2utf8() would write it as "<e9>"), else translated.
+utf8_bytes <- function(text) {
+  if (isTRUE(l10n_info()[["UTF-8"]]) || identical(Encoding(text), "UTF-8")) return(charToRaw(text))
+  charToRaw(enc2utf8(text))
 }
 
 # The bytes left on a binary connection, in chunks, stopped once they pass
@@ -139,7 +149,7 @@ input_too_large <- "input is larger than 2 GB, the most R can hold in one string
 read_connection <- function(con, what, call, limit) {
   chunks <- reading(what, call, {
     if (!isOpen(con) || identical(summary(con)$text, "text")) {
-      list(charToRaw(connection_lines(con, what, call, limit)))
+      connection_lines(con, what, call, limit)
     } else {
       connection_bytes(con, what, call, limit)
     }

@@ -8,11 +8,14 @@
 # steps are timed on their own too, to show where its time goes: reading the
 # original together with its source map, comparing values, the diff and
 # splices, and reading the result back for the check.
-# Times are CPU times (see time_of).
+# Times are CPU times per call (see times_of).
+#
+# Every case runs at the size asked for and again at 10 KB, where the edit's
+# fixed costs show.
 #
 # Usage (from the package source, with quorvel installed):
-#   Rscript bench/edit_bench.R            # about 10 MB
-#   Rscript bench/edit_bench.R 2          # MB of text
+#   Rscript bench/edit_bench.R            # about 10 MB, then 10 KB
+#   Rscript bench/edit_bench.R 2          # MB of text, then 10 KB
 # Set QUORVEL_LIB to load quorvel from a library other than the default.
 # This is a benchmark, not a test: it asserts nothing and prints a table.
 
@@ -24,40 +27,10 @@ suppressPackageStartupMessages({
 args <- commandArgs(trailingOnly = TRUE)
 megabytes <- if (length(args) > 0) as.numeric(args[1]) else 10
 
-# A configuration of `megabytes` MB: sections of settings, each a root entry
-# ("services"), or each an item of one list under a single root key
-# ("records", as in a data file).
-make_config <- function(megabytes, layout = "services") {
-  set.seed(1)
-  words <- c("alpha", "beta", "gamma", "delta", "river", "stone", "cloud", "field")
-  section <- function(i) {
-    lines <- c(
-      paste0("name: ", paste(sample(words, 2), collapse = "-")),
-      paste0("enabled: ", sample(c("true", "false"), 1), "   # switch"),
-      paste0("replicas: ", sample(1:9, 1)),
-      paste0("ratio: ", round(runif(1), 3)),
-      paste0("owner: \"", sample(words, 1), "@example.org\""),
-      paste0("tags: [", paste(sample(words, 3), collapse = ", "), "]"),
-      "ports:",
-      "  # the public port first",
-      paste0("  - ", 8000 + i %% 1000),
-      paste0("  - ", 9000 + i %% 1000),
-      "notes: |",
-      paste0("  ", paste(sample(words, 6, TRUE), collapse = " ")),
-      paste0("  ", paste(sample(words, 6, TRUE), collapse = " "))
-    )
-    if (layout == "services") {
-      paste0("# Section ", i, ": settings of service ", i, "\n", "service_", i, ":\n",
-             paste0("  ", lines, "\n", collapse = ""), "\n")
-    } else {
-      paste0("  # Record ", i, "\n", "  - ", lines[1], "\n",
-             paste0("    ", lines[-1], "\n", collapse = ""), "\n")
-    }
-  }
-  one <- nchar(section(1), "bytes")
-  count <- ceiling(megabytes * 1e6 / one)
-  header <- if (layout == "records") "records:\n" else ""
-  paste0(header, paste0(vapply(seq_len(count), section, ""), collapse = ""))
+source(file.path("bench", "edit_config.R"))
+
+format_size <- function(bytes) {
+  if (bytes >= 1e6) sprintf("%.1f MB", bytes / 1e6) else sprintf("%.0f KB", bytes / 1e3)
 }
 
 # The lines of `after` that are not lines of `before` at the same distance
@@ -74,64 +47,76 @@ changed_lines <- function(before, after) {
   b[seq_len(length(b) - head - tail) + head]
 }
 
-# The median CPU time (user + system) of this R process over `runs` runs, each
-# from a collected heap: on a machine shared with other work, wall times
-# mostly measure the waiting.
-time_of <- function(expr, runs = 5) {
-  expr <- substitute(expr)
-  env <- parent.frame()
-  times <- vapply(seq_len(runs), function(i) {
-    gc()
-    spent <- system.time(eval(expr, env))
-    spent[["user.self"]] + spent[["sys.self"]]
-  }, 0)
-  median(times)
+# The median CPU time (user + system) of this R process per call of each of
+# `exprs` (a named list of calls), over `runs` rounds that take each in turn
+# (so that a slower spell of the shared machine falls on all alike), each
+# round from a collected heap and of enough calls to take about 50 ms: on a
+# machine shared with other work, wall times mostly measure the waiting.
+times_of <- function(exprs, env = parent.frame(), runs = 5) {
+  calls <- vapply(exprs, function(expr) {
+    n <- 1L
+    repeat {
+      spent <- system.time(for (i in seq_len(n)) eval(expr, env))
+      if (spent[["user.self"]] + spent[["sys.self"]] >= 0.05 || n >= 4096L) return(n)
+      n <- n * 4L
+    }
+  }, 0L)
+  rounds <- vapply(seq_len(runs), function(round) {
+    vapply(seq_along(exprs), function(k) {
+      gc()
+      spent <- system.time(for (i in seq_len(calls[k])) eval(exprs[[k]], env))
+      (spent[["user.self"]] + spent[["sys.self"]]) / calls[k]
+    }, 0)
+  }, numeric(length(exprs)))
+  stats::setNames(apply(matrix(rounds, length(exprs)), 1L, median), names(exprs))
 }
 
 # Each layout is edited in its middle section, in its last section, and by a
-# root entry added at the end.
+# root entry added at the end; at the size asked for and at 10 KB.
 cases <- list(c("services", "middle"), c("services", "last"), c("services", "added"),
               c("records", "middle"), c("records", "last"), c("records", "added"))
-texts <- list()
-for (case in cases) {
-  layout <- case[1]
-  if (is.null(texts[[layout]])) texts[[layout]] <- make_config(megabytes, layout)
-  text <- texts[[layout]]
-  value <- parse_yaml(text)
-  edited <- value
-  sections <- if (layout == "services") length(value) else length(value$records)
-  at <- if (case[2] == "middle") sections %/% 2 else sections
-  if (case[2] == "added") {
-    edited$added <- "an entry added at the end"
-  } else if (layout == "services") {
-    edited[[at]]$replicas <- 42L
-  } else {
-    edited$records[[at]]$replicas <- 42L
+summary <- NULL
+for (size in c(megabytes, 0.01)) {
+  texts <- list()
+  for (case in cases) {
+    layout <- case[1]
+    if (is.null(texts[[layout]])) texts[[layout]] <- make_config(size, layout)
+    text <- texts[[layout]]
+    value <- parse_yaml(text)
+    sections <- if (layout == "services") length(value) else length(value$records)
+    edited <- edit_config_value(value, layout, case[2])
+    result <- format_yaml(edited, original = text)
+    changed <- length(changed_lines(text, result))
+    read <- quorvel:::read_original(text, FALSE)
+    times <- times_of(list(
+      parse = quote(parse_yaml(text)),
+      edit = quote(format_yaml(edited, original = text)),
+      map = quote(.Call(quorvel:::C_release_original_native,
+                        quorvel:::read_original(text, FALSE)$pointer)),
+      read_back = quote(.Call(quorvel:::C_read_edited_native, result, read$pointer, read$value,
+                              TRUE)),
+      # The edit compares the original's value with the new one (up to the
+      # first difference) before the diff. Its last comparison, of the value
+      # read back with the new one, finds the new value's own parts where the
+      # diff found them unchanged, and is counted in the rest.
+      compare = quote(identical(read$value, edited))
+    ))
+    .Call(quorvel:::C_release_original_native, read$pointer)
+    label <- sprintf("%s, %s, %s", format_size(nchar(text, "bytes")), layout, case[2])
+    cat(sprintf("%s: %d sections; lines changed by the edit: %d\n", label, sections, changed))
+    cat(sprintf("%-38s %10.6f s\n", "parse_yaml(text)", times[["parse"]]))
+    cat(sprintf("%-38s %10.6f s  (%.2f x parse_yaml)\n", "format_yaml(edited, original = text)",
+                times[["edit"]], times[["edit"]] / times[["parse"]]))
+    cat("where the edit's time goes:\n")
+    cat(sprintf("  %-36s %10.6f s\n", "reading the original and its map", times[["map"]]))
+    cat(sprintf("  %-36s %10.6f s\n", "comparing old and new (identical)", times[["compare"]]))
+    cat(sprintf("  %-36s %10.6f s\n", "reading the result back", times[["read_back"]]))
+    cat(sprintf("  %-36s %10.6f s\n", "the rest (diff, splices, string)",
+                times[["edit"]] - times[["map"]] - times[["read_back"]] - times[["compare"]]))
+    summary <- rbind(summary, data.frame(case = label, parse = times[["parse"]],
+                                         edit = times[["edit"]],
+                                         ratio = times[["edit"]] / times[["parse"]]))
   }
-  result <- format_yaml(edited, original = text)
-  changed <- length(changed_lines(text, result))
-
-  parse_time <- time_of(parse_yaml(text))
-  edit_time <- time_of(format_yaml(edited, original = text))
-  map_time <- time_of(quorvel:::read_original(text, FALSE))
-  read <- quorvel:::read_original(text, FALSE)
-  read_back_time <- time_of(.Call(quorvel:::C_read_edited_native, result, read$pointer, read$value,
-                                  TRUE))
-  # The edit compares the original's value with the new one (up to the first
-  # difference) before the diff. Its last comparison, of the value read back
-  # with the new one, finds the new value's own parts where the diff found
-  # them unchanged, and is counted in the rest.
-  first_compare_time <- time_of(identical(read$value, edited))
-
-  cat(sprintf("%s, %s: %.1f MB, %d sections; lines changed by the edit: %d\n",
-              layout, case[2], nchar(text, "bytes") / 1e6, sections, changed))
-  cat(sprintf("%-38s %8.3f s\n", "parse_yaml(text)", parse_time))
-  cat(sprintf("%-38s %8.3f s  (%.2f x parse_yaml)\n", "format_yaml(edited, original = text)",
-              edit_time, edit_time / parse_time))
-  cat("where the edit's time goes:\n")
-  cat(sprintf("  %-36s %8.3f s\n", "reading the original and its map", map_time))
-  cat(sprintf("  %-36s %8.3f s\n", "comparing old and new (identical)", first_compare_time))
-  cat(sprintf("  %-36s %8.3f s\n", "reading the result back", read_back_time))
-  cat(sprintf("  %-36s %8.3f s\n", "the rest (diff, splices, string)",
-              edit_time - map_time - read_back_time - first_compare_time))
 }
+cat("\nThe edit against parse_yaml (CPU seconds per call):\n")
+print(format(summary, digits = 3), row.names = FALSE)

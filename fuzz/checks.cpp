@@ -21,11 +21,12 @@ struct Loaded {
   std::string error;
 };
 
-Loaded load(std::string_view text, bool multi, bool early_resolution) {
+Loaded load(std::string_view text, bool multi, bool early_resolution, bool merge_keys = false) {
   Loaded loaded;
   LoadOptions options;
   options.multi = multi;
   options.early_resolution = early_resolution;
+  options.merge_keys = merge_keys;
   loaded.ok = load_yaml_documents(text, options, loaded.documents, loaded.error);
   return loaded;
 }
@@ -130,6 +131,17 @@ std::string check_load_dump(std::string_view text) {
   for (std::size_t i = 0; i < typed_roots.size(); ++i) {
     if (!nodes_equal(typed(untyped_roots[i], arena), typed_roots[i]))
       return "document " + std::to_string(i) + " typed later differs from typed early";
+  }
+  // With merge keys the load succeeds or fails only at a merge key, and a
+  // text without "<<" loads as without them.
+  Loaded merged = load(text, true, false, true);
+  if (!merged.ok && merged.error.rfind("A merge key `<<` takes", 0) != 0)
+    return "the load with merge keys fails otherwise: " + merged.error;
+  if (text.find("<<") == std::string_view::npos) {
+    if (!merged.ok) return "a text without << fails to merge: " + merged.error;
+    for (std::size_t i = 0; i < untyped_roots.size(); ++i)
+      if (!nodes_equal(merged.documents.roots[i], untyped_roots[i]))
+        return "document " + std::to_string(i) + " changes with merge keys but holds no <<";
   }
   Loaded first = load(text, false, true);
   if (!first.ok) return "the first document fails alone: " + first.error;

@@ -23,7 +23,8 @@ inline constexpr std::size_t kMaxInputBytes = 64 * 1024;
 
 // Text -> load (scalars typed early, and left for later) -> debug dump. Both
 // loads agree on success, error text and trees; the first-document load gives
-// the first document of the full load.
+// the first document of the full load; a load with merge keys fails only at
+// a merge key, and changes nothing in a text without "<<".
 std::string check_load_dump(std::string_view text);
 
 // Text -> typed trees -> as the R side would format them -> emit -> load again

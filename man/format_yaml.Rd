@@ -69,7 +69,14 @@ to replace it whole. Other files are replaced.}
 the file at \code{path} in place, as \code{format_yaml(value, original =)} does with
 the file's text (see Editing), so that its comments and layout stay; a
 missing file is written as with \code{FALSE}. \code{preserve = TRUE} needs a \code{path}
-and \code{append = FALSE}.}
+and \code{append = FALSE}. An edit that changes nothing does not write the
+file (its modification time stays); one that does replaces the file only
+while it still holds the text that was read, so that a change another
+program made in between is never lost: otherwise the call fails with
+"Failed to write \code{path}: the file changed while it was being edited;
+nothing was written". A file that cannot be edited in place (one holding
+a NUL byte, text that is not UTF-8, compressed data, or more than 2^31 - 1
+bytes) is a file error, and is left as it is.}
 }
 \value{
 \code{format_yaml()}: the YAML text as a single string. A single
@@ -124,8 +131,9 @@ a mapping whose keys are the elements of \code{yaml_keys}, of any type; its
 names are not used.
 \item A value with the attribute \code{yaml_tag} (one string) is written with that
 tag: \code{"!point"} as \code{!point}, \code{"tag:yaml.org,2002:binary"} and \code{"!!binary"}
-as \code{!!binary}, and any other text not starting with \code{!} as a verbatim tag
-\verb{!<...>}. An empty or blank \code{yaml_tag} writes no tag.
+as \code{!!binary}, and a URI not starting with \code{!} (a scheme such as \verb{tag:} or
+\verb{urn:} first) as a verbatim tag \verb{!<...>}; any other text is an error, as
+no reader takes such a tag. An empty or blank \code{yaml_tag} writes no tag.
 \item Every other attribute (class but \code{AsIs}, dimensions, levels, names of
 vectors) is ignored: a factor is written as its integer codes, a \code{Date} as the number
 of days since 1970-01-01. Convert such values first, for example with
@@ -217,17 +225,29 @@ markers and directives elsewhere keep their bytes, and an unchanged \code{value}
 gives \code{original} byte for byte.
 \itemize{
 \item Mappings are matched by key: a changed value is rewritten in place, a
-removed key goes together with the comment lines directly above it, a new
-key is written after the mapping's last entry (or before the entry that
-follows it in \code{value}) at the mapping's indentation.
+removed key goes together with the comment lines directly above it (and,
+between two blank lines, one of them), a new key is written after the
+mapping's last entry (or before the entry that follows it in \code{value}) at
+the mapping's indentation. Keys in another order move: each entry off the
+longest run kept in order is removed and inserted again with its own
+lines and comments; a key renamed where it stood, its value the same, has
+only the key written again. An item's mapping whose first entry shares
+the item's \verb{- } line is edited the same way.
 \item Sequences are matched by a minimal alignment of their items, so that
-removing one item removes just that item and its comment lines. A vector
-that \code{simplify} made from a sequence is compared item by item, and a
-length-1 vector with a one-item sequence.
+removing one item removes just that item and its comment lines, and an
+item that moves keeps its text. A vector that \code{simplify} made from a
+sequence is compared item by item, and a length-1 vector with a one-item
+sequence; doubles left after an item is taken away are written as doubles.
 \item A changed scalar keeps its style (plain, single or double quoted, literal
-or folded block) where that style can hold the new value; a flow
-collection stays in flow style, its entries added and removed in place; an
-alias whose anchored node changed is written out as the value it holds.
+or folded block, the block's header line and its comment) where that
+style can hold the new value, written with the same escapes as without
+\code{original}; a flow collection stays in flow style, its entries added and
+removed in place. Where every copy of an anchored value changes alike, the
+anchor and its aliases stay; an alias whose anchored node changed
+otherwise is written out as the value it holds.
+\item New and rewritten collections follow the file's layout: its indentation
+step, whether sequences under keys are indented, its line ends; and a
+rewritten collection keeps the one-item sequences the original had there.
 \item With \code{multi = FALSE} only the first document is touched: what follows it
 (the body after the front matter of an .Rmd or .qmd file) is kept as it
 is.
@@ -239,12 +259,20 @@ The result is read back before it is returned, and must read as
 collection that each begin a line, in a first document without anchors,
 aliases or directives, only those around the change are read again: the
 others keep the bytes their values were read from. A collection that cannot
-be edited entry by entry (keys reordered, a key given twice, a value its
-flow style cannot hold) is rewritten whole in its place. Where even that
-cannot be done, the changed documents are rewritten whole, keeping the
-comments and markers around them; failing that, the result is the text
-\code{format_yaml()} gives without \code{original}. An \code{original} that is not YAML
-fails with the error \code{\link[=parse_yaml]{parse_yaml()}} gives for it.
+be edited entry by entry (a key given twice, a value its flow style cannot
+hold) is rewritten whole in its place. Where even that
+cannot be done, the root of each changed document is rewritten whole, and
+failing that each changed document is written anew in its place, as
+\code{format_yaml()} writes its value without \code{original}: its \verb{---} line and
+what stands before its root keep their bytes, and so does everything from
+the next document marker line on (the documents after it, the body after
+front matter), while its own comments go. No way of making the text
+changes a byte outside the changed documents. Where no text reads back as
+the value, the call fails with a \code{quorvel_format_error} and
+\code{write_yaml(preserve = TRUE)} writes nothing; so does any other error or
+interrupt during the edit (a time limit, a failing handler). An \code{original}
+that is not YAML, or a string in the native encoding whose bytes are not
+UTF-8, fails with the error \code{\link[=parse_yaml]{parse_yaml()}} gives for it.
 
 \strong{Merge keys.} A value read with \code{read_yaml(path, merge = TRUE)} holds the
 merged entries, not the \verb{<<} keys; edit it back with \code{merge = TRUE}:
@@ -261,7 +289,8 @@ and a merged key whose value changed is written as an entry of the
 mapping's own after the \verb{<<} (which wins over the merged one and keeps its
 place when read). A change that a \verb{<<} cannot express (a merged key taken
 away, merged keys in another order) writes that mapping's entries out in
-full, without its \verb{<<}. The result must read, with merges, as \code{value}.
+full, without its \verb{<<}. The result must read, with merges, as \code{value};
+where none does, the call fails with a \code{quorvel_format_error}.
 Without \code{merge}, a \verb{<<} is an ordinary key here as in \code{\link[=parse_yaml]{parse_yaml()}}.
 }
 

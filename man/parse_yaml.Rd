@@ -57,7 +57,11 @@ those readers do: \code{yes} is \code{TRUE}, \code{0755} is 493 (see YAML 1.1).}
 
 \item{path}{A single string: the path of a UTF-8 YAML file, which may be
 compressed with gzip, bzip2 or xz (recognised by its first bytes, not by
-its name). A leading \code{~} is expanded as by \code{\link[=path.expand]{path.expand()}}. Or a
+its name): every gzip member's and every bzip2 or xz stream's own check
+is verified, so a file cut short, damaged or followed by other bytes is
+an error, never part of its text. A leading \code{~} is expanded as by
+\code{\link[=path.expand]{path.expand()}}. A string starting with \verb{http://}, \verb{https://}, \verb{ftp://}
+or \verb{file://} is read through \code{\link[=url]{url()}}, as R's own readers read one. Or a
 \link[=connections]{connection}, read whole as \code{\link[=readLines]{readLines()}} reads it: one that
 is not open is opened for the call and closed again (which also
 decompresses a compressed file), one that is open is read from where it
@@ -65,7 +69,9 @@ stands and left open. Text read from a connection in text mode is in R's
 native encoding, as for \code{readLines()} (give \code{file()} an \code{encoding} to
 re-encode); bytes read from a connection open in binary mode (\code{"rb"}) are
 UTF-8, and are decompressed when compressed. The whole input is read
-before it is parsed.}
+before it is parsed, and it may hold at most 2^31 - 1 bytes (decompressed),
+the most an R string holds: a larger file is refused before it is read,
+an endless connection or a compression bomb as its bytes arrive.}
 }
 \value{
 With \code{multi = FALSE}, the value of the first document, or \code{NULL}
@@ -242,11 +248,17 @@ functions", "\code{handlers} names must be valid YAML tag strings" (the name
 must contain a \code{!} or \code{:} that is not its last character), "Handler \code{!x}
 must be a function (closure or primitive)";
 \item a file that cannot be read: "Failed to read \code{path}: No such file or
-directory (os error 2)", or "... stream did not contain valid UTF-8";
-for a compressed file or a connection also "... stream contains a NUL
-byte at byte 3" or R's own reason ("... invalid or incomplete compressed
-data", "... cannot open file 'x.yaml': No such file or directory"), with
-the connection's description in place of the path;
+directory (os error 2)", "... stream did not contain valid UTF-8 at byte
+6 line 1 column 7 (byte 0xE9)" (followed by a line saying that
+\code{read_yaml(file(path, encoding = "latin1"))} reads a file in another
+encoding), "... input is larger than 2 GB, the most R can hold in one
+string"; for a compressed file "... compressed data ends before its end
+marker", "... compressed data fails its check", "... compressed data is
+followed by bytes that are not part of it"; for a compressed file or a
+connection also "... stream contains a NUL byte at byte 3" (for a
+connection read as text, "... on line 2") or R's own reason ("... cannot
+open file 'x.yaml': No such file or directory"), with the connection's
+description (or the URL) in place of the path;
 \item a syntax error: "YAML parse error: " with the parser's message and the
 byte (from 0), line and column (from 1) where it was found, for example
 "YAML parse error: unclosed flow sequence at byte 8 line 1 column 9" for

@@ -29,9 +29,10 @@ The class vector is, most specific first, one of these followed by
 
 
 An internal fault ("panic happened") is a \code{quorvel_error} alone. An error
-raised by a tag handler, an interrupt, or an error that R raises itself
-(for example a string holding a NUL character) reaches you unchanged, with
-its own class.
+raised by a tag handler, and an interrupt, reach you unchanged, with their
+own class; no error of R's own does: what R refuses (a string holding a
+NUL character, a string marked \code{"bytes"}, a connection that cannot be
+opened) is one of the errors above, in words that name the problem.
 }
 
 \section{Fields}{
@@ -80,7 +81,9 @@ Error in parse_yaml("port: !!int eighty") :
 The shown text is kept short and safe to print: a tab is shown as \verb{\\t},
 other control characters, line separators and bidirectional controls as
 \verb{\\xNN} or \verb{\\uNNNN} escapes, and a long line is cut to the part around the
-column, with \code{...} where it was cut. Other errors are one line, such as
+column, with \code{...} where it was cut. Names and paths a message quotes (a
+duplicate key, a handler's name, a file) are escaped and cut the same way;
+the field \code{file} keeps the path as it was given. Other errors are one line, such as
 "Failed to read \code{path}: No such file or directory (os error 2)" or
 "Argument \code{multi} must be length 1 of non-missing value".
 }

@@ -6,7 +6,7 @@
 //
 // The quoting test is a single pass over the bytes plus a look at the first
 // and last characters; the core-schema resolution and the YAML 1.1 forms
-// (yaml_1_1_forms.cpp) are asked only when the first byte and the length can
+// (core/yaml_1_1.cpp) are asked only when the first byte and the length can
 // start a null, boolean or number at all, so an ordinary word costs one scan.
 // Escapes work on bytes: no byte of 0x80 or above has one, so every multi-byte
 // character is copied as it is.

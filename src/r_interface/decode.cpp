@@ -25,8 +25,7 @@ bool all_below_0x80(std::string_view bytes) {
 Result<DecodedString> translate_element(SEXP element) {
   // R refuses to translate a string marked "bytes" (its own error would
   // reach the user unclassed): the caller classes this one.
-  if (Rf_getCharCE(element) == CE_BYTES)
-    return CallError::message("R string marked \"bytes\" has no UTF-8 form");
+  if (Rf_getCharCE(element) == CE_BYTES) return CallError::message(kBytesStringMessage);
   const char* text = nullptr;
   NativeResult word = translate_to_utf8(element, &text);
   if (native_result_failed(word)) return CallError::r_unwind(native_result_object(word));

@@ -25,6 +25,10 @@ struct WidthLimit {
   std::uint64_t width = 0;
 };
 
+// What decode_string_element says of a non-ASCII string marked "bytes",
+// which R refuses to translate.
+inline constexpr const char* kBytesStringMessage = "R string marked \"bytes\" has no UTF-8 form";
+
 Result<DecodedString> decode_string_element(SEXP vector, R_xlen_t index);
 Result<SEXP> require_character(SEXP object);
 Result<SEXP> require_list(SEXP object);

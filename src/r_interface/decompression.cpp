@@ -37,11 +37,15 @@ bool starts_with(std::string_view bytes, const unsigned char (&magic)[N]) {
 // that one byte past the limit shows the data is too large.
 class OutputBuffer {
  public:
-  OutputBuffer(std::string& text, std::size_t limit, std::size_t input_size)
+  // `expected`: the size the data says it decompresses to, or 0.
+  OutputBuffer(std::string& text, std::size_t limit, std::size_t input_size, std::size_t expected)
       : text_(text), ceiling_(limit < SIZE_MAX ? limit + 1 : limit) {
     text_.clear();
-    // Text compresses to about a quarter of its size or less.
-    text_.resize(std::min(ceiling_, std::max<std::size_t>(4 * input_size, 1 << 16)));
+    // One byte more than expected shows the end without growing; without a
+    // size, text compresses to about a quarter of its size or less.
+    const std::size_t first =
+        expected > 0 ? expected + 1 : std::max<std::size_t>(4 * input_size, 1 << 16);
+    text_.resize(std::min(ceiling_, first));
   }
   // Room for more output: false when the buffer is at its ceiling and full.
   bool make_room() {
@@ -69,6 +73,20 @@ class OutputBuffer {
 std::string too_large_reason() { return kInputTooLarge; }
 
 // ---- gzip --------------------------------------------------------------------
+
+// The size a gzip file says it decompresses to: its last member's length
+// (the trailer's last four bytes, modulo 2^32), which is the whole text's
+// when it has one member, or 0 when that cannot be so. Only a hint for the
+// first allocation: deflate expands at most about 1032 times, so a trailer
+// that claims more (a damaged or hostile one) is not believed.
+std::size_t gzip_size_hint(std::string_view input) {
+  if (input.size() < 18) return 0;
+  const auto* end = reinterpret_cast<const unsigned char*>(input.data() + input.size());
+  const std::size_t size =
+      static_cast<std::size_t>(end[-4]) | static_cast<std::size_t>(end[-3]) << 8 |
+      static_cast<std::size_t>(end[-2]) << 16 | static_cast<std::size_t>(end[-1]) << 24;
+  return size / 1032 <= input.size() ? size : 0;
+}
 
 class InflateStream {
  public:
@@ -253,7 +271,8 @@ std::string decompress(Compression compression, std::string_view input, std::siz
                        std::string& output) {
   // The 32-bit counts of zlib and libbzip2 take the input in one piece.
   if (input.size() > UINT_MAX) return too_large_reason();
-  OutputBuffer buffer(output, limit, input.size());
+  OutputBuffer buffer(output, limit, input.size(),
+                      compression == Compression::Gzip ? gzip_size_hint(input) : 0);
   std::string reason;
   switch (compression) {
     case Compression::Gzip:

@@ -387,12 +387,11 @@ NativeResult check_user_interrupt(void) { return run_unwind_protected(interrupt_
 
 /* ---- error conditions ---------------------------------------------------- */
 
-static const char* const specific_error_classes[] = {NULL,
-                                                     "quorvel_parse_error",
-                                                     "quorvel_value_error",
-                                                     "quorvel_format_error",
-                                                     "quorvel_file_error",
-                                                     "quorvel_argument_error"};
+/* The kinds of quorvel_condition() in R/errors.R, which makes every classed
+ * error the package raises, these included: by error class code, 0 for a
+ * fault of our own (class quorvel_error alone). */
+static const char* const error_kinds[] = {"internal", "parse", "value",
+                                          "format",   "file",  "argument"};
 
 static SEXP string_or_null(NativeString text) {
   if (text.is_na) return R_NilValue;
@@ -402,40 +401,41 @@ static SEXP string_or_null(NativeString text) {
   return vector;
 }
 
+/* quorvel:::quorvel_condition(kind, message, NULL, fields...), evaluated in
+ * the package's namespace: a parse or value error has the fields line,
+ * column and byte (NULL without a position) and file, a file error file. */
 static SEXP condition_callback(void* data) {
   const ErrorRecord* record = (const ErrorRecord*)data;
   uint32_t code = record->error_class <= ERROR_CLASS_ARGUMENT ? record->error_class : 0;
   int positioned = code == ERROR_CLASS_PARSE || code == ERROR_CLASS_VALUE;
   int filed = positioned || code == ERROR_CLASS_FILE;
-  R_xlen_t count = 2 + (positioned ? 3 : 0) + (filed ? 1 : 0);
-  SEXP condition = Rf_protect(Rf_allocVector(VECSXP, count));
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, count));
-  R_xlen_t at = 0;
-  SET_STRING_ELT(names, at, Rf_mkChar("message"));
-  SET_VECTOR_ELT(condition, at++, string_or_null(record->message));
-  SET_STRING_ELT(names, at++, Rf_mkChar("call"));
+  int count = 4 + (positioned ? 3 : 0) + (filed ? 1 : 0);
+  SEXP call = Rf_protect(Rf_allocVector(LANGSXP, count));
+  SEXP cell = call;
+  SETCAR(cell, Rf_install("quorvel_condition"));
+  cell = CDR(cell);
+  SETCAR(cell, Rf_mkString(error_kinds[code]));
+  cell = CDR(cell);
+  SETCAR(cell, string_or_null(record->message));
+  cell = CDR(cell);
+  SETCAR(cell, R_NilValue); /* the call, filled in when it is signalled */
   if (positioned) {
     const char* fields[] = {"line", "column", "byte"};
     const double values[] = {record->line, record->column, record->byte};
     for (int i = 0; i < 3; ++i) {
-      SET_STRING_ELT(names, at, Rf_mkChar(fields[i]));
-      if (record->has_position) SET_VECTOR_ELT(condition, at, Rf_ScalarReal(values[i]));
-      ++at;
+      cell = CDR(cell);
+      if (record->has_position) SETCAR(cell, Rf_ScalarReal(values[i]));
+      SET_TAG(cell, Rf_install(fields[i]));
     }
   }
   if (filed) {
-    SET_STRING_ELT(names, at, Rf_mkChar("file"));
-    SET_VECTOR_ELT(condition, at++, string_or_null(record->file));
+    cell = CDR(cell);
+    SETCAR(cell, string_or_null(record->file));
+    SET_TAG(cell, Rf_install("file"));
   }
-  Rf_setAttrib(condition, R_NamesSymbol, names);
-  SEXP classes = Rf_protect(Rf_allocVector(STRSXP, code == 0 ? 3 : 4));
-  R_xlen_t next = 0;
-  if (code != 0) SET_STRING_ELT(classes, next++, Rf_mkChar(specific_error_classes[code]));
-  SET_STRING_ELT(classes, next++, Rf_mkChar("quorvel_error"));
-  SET_STRING_ELT(classes, next++, Rf_mkChar("error"));
-  SET_STRING_ELT(classes, next, Rf_mkChar("condition"));
-  Rf_setAttrib(condition, R_ClassSymbol, classes);
-  Rf_unprotect(3);
+  SEXP name = Rf_protect(Rf_mkString("quorvel"));
+  SEXP condition = Rf_eval(call, R_FindNamespace(name));
+  Rf_unprotect(2);
   return condition;
 }
 
@@ -460,7 +460,14 @@ void print_to_error_stream(const char* text) { REprintf("%s", text); }
 static int char_is_ascii(SEXP charsxp) {
   const unsigned char* bytes = (const unsigned char*)CHAR(charsxp);
   size_t length = (size_t)LENGTH(charsxp), at = 0;
-  /* Eight bytes at a time: one test of the high bits per word. */
+  /* Thirty-two bytes at a step while they are all ASCII (one test of four
+   * words or'ed together), then eight at a time: one test of the high bits
+   * per word. */
+  for (; at + 32 <= length; at += 32) {
+    uint64_t block[4];
+    memcpy(block, bytes + at, 32);
+    if ((block[0] | block[1] | block[2] | block[3]) & UINT64_C(0x8080808080808080)) break;
+  }
   for (; at + 8 <= length; at += 8) {
     uint64_t block;
     memcpy(&block, bytes + at, 8);

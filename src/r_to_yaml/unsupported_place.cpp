@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/char_classes.hpp"
+#include "r_interface/decode.hpp"
 #include "r_interface/r_values.hpp"
 #include "r_to_yaml/r_access.hpp"
 
@@ -20,6 +21,18 @@ bool is_unsupported_message(const CallError& error) {
   if (error.kind() != CallError::Kind::Message) return false;
   const std::string text = error.text();
   return text == kUnsupportedFunctionMessage || text == kUnsupportedOtherMessage;
+}
+
+bool is_bytes_string_message(const CallError& error) {
+  return error.kind() == CallError::Kind::Message && error.text() == kBytesStringMessage;
+}
+
+// A string R will not translate: marked "bytes" and not ASCII.
+bool is_untranslatable(SEXP element) {
+  if (element == NA_STRING || Rf_getCharCE(element) != CE_BYTES) return false;
+  for (const char* c = CHAR(element); *c != '\0'; ++c)
+    if (static_cast<unsigned char>(*c) >= 0x80) return true;
+  return false;
 }
 
 // A name R reads without backquotes after `$`.
@@ -103,6 +116,57 @@ class PlaceSearch {
   SEXP found_ = nullptr;
   std::string path_;
 };
+
+// The same search for the first string marked "bytes" that R will not
+// translate: an element of a character vector, or a name of a list.
+class BytesStringSearch {
+ public:
+  bool find(SEXP value, const std::string& path, std::size_t depth) {
+    if (TYPEOF(value) == STRSXP) {
+      for (R_xlen_t i = 0; i < XLENGTH(value); ++i) {
+        if (!is_untranslatable(STRING_ELT(value, i))) continue;
+        path_ = XLENGTH(value) == 1 ? path : path + "[" + std::to_string(i + 1) + "]";
+        return true;
+      }
+      return false;
+    }
+    if (kind_of(value) != ValueKind::List || depth >= kMaxNestingDepth) return false;
+    SEXP keys = find_attribute(value, quorvel_sym_yaml_keys);
+    SEXP names = keys == R_NilValue ? find_attribute(value, R_NamesSymbol) : R_NilValue;
+    const R_xlen_t count = XLENGTH(value);
+    for (R_xlen_t i = 0; i < count; ++i) {
+      if (TYPEOF(keys) == VECSXP && i < XLENGTH(keys) &&
+          find(VECTOR_ELT(keys, i),
+               "attr(" + path + ", \"yaml_keys\")[[" + std::to_string(i + 1) + "]]", depth + 1))
+        return true;
+      if (TYPEOF(names) == STRSXP && i < XLENGTH(names) &&
+          is_untranslatable(STRING_ELT(names, i))) {
+        path_ = "names(" + path + ")[" + std::to_string(i + 1) + "]";
+        return true;
+      }
+      if (find(VECTOR_ELT(value, i), path + element_step(names, i), depth + 1)) return true;
+    }
+    return false;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The error of a string marked "bytes" with a line naming where it sits.
+CallError with_bytes_string_place(CallError error, SEXP value, bool multi) {
+  BytesStringSearch search;
+  bool found = false;
+  if (!multi) {
+    found = search.find(value, "value", 0);
+  } else if (TYPEOF(value) == VECSXP) {
+    for (R_xlen_t i = 0; i < XLENGTH(value) && !found; ++i)
+      found = search.find(VECTOR_ELT(value, i), "value[[" + std::to_string(i + 1) + "]]", 1);
+  }
+  if (found) error.insert_second_line("`" + search.path() + "` is a string marked \"bytes\"");
+  return error;
+}
 
 // What an unsupported value is, with an article.
 const char* what_it_is(SEXP value) {
@@ -191,6 +255,8 @@ std::string class_of(SEXP value) {
 }  // namespace
 
 CallError with_unsupported_place(CallError error, SEXP value, bool multi) {
+  if (is_bytes_string_message(error))
+    return with_bytes_string_place(std::move(error), value, multi);
   if (!is_unsupported_message(error)) return error;
   PlaceSearch search;
   bool found = false;

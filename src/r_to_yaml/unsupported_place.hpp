@@ -16,7 +16,9 @@ namespace quorvel {
 // `error` with a second line that names the first unsupported value in
 // `value` (each element a document when `multi`) by the R expression that
 // reaches it and says what it is, such as "`value$model$call` is a language
-// object (class call)". Other errors are returned unchanged.
+// object (class call)"; for a string marked "bytes" that R will not
+// translate, "`value$a[2]` is a string marked \"bytes\"". Other errors are
+// returned unchanged.
 CallError with_unsupported_place(CallError error, SEXP value, bool multi);
 
 }  // namespace quorvel

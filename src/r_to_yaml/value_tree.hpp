@@ -42,6 +42,12 @@ class InterruptPacer {
  public:
   // Adds `elements`; false, with R's interrupt left in `error`, when a check
   // was due and R has an interrupt pending.
+  // Adds `elements` when that brings no check due: the walks' quick test.
+  bool count_within_interval(std::size_t elements) {
+    if (kInterruptInterval - since_check_ <= elements) return false;
+    since_check_ += elements;
+    return true;
+  }
   bool count(std::size_t elements, std::optional<CallError>& error) {
     since_check_ += elements;
     if (since_check_ < kInterruptInterval) return true;

@@ -64,7 +64,7 @@ bool RValueWriter::write_document(SEXP value) {
 }
 
 // Also where a text past its limit (format_documents) is given up.
-bool RValueWriter::count_elements(std::size_t count) {
+bool RValueWriter::count_elements_slowly(std::size_t count) {
   if (emitter_.text_exceeded()) return fail(formatted_text_too_long());
   return pacer_.count(count, error_);
 }

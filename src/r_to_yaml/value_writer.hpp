@@ -80,7 +80,13 @@ class RValueWriter : private WalkErrors {
   bool write_named_mapping(SEXP value, SEXP names, std::size_t depth);
   bool write_through_tree(SEXP value, std::size_t depth, bool as_value, bool inline_value);
   bool is_nonempty_collection(SEXP value) const;
-  bool count_elements(std::size_t count);
+  // Counts `count` visited elements, and gives up a text past its limit; the
+  // test inline, the interrupt check and the failure out of line.
+  bool count_elements(std::size_t count) {
+    if (!emitter_.text_exceeded() && pacer_.count_within_interval(count)) return true;
+    return count_elements_slowly(count);
+  }
+  bool count_elements_slowly(std::size_t count);
 
   YamlEmitter& emitter_;
   RValueConverter& converter_;

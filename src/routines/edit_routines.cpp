@@ -3,7 +3,8 @@
 // source map (editing/), kept natively behind an external pointer; the map's
 // fields, children, aliases and anchors for the R-side diff; the changed
 // entries of a mapping; item hashes and the alignment of two sequences for
-// the sequence diff; bytes of the text; the splices applied to the text in
+// the sequence diff; bytes of the text, the bounds of its lines and counts of
+// its bytes; the splices applied to the text in
 // one pass; the edited text read back against the original; the write of the
 // edited text through the file path write_yaml uses; and the release of the
 // original once the edit is done.
@@ -17,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/utf8.hpp"
+#include "editing/child_lines.hpp"
 #include "editing/node_fields.hpp"
 #include "editing/read_window.hpp"
 #include "editing/sequence_alignment.hpp"
@@ -184,6 +187,16 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
 // alike in both take their values from `original_value`, the original's
 // value as read_with_source_map returned it. With `window` TRUE, only the
 // edited text's window is read where it has one. list(value, windowed).
+//
+// The value is the one parse_yaml gives for the whole text, on every input:
+// read whole, an old value is taken only for a subtree of the fresh tree that
+// nodes_equal finds alike to the original's (the conversion of a subtree
+// depends on nothing outside it: no anchors reach across, tags were resolved
+// when loaded); read by a window, the tree spliced from it is the whole
+// read's tree (the argument beside find_read_windows), and the children
+// outside the window are the original's own subtrees, whose bytes and every
+// line that could change their meaning are unchanged. A value the diff found
+// identical() to an old one may stand in its place (ReadOriginal).
 Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP window_argument) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
@@ -363,6 +376,51 @@ Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
   return kinds.value().release();
 }
 
+// The lines of the children `indices` (from 1: keys of a block mapping or
+// items of a block sequence) as child_lines finds them, one row each of an
+// integer matrix: first, start, end, indent, blank_above (1 or 0),
+// blank_below_end, trail_end; NA where child_lines has no offset.
+Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
+  const R_xlen_t count = XLENGTH(indices);
+  const int* wanted = INTEGER(indices);
+  for (R_xlen_t k = 0; k < count; ++k) {
+    if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > map.nodes.size())
+      return CallError::message("node index out of range");
+    const std::int32_t parent = map.nodes[static_cast<std::size_t>(wanted[k] - 1)].parent;
+    if (parent < 0 || map.nodes[static_cast<std::size_t>(parent)].style != MappedStyle::Block)
+      return CallError::message("not a child of a block collection");
+  }
+  constexpr std::size_t kColumns = 7;
+  const std::size_t rows = static_cast<std::size_t>(count);
+  Result<ProtectedObject> matrix = allocate_vector(INTSXP, rows * kColumns);
+  if (!matrix) return matrix.take_error();
+  int* cells = INTEGER(matrix.value().get());
+  std::string_view text = original.value()->documents.source;
+  auto offset = [](std::size_t value) {
+    return value == kNoOffset ? NA_INTEGER : static_cast<int>(value);
+  };
+  for (std::size_t k = 0; k < rows; ++k) {
+    ChildLines lines = child_lines(map, text, static_cast<std::size_t>(wanted[k] - 1));
+    const int row[kColumns] = {offset(lines.first),       offset(lines.start),
+                               offset(lines.end),         static_cast<int>(lines.indent),
+                               lines.blank_above ? 1 : 0, offset(lines.blank_below_end),
+                               offset(lines.trail_end)};
+    for (std::size_t column = 0; column < kColumns; ++column)
+      cells[column * rows + k] = row[column];
+  }
+  Result<ProtectedObject> dims = allocate_vector(INTSXP, 2);
+  if (!dims) return dims.take_error();
+  INTEGER(dims.value().get())[0] = static_cast<int>(rows);
+  INTEGER(dims.value().get())[1] = static_cast<int>(kColumns);
+  Status dimmed = set_attribute(matrix.value().get(), R_DimSymbol, dims.value().get());
+  if (!dimmed) return dimmed.take_error();
+  return matrix.value().release();
+}
+
 // The aliases (`which` "alias") or the anchored nodes ("anchor") of the whole
 // map, from 1, in document order.
 Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
@@ -498,6 +556,77 @@ Result<SEXP> text_bytes(SEXP text, SEXP from, SEXP to) {
   Result<ProtectedObject> out = allocate_vector(RAWSXP, static_cast<std::size_t>(last - first));
   if (!out) return out.take_error();
   std::copy(bytes.begin() + first, bytes.begin() + last, RAW(out.value().get()));
+  return out.value().release();
+}
+
+// Whether each element of the character vector `strings` is valid UTF-8 as
+// its bytes stand (NA counts as valid): an element R marks ASCII at once,
+// others by the shared validator, so that a large ASCII original costs no
+// pass over its bytes.
+Result<SEXP> valid_utf8(SEXP strings) {
+  if (TYPEOF(strings) != STRSXP) return CallError::message("valid UTF-8: a character vector");
+  R_xlen_t count = XLENGTH(strings);
+  Result<ProtectedObject> valid = allocate_vector(LGLSXP, static_cast<std::size_t>(count));
+  if (!valid) return valid.take_error();
+  int* out = LOGICAL(valid.value().get());
+  for (R_xlen_t k = 0; k < count; ++k) {
+    SEXP element = STRING_ELT(strings, k);
+    out[k] = element == NA_STRING || classify_encoding(element) == ENCODING_ASCII ||
+                     is_valid_utf8(
+                         std::string_view(CHAR(element), static_cast<std::size_t>(LENGTH(element))))
+                 ? TRUE
+                 : FALSE;
+  }
+  return valid.value().release();
+}
+
+// The line holding byte `offset` of the one string `text`: c(start, end), the
+// offset of its first byte and the offset just after the line feed that ends
+// it (the text's end when none does). Lines end at line feeds only, as the
+// edit's other looks at lines count them.
+Result<SEXP> line_bounds(SEXP text, SEXP offset) {
+  if (TYPEOF(offset) != INTSXP || XLENGTH(offset) != 1)
+    return CallError::message("line bounds: one offset");
+  Result<std::string_view> held = edit_text_bytes(text);
+  if (!held) return held.take_error();
+  std::string_view bytes = held.value();
+  int at = INTEGER(offset)[0];
+  if (at < 0 || static_cast<std::size_t>(at) > bytes.size())
+    return CallError::message("line bounds: the offset must lie in the text");
+  auto position = static_cast<std::size_t>(at);
+  std::size_t before = position == 0 ? std::string_view::npos : bytes.rfind('\n', position - 1);
+  std::size_t after = bytes.find('\n', position);
+  Result<ProtectedObject> bounds = allocate_vector(INTSXP, 2);
+  if (!bounds) return bounds.take_error();
+  INTEGER(bounds.value().get())
+  [0] = before == std::string_view::npos ? 0 : static_cast<int>(before) + 1;
+  INTEGER(bounds.value().get())
+  [1] = after == std::string_view::npos ? static_cast<int>(bytes.size())
+                                        : static_cast<int>(after) + 1;
+  return bounds.value().release();
+}
+
+// How many bytes of [from, to) of the one string `text` are among the bytes
+// of the raw vector `set`.
+Result<SEXP> count_bytes(SEXP text, SEXP from, SEXP to, SEXP set) {
+  if (TYPEOF(from) != INTSXP || XLENGTH(from) != 1 || TYPEOF(to) != INTSXP || XLENGTH(to) != 1 ||
+      TYPEOF(set) != RAWSXP)
+    return CallError::message("count bytes: two offsets and a raw vector");
+  Result<std::string_view> held = edit_text_bytes(text);
+  if (!held) return held.take_error();
+  std::string_view bytes = held.value();
+  int first = INTEGER(from)[0];
+  int last = INTEGER(to)[0];
+  if (first < 0 || last < first || static_cast<std::size_t>(last) > bytes.size())
+    return CallError::message("count bytes: the range must lie in the text");
+  bool wanted[256] = {};
+  for (R_xlen_t k = 0; k < XLENGTH(set); ++k) wanted[RAW(set)[k]] = true;
+  int count = 0;
+  for (int k = first; k < last; ++k)
+    if (wanted[static_cast<unsigned char>(bytes[static_cast<std::size_t>(k)])]) ++count;
+  Result<ProtectedObject> out = allocate_vector(INTSXP, 1);
+  if (!out) return out.take_error();
+  INTEGER(out.value().get())[0] = count;
   return out.value().release();
 }
 
@@ -640,6 +769,18 @@ NativeResult source_map_which_body(SEXP map, SEXP which) {
   return quorvel::run_routine([&] { return quorvel::source_map_which(map, which); });
 }
 
+NativeResult valid_utf8_body(SEXP strings) {
+  return quorvel::run_routine([&] { return quorvel::valid_utf8(strings); });
+}
+
+NativeResult line_bounds_body(SEXP text, SEXP offset) {
+  return quorvel::run_routine([&] { return quorvel::line_bounds(text, offset); });
+}
+
+NativeResult count_bytes_body(SEXP text, SEXP from, SEXP to, SEXP set) {
+  return quorvel::run_routine([&] { return quorvel::count_bytes(text, from, to, set); });
+}
+
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements) {
   return quorvel::run_routine(
       [&] { return quorvel::splice_text(text, starts, ends, replacements); });
@@ -651,6 +792,10 @@ NativeResult source_map_block_header_body(SEXP map, SEXP index) {
 
 NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices) {
   return quorvel::run_routine([&] { return quorvel::source_map_plain_kinds(map, indices); });
+}
+
+NativeResult source_map_child_lines_body(SEXP map, SEXP indices) {
+  return quorvel::run_routine([&] { return quorvel::source_map_child_lines(map, indices); });
 }
 
 NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {

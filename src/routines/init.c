@@ -121,6 +121,16 @@ static SEXP align_items_native(SEXP old_ids, SEXP new_ids) {
   return finish_call(align_items_body(old_ids, new_ids));
 }
 
+static SEXP valid_utf8_native(SEXP strings) { return finish_call(valid_utf8_body(strings)); }
+
+static SEXP line_bounds_native(SEXP text, SEXP offset) {
+  return finish_call(line_bounds_body(text, offset));
+}
+
+static SEXP count_bytes_native(SEXP text, SEXP from, SEXP to, SEXP set) {
+  return finish_call(count_bytes_body(text, from, to, set));
+}
+
 static SEXP text_bytes_native(SEXP text, SEXP from, SEXP to) {
   return finish_call(text_bytes_body(text, from, to));
 }
@@ -151,6 +161,10 @@ static SEXP source_map_block_header_native(SEXP map, SEXP index) {
 
 static SEXP source_map_plain_kinds_native(SEXP map, SEXP indices) {
   return finish_call(source_map_plain_kinds_body(map, indices));
+}
+
+static SEXP source_map_child_lines_native(SEXP map, SEXP indices) {
+  return finish_call(source_map_child_lines_body(map, indices));
 }
 
 static SEXP edit_text_native(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {
@@ -213,6 +227,9 @@ static const R_CallMethodDef call_routines[] = {
     {"changed_items_native", (DL_FUNC)(void (*)(void)) & changed_items_native, 6},
     {"item_hashes_native", (DL_FUNC)(void (*)(void)) & item_hashes_native, 1},
     {"align_items_native", (DL_FUNC)(void (*)(void)) & align_items_native, 2},
+    {"valid_utf8_native", (DL_FUNC)(void (*)(void)) & valid_utf8_native, 1},
+    {"line_bounds_native", (DL_FUNC)(void (*)(void)) & line_bounds_native, 2},
+    {"count_bytes_native", (DL_FUNC)(void (*)(void)) & count_bytes_native, 4},
     {"text_bytes_native", (DL_FUNC)(void (*)(void)) & text_bytes_native, 3},
     {"source_map_field_native", (DL_FUNC)(void (*)(void)) & source_map_field_native, 3},
     {"source_map_node_native", (DL_FUNC)(void (*)(void)) & source_map_node_native, 2},
@@ -229,6 +246,7 @@ static const R_CallMethodDef call_routines[] = {
     {"source_map_block_header_native", (DL_FUNC)(void (*)(void)) & source_map_block_header_native,
      2},
     {"source_map_plain_kinds_native", (DL_FUNC)(void (*)(void)) & source_map_plain_kinds_native, 2},
+    {"source_map_child_lines_native", (DL_FUNC)(void (*)(void)) & source_map_child_lines_native, 2},
     {"edit_text_native", (DL_FUNC)(void (*)(void)) & edit_text_native, 5},
     {"front_matter_body_native", (DL_FUNC)(void (*)(void)) & front_matter_body_native, 1},
     {NULL, NULL, 0}};

@@ -24,7 +24,7 @@ NativeResult dbg_yaml_body(SEXP text);
 /* For format_yaml(original =) and write_yaml(preserve = TRUE) (edit_routines.cpp):
  * the original read into its value and source map, an edited text read
  * back against it, the changed entries of a mapping, item hashes and the
- * alignment of two sequences, bytes of a text, the
+ * alignment of two sequences, bytes, line bounds and byte counts of a text, the
  * map's fields,
  * children and aliases or anchors, and splices applied to a text. */
 NativeResult read_with_source_map_body(SEXP text, SEXP multi);
@@ -33,12 +33,16 @@ NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP fi
 NativeResult item_hashes_body(SEXP items);
 NativeResult align_items_body(SEXP old_ids, SEXP new_ids);
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to);
+NativeResult valid_utf8_body(SEXP strings);
+NativeResult line_bounds_body(SEXP text, SEXP offset);
+NativeResult count_bytes_body(SEXP text, SEXP from, SEXP to, SEXP set);
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
 NativeResult source_map_node_body(SEXP map, SEXP index);
 NativeResult source_map_children_body(SEXP map, SEXP index);
 NativeResult source_map_which_body(SEXP map, SEXP field);
 NativeResult source_map_block_header_body(SEXP map, SEXP index);
 NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices);
+NativeResult source_map_child_lines_body(SEXP map, SEXP indices);
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
 NativeResult release_original_body(SEXP original);
 /* The file reading path besides read_yaml (file_routines.cpp): the text of

@@ -4,6 +4,7 @@
 // must be rejected. Failing ids are listed with the first line that differs.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -139,10 +140,14 @@ TEST(YamlSuite, DriverPrintsEventsAndStatus) {
       {"--- \"a\\tb\\\\\"\n...\n", "+STR\n+DOC ---\n=VAL \"a\\tb\\\\\n-DOC ...\n-STR\n", 0},
       {"- [\n", "+STR\n+DOC\n+SEQ\n+SEQ []\n", 1},
   };
+  // The temporary folder is shared with every other run of these tests on the
+  // machine: the files are named for this process, so that two runs at once
+  // never read each other's output.
   fs::path dir = fs::temp_directory_path();
+  std::string run = std::to_string(::getpid());
+  fs::path input = dir / ("quorvel_driver_in_" + run + ".yaml");
+  fs::path output = dir / ("quorvel_driver_out_" + run + ".txt");
   for (const Case& c : cases) {
-    fs::path input = dir / "quorvel_driver_in.yaml";
-    fs::path output = dir / "quorvel_driver_out.txt";
     std::ofstream(input, std::ios::binary) << c.input;
     std::string command = std::string(QUORVEL_YAML_EVENTS) + " < " + input.string() + " > " +
                           output.string() + " 2>/dev/null";
@@ -151,6 +156,8 @@ TEST(YamlSuite, DriverPrintsEventsAndStatus) {
     EXPECT_EQ(WEXITSTATUS(status), c.status) << c.input;
     EXPECT_EQ(read_file(output), c.events) << c.input;
   }
+  fs::remove(input);
+  fs::remove(output);
 }
 
 }  // namespace

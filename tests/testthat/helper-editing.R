@@ -1,6 +1,29 @@
 # Random edits of parsed values, and where they land in the text, for the
 # tests of format_yaml(original =).
 
+read_fixture_text <- function(name) {
+  path <- test_path("fixtures", name)
+  text <- rawToChar(readBin(path, "raw", file.size(path)))
+  Encoding(text) <- "UTF-8"
+  text
+}
+
+edit_fixtures <- c("editing/pkgdown.yml", "editing/workflow.yml", "editing/deployment.yaml")
+
+# The valid inputs of the YAML test suite, kept in the repository in
+# tests/yaml-test-suite outside the package tarball (QUORVEL_YAML_TEST_SUITE
+# names its folder when the tests run away from the source tree); none where
+# it cannot be found.
+suite_inputs <- function() {
+  candidates <- c(Sys.getenv("QUORVEL_YAML_TEST_SUITE"),
+                  file.path(test_path(), "..", "yaml-test-suite"),
+                  file.path(test_path(), "..", "..", "..", "shared", "yaml-test-suite"))
+  candidates <- candidates[nzchar(candidates) & dir.exists(candidates)]
+  if (length(candidates) == 0L) return(character(0))
+  dirs <- list.dirs(candidates[1L], recursive = TRUE)
+  dirs[file.exists(file.path(dirs, "in.yaml")) & !file.exists(file.path(dirs, "error"))]
+}
+
 # Every place in `x` an edit can reach: a path of positions from the top
 # (list elements, and items of vectors longer than 1).
 edit_paths <- function(x, path = integer()) {
@@ -113,6 +136,61 @@ random_edit <- function(x) {
   list(value = edited, holder = holder, operation = operation)
 }
 
+# One random edit as random_edit makes them, or one that reorders the
+# entries or items of a collection, renames a key, or grows a scalar into a
+# collection; list(value, holder, operation) as random_edit gives.
+random_edit_or_move <- function(x) {
+  paths <- edit_paths(x)
+  is_collection <- function(v) (is.list(v) || is.atomic(v)) && length(v) > 1L
+  reorderable <- Filter(function(p) {
+    v <- value_at(x, p)
+    is_collection(v) && is.null(attr(v, "yaml_keys"))
+  }, paths)
+  named <- Filter(function(p) {
+    v <- value_at(x, p)
+    is.list(v) && !is.null(names(v)) && is.null(attr(v, "yaml_keys"))
+  }, paths)
+  scalars <- Filter(function(p) length(p) > 0L && is.atomic(value_at(x, p)) &&
+                      length(value_at(x, p)) == 1L, paths)
+  operations <- c("edit", if (length(reorderable)) "reorder", if (length(named)) "rename",
+                  if (length(scalars)) "grow")
+  operation <- sample(operations, 1L)
+  keep_attributes <- function(changed, old) {
+    for (name in c("yaml_tag", "yaml_keys")) attr(changed, name) <- attr(old, name)
+    changed
+  }
+  pick <- function(candidates) candidates[[sample(length(candidates), 1L)]]
+  switch(operation,
+    edit = random_edit(x),
+    reorder = {
+      path <- pick(reorderable)
+      value <- modify_at(x, path, function(old) {
+        if (is.null(old)) return(NULL)  # modify_at's look for drop_element
+        order <- sample(length(old))
+        keep_attributes(old[order], old)
+      })
+      list(value = value, holder = path, operation = operation)
+    },
+    rename = {
+      path <- pick(named)
+      value <- modify_at(x, path, function(old) {
+        if (is.null(old)) return(NULL)
+        k <- sample(length(old), 1L)
+        names(old)[k] <- paste0("renamed_", sample(1000L, 1L))
+        old
+      })
+      list(value = value, holder = path, operation = operation)
+    },
+    grow = {
+      path <- pick(scalars)
+      value <- modify_at(x, path, function(old) {
+        if (is.null(old)) return(NULL)
+        list(was = old, items = list(old, "more"))
+      })
+      list(value = value, holder = path[-length(path)], operation = operation)
+    })
+}
+
 # The lines [first, last] of the node at `path` in the first document of
 # `text`, with the comment lines directly above its entry; NULL when the path
 # leaves the text's nodes (an item of a vector written in flow style, say).
@@ -134,7 +212,13 @@ node_lines_at <- function(text, path) {
   if (parent > 0L && quorvel:::is_kind(edit, parent, "mapping")) {
     start <- map$nodes[node - 1L, "start"]
   }
-  start <- quorvel:::with_comments_above(edit, quorvel:::line_start(edit, start))
+  start <- quorvel:::line_start(edit, start)
+  # With the comment lines directly above.
+  while (start > 0L) {
+    above <- quorvel:::line_start(edit, start - 1L)
+    if (!grepl("^[ \t]*#", quorvel:::text_range(edit, above, start))) break
+    start <- above
+  }
   end <- map$nodes[node, "end"]
   breaks <- which(charToRaw(text) == as.raw(10L)) - 1L
   c(sum(breaks < start) + 1L, sum(breaks < max(end - 1L, start)) + 1L)

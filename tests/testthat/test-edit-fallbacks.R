@@ -39,6 +39,47 @@ test_that("new content before lines a block scalar would take reads back as the 
   }
 })
 
+test_that("a child added after the last one goes after the deeper lines that follow it", {
+  # Spliced, the comment and whitespace-only lines deeper than the children
+  # keep their place above the new node (where a block scalar cannot take
+  # them), and the lines at the children's column or less stay below it.
+  cases <- list(
+    "an entry" = list(
+      original = "a:\n  b: 1\n      # deep comment\nc: 2\n",
+      change = function(v) { v$a$n <- "x\ny"; v },
+      result = "a:\n  b: 1\n      # deep comment\n  \"n\": |-\n    x\n    y\nc: 2\n"),
+    "an item" = list(
+      original = "l:\n  - 1\n      # deep\nc: 2\n",
+      change = function(v) { v$l <- list(1L, "x\ny"); v },
+      result = "l:\n  - 1\n      # deep\n  - |-\n    x\n    y\nc: 2\n"),
+    "an entry, CRLF" = list(
+      original = "a:\r\n  b: 1\r\n      # deep comment\r\nc: 2\r\n",
+      change = function(v) { v$a$n <- "x\ny"; v },
+      result = "a:\r\n  b: 1\r\n      # deep comment\r\n  \"n\": |-\r\n    x\r\n    y\r\nc: 2\r\n"),
+    "an item, CRLF" = list(
+      original = "l:\r\n  - 1\r\n      # deep\r\n\r\nc: 2\r\n",
+      change = function(v) { v$l <- list(1L, "x\ny"); v },
+      result = "l:\r\n  - 1\r\n      # deep\r\n  - |-\r\n    x\r\n    y\r\n\r\nc: 2\r\n"),
+    "past blank and whitespace-only lines, before a shallow comment" = list(
+      original = "a:\n  b: 1\n\n        # deep\n   \n  # about the end\nc: 2\n",
+      change = function(v) { v$a$m <- list(k = "p\nq\n"); v },
+      result = paste0("a:\n  b: 1\n\n        # deep\n   \n  m:\n    k: |\n      p\n      q\n",
+                      "  # about the end\nc: 2\n")),
+    "after the last root entry" = list(
+      original = "a: 1\n   # deep\n# last\n",
+      change = function(v) { v$n <- "x\ny"; v },
+      result = "a: 1\n   # deep\n\"n\": |-\n  x\n  y\n# last\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    value <- case$change(parse_yaml(case$original))
+    outcome <- edit_with_outcome(value, case$original)
+    expect_identical(outcome$how, "splices", label = label)
+    expect_identical(outcome$text, case$result, label = label)
+    expect_identical(parse_yaml(outcome$text), value, label = label)
+  }
+})
+
 test_that("write_yaml(preserve = TRUE) keeps a block scalar's whitespace-only last line", {
   # format_yaml writes text that starts with spaces with an indentation
   # indicator; a last line of spaces only is content there.
@@ -57,10 +98,14 @@ test_that("write_yaml(preserve = TRUE) keeps a block scalar's whitespace-only la
 })
 
 test_that("a document replaced in a file with CR line ends reads back, the rest kept", {
+  # A value that formats as null: a text that does not read at all once
+  # passed the check as reading as null.
   original <- "---\r- |-\r  x\r---\rb: 1\r"
-  result <- format_yaml(NULL, original = original)
-  expect_null(read_or_error(result))
-  expect_true(endsWith(result, "---\rb: 1\r"))
+  for (value in list(NULL, NA)) {
+    result <- format_yaml(value, original = original)
+    expect_null(read_or_error(result))
+    expect_true(endsWith(result, "---\rb: 1\r"))
+  }
   multi <- format_yaml(list(NULL, list(b = 1L)), multi = TRUE, original = original)
   expect_identical(read_or_error(multi, multi = TRUE), list(NULL, list(b = 1L)))
   expect_true(endsWith(multi, "---\rb: 1\r"))
@@ -103,7 +148,8 @@ test_that("no strategy changes a byte after the first document without multi", {
       after = "---\n\n# Heading\n\nText: with a colon {r}\n"),
     "after an explicit end" = list(
       original = "a: short\n  \n...\nnot: [yaml\n", after = "...\nnot: [yaml\n"),
-    "CRLF" = list(original = "a: short\r\n   \r\n---\r\nb: 2\r\n", after = "---\r\nb: 2\r\n")
+    "CRLF" = list(original = "a: short\r\n   \r\n---\r\nb: 2\r\n", after = "---\r\nb: 2\r\n"),
+    "a byte order mark" = list(original = "\ufeffa: short\n   \n---\nb: 2\n", after = "---\nb: 2\n")
   )
   for (label in names(cases)) {
     case <- cases[[label]]
@@ -112,6 +158,17 @@ test_that("no strategy changes a byte after the first document without multi", {
     result <- format_yaml(value, original = case$original)
     expect_identical(read_or_error(result), value, label = label)
     expect_true(endsWith(result, case$after), label = label)
+    expect_identical(startsWith(result, "\ufeff"), startsWith(case$original, "\ufeff"), label = label)
+  }
+  # The text the plain formatting ends with a line break (a block scalar
+  # keeping its line feeds) is not given a second one.
+  for (string in c("x\n\n", "  x\n \n", "x\n")) {
+    original <- "%YAML 1.2\n---\n# c\na: short\n   \n...\n"
+    value <- list(a = string)
+    result <- format_yaml(value, original = original)
+    expect_identical(read_or_error(result), value, label = deparse(string))
+    expect_true(startsWith(result, "%YAML 1.2\n---\n# c\n"), label = deparse(string))
+    expect_true(endsWith(result, "\n...\n"), label = deparse(string))
   }
   # The same through write_yaml(preserve = TRUE): the body stays.
   path <- tempfile(fileext = ".Rmd")
@@ -241,4 +298,45 @@ test_that("arguments are checked before the original is read", {
                "Argument `multi` must be logical, not double", class = "quorvel_argument_error")
   expect_error(write_yaml(1, c(path, path), preserve = TRUE),
                "`path` must be a single, non-missing string", class = "quorvel_argument_error")
+})
+
+test_that("a node's fields and a document rewritten in place survive gctorture", {
+  skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
+  text <- "a: [1, {b: c}]\nd: 2\n"
+  map <- quorvel:::read_original(text, FALSE)
+  on.exit(.Call(quorvel:::C_release_original_native, map$pointer))
+  gctorture(TRUE)
+  fields <- .Call(quorvel:::C_source_map_node_native, map$pointer, 3L)
+  rewritten <- format_yaml(list(a = "x\ny"), original = "a: short\n   \n---\nb: 2\n")
+  gctorture(FALSE)
+  expect_identical(fields[c("start", "end", "parent")], c(start = 3L, end = 14L, parent = 1L))
+  expect_identical(rewritten, "a: |-\n  x\n  y\n---\nb: 2\n")
+})
+
+test_that("random edits never change a byte after the first document without multi", {
+  # Each fixture as front matter before an .Rmd body, and before more
+  # documents; whatever strategy makes the text, what follows the first
+  # document keeps its bytes.
+  set.seed(20270103)
+  files <- file.path(test_path("fixtures", "editing"),
+                     c("pkgdown.yml", "workflow.yml", "deployment.yaml"))
+  tails <- c("---\n\n# Results\n\nSome text: with {r} and [links].\n",
+             "---\nsecond: [x, y]\n# after\n---\nthird: 3\n")
+  for (file in files) {
+    front <- rawToChar(readBin(file, "raw", 1e6))
+    Encoding(front) <- "UTF-8"
+    for (tail in tails) {
+      original <- paste0("---\n", front, if (!endsWith(front, "\n")) "\n", tail)
+      x <- parse_yaml(original)
+      for (round in 1:15) {
+        edit <- random_edit(x)
+        outcome <- edit_with_outcome(edit$value, original)
+        label <- paste(basename(file), round, outcome$how)
+        expect_true(endsWith(outcome$text, tail), label = label)
+        back <- read_or_error(outcome$text)
+        expect_true(identical(back, edit$value) ||
+                      identical(back, parse_yaml(format_yaml(edit$value))), label = label)
+      }
+    }
+  }
 })

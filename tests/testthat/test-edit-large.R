@@ -134,6 +134,38 @@ test_that("long sequences are aligned minimally, or by their unique items", {
   expect_identical(parse_yaml(format_yaml(value, original = lists)), value)
 })
 
+test_that("neighbours that go to one place are grouped into runs", {
+  cases <- list(
+    list(by = integer(), runs = list()),
+    list(by = 5L, runs = list(1L)),
+    list(by = c(2L, 2L, NA, NA), runs = list(1:2, 3:4)),
+    list(by = c(NA, NA, 3L, NA), runs = list(1:2, 3L, 4L)),
+    list(by = c(1L, 2L, 2L, 2L, 7L), runs = list(1L, 2:4, 5L))
+  )
+  for (case in cases) {
+    expect_identical(quorvel:::runs_of(seq_along(case$by), case$by), case$runs)
+  }
+})
+
+test_that("each added item moves from the first like item taken away", {
+  gaps <- function(taken, added) {
+    list(list(old = taken, new = integer(), next_old = max(taken) + 1L),
+         list(old = integer(), new = added, next_old = max(taken) + 1L))
+  }
+  cases <- list(
+    list(old = c("a", "b", "a", "c"), new = c("a", "a", "a", "c", "b"),
+         from = c(1L, 3L, NA, 4L, 2L)),
+    list(old = list(list(a = 1L), list(b = 1L), list(a = 1L)),
+         new = list(list(b = 1L), list(a = 1L)), from = c(2L, 1L)),
+    list(old = c(1.5, 2, 3), new = c(3L, 2L), from = c(NA_integer_, NA_integer_))
+  )
+  for (case in cases) {
+    moved <- quorvel:::moved_items(gaps(seq_along(case$old), seq_along(case$new)),
+                                   case$old, case$new)
+    expect_identical(moved, case$from)
+  }
+})
+
 test_that("a run of removed entries or items goes as one range, blank lines among them", {
   sequence <- "l:\n  # one\n  - 1  # a\n  # two\n  - 2  # b\n\n  # three\n  - 3\n\n  - 4\n  - 5\nm: 1\n"
   mapping <- "a: 1\n\nb: 2  # bee\n# about c\nc: 3\n\nd: 4\n\ne: 5\n\nf: 6\n"

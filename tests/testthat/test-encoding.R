@@ -64,19 +64,26 @@ test_that("a decoding error comes before a later NA element", {
 
 test_that("a non-ASCII string marked \"bytes\" is our error: an argument's or a value's", {
   bytes <- string_of_bytes(c(0x61, 0xe9), "bytes")
-  calls <- list(parse = function() parse_yaml(bytes), read = function() read_yaml(bytes),
-                dbg = function() dbg_yaml(c("a", bytes)), write = function() write_yaml(1, bytes),
-                value = function() format_yaml(list(a = bytes)),
-                name = function() format_yaml(setNames(list(1), bytes)),
-                "written value" = function() write_yaml(c("x", bytes), tempfile()))
-  classes <- c(parse = "quorvel_argument_error", read = "quorvel_argument_error",
-               dbg = "quorvel_argument_error", write = "quorvel_argument_error",
-               value = "quorvel_format_error", name = "quorvel_format_error",
-               "written value" = "quorvel_format_error")
-  for (label in names(calls)) {
-    condition <- tryCatch(calls[[label]](), error = identity)
-    expect_s3_class(condition, classes[[label]])
-    expect_identical(conditionMessage(condition), "R string marked \"bytes\" has no UTF-8 form",
-                     label = label)
+  refused <- "R string marked \"bytes\" has no UTF-8 form"
+  # An argument's error, then a value's, which names where the string sits.
+  rows <- list(
+    parse = list(function() parse_yaml(bytes), "argument", refused),
+    read = list(function() read_yaml(bytes), "argument", refused),
+    dbg = list(function() dbg_yaml(c("a", bytes)), "argument", refused),
+    write = list(function() write_yaml(1, bytes), "argument", refused),
+    value = list(function() format_yaml(list(a = 1, b = list(c = c("ok", bytes)))), "format",
+                 paste0(refused, "\n`value$b$c[2]` is a string marked \"bytes\"")),
+    name = list(function() format_yaml(setNames(list(1), bytes)), "format",
+                paste0(refused, "\n`names(value)[1]` is a string marked \"bytes\"")),
+    document = list(function() format_yaml(list(list(a = bytes)), multi = TRUE), "format",
+                    paste0(refused, "\n`value[[1]]$a` is a string marked \"bytes\"")),
+    written = list(function() write_yaml(bytes, tempfile()), "format",
+                   paste0(refused, "\n`value` is a string marked \"bytes\""))
+  )
+  for (label in names(rows)) {
+    row <- rows[[label]]
+    condition <- tryCatch(row[[1]](), error = identity)
+    expect_s3_class(condition, paste0("quorvel_", row[[2]], "_error"))
+    expect_identical(conditionMessage(condition), row[[3]], label = label)
   }
 })

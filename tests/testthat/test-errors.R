@@ -88,6 +88,58 @@ test_that("every error is classed, carries its fields and keeps its first line",
         read_yaml(packed)
       }, "file", list(file = paste0(bad_file, ".gz")),
       paste0("Failed to read `", bad_file, ".gz`: ", not_utf8_reason("byte 6 line 1 column 7", 0xe9))),
+    damaged_compressed_file = list(
+      function() {
+        packed <- paste0(bad_file, ".gz")
+        con <- gzfile(packed, "wb")
+        writeBin(charToRaw(strrep("a: 1\n", 100)), con)
+        close(con)
+        on.exit(unlink(packed))
+        bytes <- readBin(packed, "raw", 1000)
+        writeBin(bytes[-length(bytes)], packed)
+        read_yaml(packed)
+      }, "file", list(file = paste0(bad_file, ".gz")),
+      paste0("Failed to read `", bad_file, ".gz`: compressed data ends before its end marker")),
+    input_too_large = list(
+      function() {
+        con <- textConnection(c("a: 1", "b: 2"))
+        on.exit(close(con))
+        quorvel:::read_input(con, FALSE, TRUE, NULL, FALSE, "1.2", NULL, limit = 5)
+      }, "file", list(file = "c(\"a: 1\", \"b: 2\")"),
+      "Failed to read `c(\"a: 1\", \"b: 2\")`: input is larger than 2 GB, the most R can hold in one string"),
+    nul_from_a_connection = list(
+      function() {
+        con <- rawConnection(as.raw(c(0x61, 0x3a, 0x00)))
+        on.exit(close(con))
+        read_yaml(con)
+      }, "file", list(), NULL),
+    connection_that_cannot_open = list(
+      function() {
+        con <- file(missing_file)
+        on.exit(close(con))
+        read_yaml(con)
+      }, "file", list(file = missing_file),
+      sprintf("Failed to read `%s`: cannot open file '%s': No such file or directory",
+              missing_file, missing_file)),
+    missing_url = list(
+      function() read_yaml(paste0("file://", missing_file)), "file",
+      list(file = paste0("file://", missing_file)), NULL),
+    binary_file_kept_in_place = list(
+      function() {
+        writeBin(as.raw(c(0x61, 0x3a, 0x00)), bad_file)
+        write_yaml(list(a = 1L), bad_file, preserve = TRUE)
+      }, "file", list(file = bad_file),
+      paste0("Failed to read `", bad_file, "`: stream contains a NUL byte at byte 2")),
+    changed_while_edited = list(
+      function() {
+        writeLines("a: 1", bad_file)
+        suppressMessages(trace("edit_yaml_text", exit = bquote(writeLines("a: 3", .(bad_file))),
+                               where = asNamespace("quorvel"), print = FALSE))
+        on.exit(suppressMessages(untrace("edit_yaml_text", where = asNamespace("quorvel"))))
+        write_yaml(list(a = 2L), bad_file, preserve = TRUE)
+      }, "file", list(file = bad_file),
+      paste0("Failed to write `", bad_file,
+             "`: the file changed while it was being edited; nothing was written")),
     unwritable = list(
       function() write_yaml(1L, file.path(missing_file, "x.yaml")), "file",
       list(file = file.path(missing_file, "x.yaml")),
@@ -117,6 +169,12 @@ test_that("every error is classed, carries its fields and keeps its first line",
     multi_value = list(
       function() format_yaml(1, multi = TRUE), "argument", no_position,
       "`value` must be a list when `multi = TRUE`"),
+    bytes_string = list(
+      function() format_yaml(list(a = string_of_bytes(c(0x61, 0xe9), "bytes"))), "format",
+      no_position, "R string marked \"bytes\" has no UTF-8 form"),
+    bytes_original = list(
+      function() format_yaml(1L, original = string_of_bytes(c(0x61, 0xe9), "bytes")), "argument",
+      no_position, "`original` holds a string marked \"bytes\", which has no UTF-8 form"),
     na_text = list(
       function() parse_yaml(c("a", NA)), "argument", no_position,
       "`text` must not contain NA strings")
@@ -129,7 +187,8 @@ test_that("every error is classed, carries its fields and keeps its first line",
     }, error = identity)
     expect_false(is.null(condition), label = label)
     expect_identical(class(condition), classes_of(row[[2]]), label = label)
-    expect_identical(headline(condition), row[[4]], label = label)
+    # A message that names a system's own words is checked for its class alone.
+    if (!is.null(row[[4]])) expect_identical(headline(condition), row[[4]], label = label)
     fields <- row[[3]]
     for (field in names(fields))
       expect_identical(condition[[field]], fields[[field]], label = paste(label, field))
@@ -148,6 +207,14 @@ test_that("an error names the call of the function the user called", {
   expect_identical(conditionCall(condition), quote(parse_yaml(x)))
   condition <- tryCatch(format_yaml(sum), error = identity)
   expect_identical(conditionCall(condition), quote(format_yaml(sum)))
+  # Errors raised by the readers under read_yaml() name read_yaml().
+  missing_path <- file.path(tempdir(), "quorvel-no-such-file.yaml")
+  condition <- tryCatch(read_yaml(missing_path), error = identity)
+  expect_identical(conditionCall(condition), quote(read_yaml(missing_path)))
+  con <- file(missing_path)
+  condition <- tryCatch(read_yaml(con), error = identity)
+  close(con)
+  expect_identical(conditionCall(condition), quote(read_yaml(con)))
   # A handler for one class leaves the others to the next handler.
   caught <- tryCatch(
     tryCatch(parse_yaml("a: !!int x"), quorvel_parse_error = function(e) "parse"),
@@ -257,14 +324,31 @@ test_that("parse and value errors show the text after the first line", {
 
 test_that("classed errors are made safely under gctorture", {
   skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
+  packed <- tempfile(fileext = ".gz")
+  con <- gzfile(packed, "wb")
+  writeLines("a: 1", con)
+  close(con)
+  writeBin(readBin(packed, "raw", 100)[1:10], packed)
+  con <- rawConnection(charToRaw("a: [x]\n"))
+  on.exit({
+    close(con)
+    unlink(packed)
+  })
   gctorture(TRUE)
-  on.exit(gctorture(FALSE))
+  on.exit(gctorture(FALSE), add = TRUE)
+  damaged <- tryCatch(read_yaml(packed), error = identity)
+  from_connection <- read_yaml(con)
   parse <- tryCatch(parse_yaml("a: [1, 2"), error = identity)
   value <- tryCatch(parse_yaml("a: !!int x"), error = identity)
   file <- tryCatch(read_yaml(tempfile()), error = identity)
   argument <- tryCatch(parse_yaml("a", multi = 1), error = identity)
   format <- tryCatch(format_yaml(list(a = 1, f = sum)), error = identity)
+  # A NUL met in the middle of a list's strings, after others were made.
+  nul <- tryCatch(parse_yaml("- a\n- b\n- \"c\\0\"\n- d"), error = identity)
   gctorture(FALSE)
+  expect_s3_class(damaged, "quorvel_file_error")
+  expect_identical(damaged$file, packed)
+  expect_identical(from_connection, list(a = "x"))
   expect_s3_class(parse, "quorvel_parse_error")
   expect_identical(parse$byte, 8)
   expect_s3_class(value, "quorvel_value_error")
@@ -273,4 +357,32 @@ test_that("classed errors are made safely under gctorture", {
   expect_s3_class(argument, "quorvel_argument_error")
   expect_s3_class(format, "quorvel_format_error")
   expect_identical(conditionCall(format), quote(format_yaml(list(a = 1, f = sum))))
+  expect_s3_class(nul, "quorvel_value_error")
+  expect_identical(c(nul$line, nul$column), c(3, 3))
+})
+
+test_that("names and paths a message quotes are escaped and cut", {
+  long <- strrep("k", 2e6)
+  esc <- "a\033[31mred"
+  bidi <- "x\u202Ey"
+  missing_dir <- file.path(tempdir(), "no-such-dir")
+  rows <- list(
+    list(function() format_yaml(setNames(list(1, 2), c(esc, esc))),
+         "Duplicate mapping key `a\\x1B[31mred`; list names must be unique"),
+    list(function() format_yaml(setNames(list(1, 2), c(bidi, bidi))),
+         "Duplicate mapping key `x\\u202Ey`; list names must be unique"),
+    list(function() parse_yaml("a", handlers = setNames(list(1), paste0("!", esc))),
+         "Handler `!a\\x1B[31mred` must be a function (closure or primitive)"),
+    list(function() read_yaml(file.path(missing_dir, esc)),
+         sprintf("Failed to read `%s/a\\x1B[31mred`: No such file or directory (os error 2)",
+                 missing_dir))
+  )
+  for (row in rows) expect_identical(error_message(row[[1]]()), row[[2]])
+  # A 2 MB key gives a message of about 200 characters, cut with "...".
+  message <- error_message(format_yaml(setNames(list(1, 2), c(long, long))))
+  expect_lt(nchar(message), 300)
+  expect_match(message, "^Duplicate mapping key `k+\\.\\.\\.`; list names must be unique$")
+  # The field keeps the path as given.
+  error <- tryCatch(read_yaml(file.path(missing_dir, esc)), error = identity)
+  expect_identical(error$file, file.path(missing_dir, esc))
 })

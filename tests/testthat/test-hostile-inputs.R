@@ -92,12 +92,27 @@ test_that("a NUL byte through a connection is a file error in our words", {
 })
 
 test_that("text that is not UTF-8 from a connection is a file error with its place", {
-  con <- rawConnection(c(charToRaw("a: 1\nb: caf"), as.raw(0xe9), charToRaw("\n")))
-  on.exit(close(con))
-  error <- tryCatch(read_yaml(con), error = identity)
-  expect_s3_class(error, "quorvel_file_error")
-  expect_match(conditionMessage(error),
-               ": stream did not contain valid UTF-8 at byte 11 line 2 column 7 \\(byte 0xE9\\)$")
+  bytes <- c(charToRaw("a: 1\nb: caf"), as.raw(0xe9), charToRaw("\n"))
+  path <- tempfile()
+  writeBin(bytes, path)
+  on.exit(unlink(path))
+  # Read as bytes, and as text in the session's encoding, where the bad byte
+  # must not turn into the characters "<e9>".
+  makers <- list(binary = function() rawConnection(bytes), text = function() file(path))
+  if (!isTRUE(l10n_info()[["UTF-8"]])) makers$text <- NULL
+  for (label in names(makers)) {
+    con <- makers[[label]]()
+    error <- tryCatch(read_yaml(con), error = identity)
+    close(con)
+    expect_s3_class(error, "quorvel_file_error")
+    expect_match(conditionMessage(error),
+                 ": stream did not contain valid UTF-8 at byte 11 line 2 column 7 \\(byte 0xE9\\)$",
+                 label = label)
+  }
+  # Named, the encoding is read.
+  con <- file(path, encoding = "latin1")
+  expect_identical(read_yaml(con), list(a = 1L, b = "caf\u00e9"))
+  close(con)
 })
 
 test_that("input past the limit is refused as it arrives, by every reader", {

@@ -79,22 +79,23 @@ test_that("values built in one protected call keep every object alive under gcto
     list(text = "- [1.5, 2]\n- [a, b]\n- {c: [true, ~]}\n- !up z\n- [!up y, w]", handlers = up,
          expected = list(c(1.5, 2), c("a", "b"), list(c = c(TRUE, NA)), "Z", list("Y", "w"))),
     list(text = "- {a: [1, 2], b: {c: \"x\\0y\"}}", handlers = NULL,
-         error = "embedded nul"),
+         class = "quorvel_value_error", error = "An R string cannot hold a NUL character"),
     list(text = "- {a: [1, 2], b: {c: !!int x}}", handlers = NULL,
+         class = "quorvel_value_error",
          error = "Unsupported YAML: Encountered an invalid YAML scalar value")
   )
   for (case in cases) {
     for (step in c(1, 4)) {
       gctorture2(step)
-      value <- tryCatch(parse_yaml(case$text, handlers = case$handlers),
-                        error = function(e) structure(conditionMessage(e), class = "failed"))
+      value <- tryCatch(parse_yaml(case$text, handlers = case$handlers), error = identity)
       gctorture2(0)
       info <- paste(case$text, step)
       if (is.null(case$error)) {
         expect_identical(value, case$expected, info = info)
       } else {
-        expect_s3_class(value, "failed")
-        expect_match(unclass(value), case$error, fixed = TRUE, info = info)
+        expect_identical(class(value), c(case$class, "quorvel_error", "error", "condition"),
+                         info = info)
+        expect_match(conditionMessage(value), case$error, fixed = TRUE, info = info)
       }
     }
   }
@@ -108,6 +109,6 @@ test_that("merged mappings, YAML 1.1 values and the merge error survive gctortur
   failed <- tryCatch(parse_yaml("a: {<<: 5}", merge = TRUE), error = identity)
   gctorture(FALSE)
   expect_identical(value, list(a = list(x = 1L, k = list(TRUE, 493L)),
-                               b = list(k = list(TRUE, 493L), z = 2L, x = 3L), c = 90))
+                               b = list(x = 3L, k = list(TRUE, 493L), z = 2L), c = 90))
   expect_s3_class(failed, "quorvel_value_error")
 })

@@ -111,3 +111,18 @@ test_that("a front matter reads as knitr sees it", {
   # As YAML 1.2 reads it, `toc: yes` is a string.
   expect_identical(read_yaml(path)$output$html_document$toc, "yes")
 })
+
+test_that("connections and compressed files are read with the same options", {
+  text <- c("toc: yes", "b: {<<: {a: 1}, c: 0755}")
+  expected <- list(toc = TRUE, b = list(a = 1L, c = 493L))
+  con <- textConnection(text)
+  on.exit(close(con))
+  expect_identical(read_yaml(con, version = "1.1"), expected)
+  packed <- tempfile(fileext = ".yaml.gz")
+  on.exit(unlink(packed), add = TRUE)
+  gz <- gzfile(packed, "w")
+  writeLines(text, gz)
+  close(gz)
+  expect_identical(read_yaml(packed, version = "1.1"), expected)
+  expect_identical(read_yaml(packed, merge = TRUE)$b, list(a = 1L, c = 755L))
+})

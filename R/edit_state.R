@@ -1,5 +1,6 @@
-# The edit's view of the original: its bytes, lines and source map, and the
-# splices collected for it (see edit.R for the whole edit).
+# The state of one edit: the original's bytes, lines and source map as the
+# diff reads them (edit_diff.R), and the splices it collects (see edit.R for
+# the whole edit).
 
 # ---- the edit state -----------------------------------------------------------
 
@@ -58,7 +59,11 @@ drop_splices <- function(edit, count) {
 
 apply_splices <- function(edit) {
   splices <- splices_of(edit)
-  order <- order(splices$starts, splices$ends, seq_along(splices$starts))
+  order <- if (edit$count > 1L) {
+    order(splices$starts, splices$ends, seq_along(splices$starts), method = "radix")
+  } else {
+    seq_len(edit$count)
+  }
   starts <- as.integer(splices$starts[order])
   ends <- as.integer(splices$ends[order])
   # Splices never overlap: each starts at or after the end of the one before.
@@ -87,58 +92,36 @@ text_range <- function(edit, from, to) rawToUtf8(bytes_of(edit, from, to))
 
 # ---- positions ----------------------------------------------------------------
 
-# Lines are found by looking at the bytes around an offset, in windows that
-# grow until a line feed shows: an edit looks at a few lines, never at all.
+# Lines are found natively from an offset, at line feeds: an edit looks at a
+# few lines, never at all.
+
+# The bytes an R scan around an offset looks at first, in windows that grow
+# until what it looks for shows.
 line_window <- 256L
 
 # Offset of the first byte of the line holding `offset`.
 line_start <- function(edit, offset) {
-  window <- line_window
-  repeat {
-    from <- max(0L, offset - window)
-    feeds <- which(bytes_of(edit, from, offset) == as.raw(10L))
-    if (length(feeds) > 0L) return(from + feeds[length(feeds)])
-    if (from == 0L) return(0L)
-    window <- window * 4L
-  }
+  .Call(C_line_bounds_native, edit$text, as.integer(offset))[1L]
 }
 
 # Offset just after the line feed ending the line holding `offset` (the text's
 # end when the line has none).
-line_end <- function(edit, offset) {
-  size <- edit$size
-  window <- line_window
-  repeat {
-    to <- min(size, offset + window)
-    feeds <- which(bytes_of(edit, offset, to) == as.raw(10L))
-    if (length(feeds) > 0L) return(offset + feeds[1L])
-    if (to == size) return(size)
-    window <- window * 4L
-  }
+line_end <- function(edit, offset) .Call(C_line_bounds_native, edit$text, as.integer(offset))[2L]
+
+# How many bytes of [from, to) are among `set` (a raw vector).
+count_bytes <- function(edit, from, to, set) {
+  if (to <= from) return(0L)
+  .Call(C_count_bytes_native, edit$text, as.integer(from), as.integer(to), set)
 }
 
 # Whether bytes [from, to) hold a line feed.
-has_line_feed <- function(edit, from, to) any(bytes_of(edit, from, to) == as.raw(10L))
+has_line_feed <- function(edit, from, to) count_bytes(edit, from, to, as.raw(10L)) > 0L
 
 byte_at <- function(edit, offset) bytes_of(edit, offset, offset + 1L)
 
 # Whether bytes [from, to) are all spaces or tabs.
 only_spaces <- function(edit, from, to) {
-  if (to <= from) return(TRUE)
-  all(bytes_of(edit, from, to) %in% as.raw(c(32L, 9L)))
-}
-
-# Whether bytes [from, to), a whole line with its line break, hold only white
-# space.
-blank_line <- function(edit, from, to) {
-  to > from && all(bytes_of(edit, from, to) %in% as.raw(c(32L, 9L, 13L, 10L)))
-}
-
-# Whether the line from `from` (inside it) to its end holds only white space
-# and maybe a comment.
-rest_is_comment <- function(edit, from) {
-  rest <- sub("[\r\n]*$", "", text_range(edit, from, line_end(edit, from)))
-  grepl("^([ \t]*|[ \t]+#.*)$", rest)
+  to <= from || count_bytes(edit, from, to, as.raw(c(32L, 9L))) == to - from
 }
 
 # Where the separation before node `i` begins: the end of the node just

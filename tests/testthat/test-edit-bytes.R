@@ -1,28 +1,7 @@
-# format_yaml(original =) and write_yaml(preserve = TRUE): lossless read,
-# change, write back.
-
-read_fixture_text <- function(name) {
-  path <- test_path("fixtures", name)
-  text <- rawToChar(readBin(path, "raw", file.size(path)))
-  Encoding(text) <- "UTF-8"
-  text
-}
-
-edit_fixtures <- c("editing/pkgdown.yml", "editing/workflow.yml", "editing/deployment.yaml")
-
-# The valid inputs of the YAML test suite, kept in the repository in
-# tests/yaml-test-suite outside the package tarball (QUORVEL_YAML_TEST_SUITE
-# names its folder when the tests run away from the source tree); none where
-# it cannot be found.
-suite_inputs <- function() {
-  candidates <- c(Sys.getenv("QUORVEL_YAML_TEST_SUITE"),
-                  file.path(test_path(), "..", "yaml-test-suite"),
-                  file.path(test_path(), "..", "..", "..", "shared", "yaml-test-suite"))
-  candidates <- candidates[nzchar(candidates) & dir.exists(candidates)]
-  if (length(candidates) == 0L) return(character(0))
-  dirs <- list.dirs(candidates[1L], recursive = TRUE)
-  dirs[file.exists(file.path(dirs, "in.yaml")) & !file.exists(file.path(dirs, "error"))]
-}
+# format_yaml(original =) and write_yaml(preserve = TRUE): an edit keeps
+# every byte outside the nodes it changes, and splices what it changes
+# (entries and items added, removed and moved with their lines, anchors, the
+# file's layout, line ends, documents); bad originals and arguments.
 
 test_that("edits keep every byte outside the changed nodes", {
   original <- paste0(
@@ -203,6 +182,9 @@ test_that("reordered and renamed keys and moved items keep their text and commen
       "l:\n  - two\n  - three\n  # first\n  - one\n"),
     "flow items reversed" = list(
       "k: ['x',   'y']  # pin\n", function(v) { v$k <- rev(v$k); v }, "k: ['y', 'x']  # pin\n"),
+    "an entry holding an alias moved before its anchor is written out" = list(
+      "m: &m {k: 1}\nn: *m\nz: 0\n", function(v) v[c("n", "m", "z")],
+      "\"n\":\n  k: 1\nm: &m {k: 1}\nz: 0\n"),
     "a key renamed" = list(
       "# about a\na: 'x'  # A\nb: 2\n", function(v) { names(v)[1] <- "z"; v },
       "# about a\nz: 'x'  # A\nb: 2\n"),
@@ -436,6 +418,38 @@ test_that("an anchor and its aliases stay where every copy changes alike", {
   }
 })
 
+test_that("new content follows the file's indentation and sequence layout", {
+  four <- "a:\n    b: 1\n    l:\n        - x\n"
+  indentless <- "a:\n  b: 1\n  l:\n  - x\n"
+  cases <- list(
+    "a new entry in a four-space file" = list(
+      four, function(v) { v$a$m <- list(k = list(j = 1L), s = c("p", "q")); v },
+      "a:\n    b: 1\n    l:\n        - x\n    m:\n        k:\n            j: 1\n        s:\n            - p\n            - q\n"),
+    "items in a four-space file keep their mappings two columns after the dash" = list(
+      four, function(v) { v$u <- list(list(w = 1L, z = list(k = 2L))); v },
+      "a:\n    b: 1\n    l:\n        - x\nu:\n    - w: 1\n      z:\n          k: 2\n"),
+    "a scalar turned collection in a four-space file" = list(
+      four, function(v) { v$a$b <- list(c = c("x", "z")); v },
+      "a:\n    b:\n        c:\n            - x\n            - z\n    l:\n        - x\n"),
+    "sequences under keys not indented" = list(
+      indentless, function(v) { v$n <- list(p = c("s", "t"), q = list(list(a = 1L, b = c("u", "v")))); v },
+      "a:\n  b: 1\n  l:\n  - x\n\"n\":\n  p:\n  - s\n  - t\n  q:\n  - a: 1\n    b:\n    - u\n    - v\n"),
+    "CRLF line ends with four spaces" = list(
+      gsub("\n", "\r\n", four), function(v) { v$a$m <- list(k = 1L); v },
+      gsub("\n", "\r\n", "a:\n    b: 1\n    l:\n        - x\n    m:\n        k: 1\n")),
+    "a block scalar keeps the plain layout" = list(
+      four, function(v) { v$a$m <- list(p = "x\ny\n", q = 1L); v },
+      "a:\n    b: 1\n    l:\n        - x\n    m:\n      p: |\n        x\n        y\n      q: 1\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    edited <- case[[2]](parse_yaml(case[[1]]))
+    result <- format_yaml(edited, original = case[[1]])
+    expect_identical(result, case[[3]], label = label)
+    expect_identical(parse_yaml(result), edited, label = label)
+  }
+})
+
 test_that("an unchanged value gives the original byte for byte", {
   inputs <- c(vapply(c(edit_fixtures, "doc.Rmd"), read_fixture_text, ""), "", "# only a comment\n",
               "a: 1", "- x\n...\n--- y\n")
@@ -452,266 +466,6 @@ test_that("an unchanged value gives the original byte for byte", {
       expect_identical(format_yaml(value, multi = multi, original = text), text)
     }
   }
-})
-
-test_that("random edits of real-looking files touch only the edited lines", {
-  set.seed(20261217)
-  for (name in edit_fixtures) {
-    original <- read_fixture_text(name)
-    x <- parse_yaml(original)
-    for (round in 1:40) {
-      edit <- random_edit(x)
-      outcome <- edit_with_outcome(edit$value, original)
-      result <- outcome$text
-      back <- parse_yaml(result)
-      expect_true(identical(back, parse_yaml(format_yaml(edit$value))) ||
-                    identical(back, edit$value), label = paste(name, round))
-      expect_true(outcome$how %in% c(splice_strategies, "unchanged"), label = paste(name, round))
-      allowed <- node_lines_at(original, edit$holder)
-      changed <- changed_lines(original, result)
-      # Aliases of an anchored node in the edit are written out where they stand.
-      anchored <- !is.null(allowed) &&
-        any(grepl("&", strsplit(original, "\n")[[1]][allowed[1]:allowed[2]], fixed = TRUE))
-      if (!is.null(allowed) && !anchored && changed[1] <= changed[2]) {
-        expect_true(changed[1] >= allowed[1] && changed[2] <= allowed[2] + 1L,
-                    label = paste(name, round, edit$operation, "lines",
-                                  paste(changed, collapse = "-"), "within",
-                                  paste(allowed, collapse = "-")))
-      }
-    }
-  }
-})
-
-test_that("random edits of the test suite's inputs read back as the edited value", {
-  skip_if(length(suite_inputs()) == 0L, "the YAML test suite is not next to the package")
-  set.seed(42)
-  for (path in suite_inputs()) {
-    text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
-    Encoding(text) <- "UTF-8"
-    x <- parse_yaml(text)
-    for (round in 1:3) {
-      edit <- random_edit(x)
-      plain <- tryCatch(format_yaml(edit$value), error = function(e) NULL)
-      if (is.null(plain)) next
-      result <- format_yaml(edit$value, original = text)
-      back <- parse_yaml(result)
-      expect_true(identical(back, parse_yaml(plain)) || identical(back, edit$value),
-                  label = paste(basename(path), round, edit$operation))
-      # The check's read-back, which reuses the original's values, reads the
-      # result as parse_yaml does.
-      expect_identical(read_edited_back(text, result), back,
-                       label = paste(basename(path), round, "read back"))
-    }
-  }
-})
-
-test_that("an edited text is read back as parse_yaml reads it", {
-  # The read-back converts only what differs from the original and takes the
-  # rest from the original's value: it must still give parse_yaml's value.
-  read_back <- read_edited_back
-  cases <- list(
-    c("a: [1]\nb: [2]\n", "b: [2]\na: [1]\n"),
-    c("a: [1]\na: [2]\nb: [3]\n", "a: [1]\nb: [3]\n"),
-    c("a: [1]\nb: [3]\n", "a: [1]\na: [2]\nb: [3]\n"),
-    c("- [1]\n- [2]\n", "- [0]\n- [1]\n- [2]\n"),
-    c("- [1]\n- [2]\n- [3]\n", "- [1]\n- [3]\n"),
-    c("- [1]\n- [2]\n", "- 1\n- [2]\n"),
-    c("- 1\n- [2]\n", "- [1]\n- [2]\n"),
-    c("a: {b: [1, 2]}\nc: {d: e}\n", "a: {b: [1, '2']}\nc: {d: e}\n"),
-    c("a: !x [1]\nb: [2]\n", "a: !y [1]\nb: [2]\n"),
-    c("a: [1]\nb: [2]\n", "a: !x [1]\nb: [2]\n"),
-    c("a: {x: 1}\nb: [2]\n", "a: [x, 1]\nb: [2]\n"),
-    c("? [k]\n: [1]\nz: [2]\n", "? [k]\n: [1]\nz: [3]\n"),
-    c("? [k]\n: [1]\nz: [2]\n", "? [j]\n: [1]\nz: [2]\n"),
-    c("a: &x [1]\nb: *x\n", "a: &x [2]\nb: *x\n"),
-    c("a: [1, 2]\nb: {c: [3]}\n", "a: [1, 2]\nb: {c: [3], d: [4]}\n"),
-    c("a: [.nan, 0.0]\nb: [1]\n", "a: [.nan, -0.0]\nb: [1]\n"),
-    c("a: [1]\n", "[1, 2]\n"),
-    c("a: [1]\n", "")
-  )
-  for (case in cases) {
-    expect_identical(read_back(case[1], case[2]), parse_yaml(case[2]), label = case[2])
-  }
-  multi <- c("--- [1]\n--- {a: [2]}\n", "--- [1]\n--- [3]\n--- {a: [2]}\n")
-  expect_identical(read_back(multi[1], multi[2], TRUE), parse_yaml(multi[2], multi = TRUE))
-  # Random edits of the real-looking files, read back both ways.
-  set.seed(20261218)
-  for (name in edit_fixtures) {
-    original <- read_fixture_text(name)
-    x <- parse_yaml(original)
-    for (round in 1:15) {
-      result <- format_yaml(random_edit(x)$value, original = original)
-      expect_identical(read_back(original, result), parse_yaml(result),
-                       label = paste(name, round))
-    }
-  }
-})
-
-test_that("a change is read back by its window only where that is safe", {
-  # The window is a run of whole children of a block collection (the
-  # innermost that holds the change), from a child that begins before the
-  # first changed byte to the first child left in place after it, or to the
-  # end of the collection's lines; it is read alone and spliced between the
-  # original's children.
-  base <- "a: 1\nb: [x, y]\nc: 3\n"
-  records <- "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2]\n  - id: 3\n"
-  # Read by the window: original, edited.
-  windowed <- list(
-    c(base, "a: 1\nb: [x, z]\nc: 3\n"),
-    c(base, "a: 1\nb: [x, y]\nb2: {n: 1}\nc: 3\n"),
-    c(base, "a: 1\nc: 3\n"),
-    c(base, "a: 5\nb: [x, y]\nc: 3\n"),
-    # Lines added to the end of a changed entry belong to it: blank lines
-    # kept by "|+", an indentless sequence, a flow sequence over lines.
-    c("a: 1\nb: x\n\n\nc: 3\n", "a: 1\nb: |+\n  x\n\n\nc: 3\n"),
-    c(base, "a: 1\nb:\n- x\n- z\nc: 3\n"),
-    c(base, "a: 1\nb: [x,\n z]\nc: 3\n"),
-    c("---\na: 1\nb: 2\nc: 3\n...\n", "---\na: 1\nb: 5\nc: 3\n...\n"),
-    c("a: 1\nb: 2\nc: 3\n---\nbody\n", "a: 1\nb: 5\nc: 3\n---\nbody\n"),
-    # Children of a nested collection, where the root has no entry after the
-    # change: items changed, removed and added, an entry of a nested mapping.
-    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2, 5]\n  - id: 3\n"),
-    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 3\n"),
-    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - new\n  - id: 2\n    v: [2]\n  - id: 3\n"),
-    c("a: 1\nlist:\n- x\n- y\n- z\n", "a: 1\nlist:\n- x\n- [y]\n- z\n"),
-    c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 5\n  z: 3\n"),
-    c("- 1\n- 2\n- 3\n", "- 1\n- 5\n- 3\n"),
-    # The last child: the window runs to the end of the text, or to the
-    # parent's next child.
-    c(base, "a: 1\nb: [x, y]\nc: 4\n"),
-    c(base, "a: 1\nb: [x, y]\nc: 3\nd: |+\n  x\n\n"),
-    c(records, sub("id: 3", "id: 4", records)),
-    c("a: 1\nlist:\n  - x\n  - y\nb: 2\n", "a: 1\nlist:\n  - x\n  - [y]\nb: 2\n"),
-    # A nested window that does not read alone as its collection (here it
-    # would hold a new root entry), or whose keys meet a key outside it
-    # (plain or quoted), gives way to the window around it.
-    c("a: 1\nb:\n  x: 1\n  y: 2\n", "a: 1\nb:\n  x: 1\n  y: 5\nc: 3\n"),
-    c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 2\n  x: 5\n  z: 3\n"),
-    c("a: 1\nm:\n  'x': 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  'x': 1\n  y: 2\n  'x' : 5\n  z: 3\n"),
-    # Whole lines changed from a child's first byte, taken away, or added
-    # before a child or after the last: the window begins at the change.
-    c(base, "z: 1\nb: [x, y]\nc: 3\n"),
-    c(paste0(base, "d: 4\n"), "a: 1\nb: [x, y]\nd: 4\n"),
-    c(base, "a: 1\nn: [0]\nb: [x, y]\nc: 3\n"),
-    c(base, paste0(base, "d: 4\n")),
-    # A child added among the blank lines after a child: before them where
-    # they end no "|+" block scalar, which would keep them.
-    c("a: 1\nb: |\n  x\n\n# end\n", "a: 1\nb: |\n  x\nc: 3\n\n# end\n"),
-    c("a: 1\nb: |+\n  x\n\n", "a: 1\nb: |+\n  x\nc: 3\n\n"),
-    c("a: 1\nb: >2+ # folded\n   x\n\nd: 4\n", "a: 1\nb: >2+ # folded\n   x\nc: 3\n\nd: 4\n"),
-    # An item added after the last one, before the parent's next key.
-    c("a:\n  - x\n  - [y]\nb: 1\n", "a:\n  - x\n  - [y]\n  - z\nb: 1\n"),
-    # All of a collection's children taken away: its key's line reads as
-    # null, in the window around it.
-    c("a:\n  - x\n  - y\n", "a:\n"),
-    # Text added before a key without a line feed joins the key's line: the
-    # window runs on to the next key.
-    c(paste0(base, "d: 4\n"), "a: 1\nb: [x, y]\nn: [1,\n  2]  #c: 3\nd: 4\n")
-  )
-  # Read whole, and why: original, edited.
-  whole <- list(
-    "a key again after the window" = c(base, "a: 1\nb: [x, y]\na: 2\nc: 3\n"),
-    "a key again before the window" = c(base, "a: 1\nb: [x, y]\nc: 3\na: 4\n"),
-    "a document after the changed last entry" =
-      c("a: 1\nb: 2\n---\nbody\n", "a: 1\nb: 5\n---\nbody\n"),
-    "a document end marker after the changed last entry" =
-      c("a: 1\nb: 2\n...\n", "a: 1\nb: 5\n...\n"),
-    "an alias in the text" = c("a: &k 1\nb: 2\nc: *k\n", "a: &k 1\nb: 5\nc: *k\n"),
-    "an anchor in the window" = c(base, "a: 1\nb: &k 2\nc: 3\n"),
-    "a directive" = c("%YAML 1.2\n---\na: 1\nb: 2\nc: 3\n", "%YAML 1.2\n---\na: 1\nb: 5\nc: 3\n"),
-    "a document end marker in the window" = c(base, "a: 1\nb: 2\n...\nc: 3\n"),
-    "a change after a document that follows" =
-      c("a: 1\nb: 2\n---\nbody: 1\n", "a: 1\nb: 2\n---\nbody: 1\nz: 1\n"),
-    "text after a document end marker" = c("a: 1\nb: 2\n...\n", "a: 1\nb: 2\n...\nz: 1\n"),
-
-    "a document start marker in the window" = c(base, "a: 1\nb: 2\n---\nc: 3\n"),
-    "a flow root" = c("{a: 1, b: 2, c: 3}\n", "{a: 1, b: 5, c: 3}\n"),
-    "an explicit key" = c("? a\n: 1\nb: 2\nc: 3\n", "? a\n: 1\nb: 5\nc: 3\n"),
-    "a tagged root" = c("!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n")
-  )
-  for (case in windowed) {
-    back <- read_edited_back_how(case[1], case[2])
-    expect_identical(back$value, parse_yaml(case[2]), label = case[2])
-    expect_true(back$windowed, label = case[2])
-  }
-  for (why in names(whole)) {
-    back <- read_edited_back_how(whole[[why]][1], whole[[why]][2])
-    expect_identical(back$value, parse_yaml(whole[[why]][2]), label = why)
-    expect_false(back$windowed, label = why)
-  }
-  # A window whose first line has another shape than a child's (a blank line
-  # first, a key off the column) is not taken for one.
-  nested <- "m:\n  x: 1\n  y: 2\n  z: 3\n"
-  for (edited in c("m:\n  x: 1\n\n y: 2\n  z: 3\n", "m:\n  x: 1\n   y: 2\n  z: 3\n",
-                   "m:\n  x: 1\n\ty: 2\n  z: 3\n", "m:\n  x: 1\n- y\n  z: 3\n")) {
-    expected <- tryCatch(parse_yaml(edited), error = conditionMessage)
-    expect_identical(tryCatch(read_edited_back(nested, edited), error = conditionMessage), expected,
-                     label = encodeString(edited))
-  }
-  # A window that is not YAML alone is read whole, and the whole text's error
-  # is met; so is text added to a last line without a line feed.
-  for (case in list(c(base, "a: 1\nb: [x, y\nc: 3\n"), c("a: 1\nb: 2", "a: 1\nb: 2c: 3\n"))) {
-    expect_error(read_edited_back(case[1], case[2]), error_message(parse_yaml(case[2])),
-                 fixed = TRUE)
-  }
-  # Random bytes spliced into random places of files full of constructs that
-  # end only at the next child's line: wherever the window is used, it reads
-  # as the whole text does.
-  set.seed(20261218)
-  windowed <- 0L
-  for (round in 1:500) {
-    original <- window_test_document()
-    size <- nchar(original, "bytes")
-    for (change in 1:4) {
-      at <- sample(size, 1L)
-      piece <- paste0(sample(window_test_pieces, sample(3L, 1L), replace = TRUE), collapse = "")
-      edited <- paste0(substr(original, 1L, at - 1L), piece,
-                       substr(original, at + sample(0:3, 1L), size))
-      back <- tryCatch(read_edited_back_how(original, edited), error = function(e) NULL)
-      if (is.null(back) || !back$windowed) next
-      windowed <- windowed + 1L
-      expect_identical(back$value, parse_yaml(edited), label = encodeString(edited))
-    }
-  }
-  expect_gt(windowed, 250L)
-})
-
-test_that("the check's read-back takes only values the diff found identical", {
-  # The diff's native comparisons keep the pairs they found identical(); the
-  # read-back takes the new value's part for such an original part. A pair
-  # not compared (after the first difference, when only that is sought) or
-  # found different must not be taken.
-  text <- "a: {x: 1}\nb: {y: 2}\nc: {z: 3}\nd: [4]\n"
-  read <- quorvel:::read_original(text, FALSE)
-  other <- list(a = list(x = 1L), b = list(y = 5L), c = list(z = 9L), d = list(4L))
-  other$d <- 4L
-  changed <- function(first) {
-    .Call(quorvel:::C_changed_items_native, read$value, other, 1:4, 1:4, first, read$pointer)
-  }
-  expect_identical(changed(TRUE), 2L)
-  edited <- "a: {x: 1}\nb: {y: 6}\nc: {z: 3}\nd: [4]\n"
-  back <- function() .Call(quorvel:::C_read_edited_native, edited, read$pointer, read$value, TRUE)
-  expect_identical(back()[[1L]], parse_yaml(edited))
-  expect_identical(changed(FALSE), c(2L, 3L))
-  expect_identical(back()[[1L]], parse_yaml(edited))
-  expect_identical(back()[[1L]]$a, other$a)
-})
-
-test_that("the native original is released when its edit ends", {
-  read <- quorvel:::read_original("a: 1\nb: [2]\nc: 3\n", FALSE)
-  expect_identical(quorvel:::node_field(list(map = read$pointer), 1L, "kind"), 2L)
-  .Call(quorvel:::C_release_original_native, read$pointer)
-  for (call in list(
-    function() quorvel:::node_field(list(map = read$pointer), 1L, "kind"),
-    function() .Call(quorvel:::C_read_edited_native, "a: 2\n", read$pointer, read$value, TRUE),
-    function() .Call(quorvel:::C_release_original_native, read$pointer)
-  )) {
-    expect_error(call(), "not a read original (released when its edit ended, or from an earlier session)",
-                 fixed = TRUE)
-  }
-  # An edit releases its own original on the way out, also when it fails.
-  expect_identical(format_yaml(list(a = 2L), original = "a: 1\n"), "a: 2\n")
-  expect_error(format_yaml(list(a = environment()), original = "a: 1\n"), class = "quorvel_error")
 })
 
 test_that("bad originals and arguments fail with one clear error and write nothing", {
@@ -785,23 +539,3 @@ test_that("write_yaml(preserve = TRUE) edits the file in place", {
   expect_identical(readLines(path), c("# empty for now", "b: 1"))
 })
 
-test_that("the source map and an edit survive gctorture", {
-  skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
-  text <- "a: &x [1, {b: c}]\nd: *x\n"
-  gctorture(TRUE)
-  map <- quorvel:::source_map(text)
-  edited <- format_yaml(list(a = list(1L, list(b = "e")), d = list(1L, list(b = "c"))),
-                        original = text)
-  # Unchanged entries compared natively, and their values reused on reading back.
-  second <- "a: [1, x]\nb: {c: [d]}\ne: 2   # two\n"
-  second_edited <- format_yaml(list(a = list(1L, "x"), b = list(c = "d"), e = 3L),
-                               original = second)
-  # The middle entry read back by its window.
-  third_edited <- format_yaml(list(a = list(1L, "x"), b = list(c = "f"), e = 2L),
-                              original = second)
-  gctorture(FALSE)
-  expect_identical(edited, "a: &x [1, {b: e}]\nd: [1, {b: c}]\n")
-  expect_identical(second_edited, "a: [1, x]\nb: {c: [d]}\ne: 3   # two\n")
-  expect_identical(third_edited, "a: [1, x]\nb: {c: [f]}\ne: 2   # two\n")
-  expect_identical(unname(map$nodes[, "kind"]), c(2L, 0L, 1L, 0L, 2L, 0L, 0L, 0L, 3L))
-})

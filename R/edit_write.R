@@ -1,61 +1,40 @@
-# The texts an edit splices in: the lines of an entry or item, and a node
-# rewritten in the style its place needs (edit_diff.R decides where).
+# What an edit writes where the diff (edit_diff.R) decides: the lines of the
+# entries and items it removes and inserts, and a node written again in the
+# style and context its place needs, by the emitter (a native call).
 
 # ---- entries: their lines, for removing and inserting -------------------------
 
-# Extends `start` (a line start) upward over the comment lines directly above.
-with_comments_above <- function(edit, start) {
-  while (start > 0L) {
-    above <- line_start(edit, start - 1L)
-    if (!grepl("^[ \t]*#", text_range(edit, above, start))) break
-    start <- above
-  }
-  start
+# The lines of the children `nodes` (keys of a block mapping, items of a
+# block sequence) as the source map finds them (src/editing/child_lines.hpp):
+# one row each, with columns first (the key, the "?" before it, or the item's
+# "-"), start and end (its lines with the comment lines above it and a
+# comment ending its last line), indent (from its line's start to first),
+# blank_above (1 or 0), blank_below_end (the end of a blank line right
+# below) and trail_end (the end of the deeper comment and white-space lines
+# after it, where a child added after it goes); NA where it has none.
+child_lines <- function(edit, nodes) {
+  .Call(C_source_map_child_lines_native, edit$map, as.integer(nodes))
 }
 
-# The lines [start, end) of an entry that begins at `first` (its key, or its
-# item's "-") and ends where node `last_node` ends, with the comment lines
-# directly above it and a comment at the end of its last line; NULL when the
-# entry shares a line with other content.
-lines_of_entry <- function(edit, first, end) {
-  start <- line_start(edit, first)
-  if (!only_spaces(edit, start, first)) return(NULL)
-  stop_at <- lines_end(edit, end)
-  if (is.null(stop_at)) return(NULL)
-  c(with_comments_above(edit, start), stop_at, first - start)
+# The lines of child `node` as c(start, end, indent, blank_above,
+# blank_below_end, trail_end); NULL where it shares a line with other content.
+child_range <- function(edit, node) {
+  lines <- child_lines(edit, node)
+  if (is.na(lines[1L, 2L])) return(NULL)
+  lines[1L, 2:7]
 }
 
-# The end of the lines of content that ends at `end`: `end` itself after a
-# line break, else the end of its line, which may hold a comment only; NULL
-# when other content follows on that line.
-lines_end <- function(edit, end) {
-  if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) return(end)
-  if (!rest_is_comment(edit, end)) return(NULL)
-  line_end(edit, end)
-}
+entry_range <- function(edit, key, value) child_range(edit, key)
 
-# Where the entry of mapping key `key` begins: its key, or the "?" before it.
-entry_first <- function(edit, key) {
-  question <- indicator_before(edit, key, 63L, across_comments = TRUE)
-  if (!is.na(question)) question else node_field(edit, key, "start")
-}
+item_range <- function(edit, item) child_range(edit, item)
 
-entry_range <- function(edit, key, value) {
-  first <- entry_first(edit, key)
-  if (node_field(edit, key, "end") <= first) return(NULL)
-  lines_of_entry(edit, first, max(node_field(edit, value, "end"), node_field(edit, key, "end")))
-}
-
-# Where the lines of the entry of `key` and `value` end (lines_end), also for
-# an entry that shares its first line with the "- " of its item.
+# Where an entry added after the entry of `key` goes: after its lines and the
+# deeper comment and white-space lines that follow them (which a block scalar
+# in the new entry would take as its own), also for an entry that shares its
+# first line with the "- " of its item; NULL where content follows it there.
 entry_end <- function(edit, key, value) {
-  lines_end(edit, max(node_field(edit, value, "end"), node_field(edit, key, "end")))
-}
-
-item_range <- function(edit, item) {
-  dash <- indicator_before(edit, item, 45L, across_comments = TRUE)
-  if (is.na(dash)) return(NULL)
-  lines_of_entry(edit, dash, max(node_field(edit, item, "end"), dash + 1L))
+  end <- child_lines(edit, key)[1L, 7L]
+  if (is.na(end)) NULL else end
 }
 
 # The lines of a new mapping entry or sequence item (`entry`, a one-element
@@ -75,48 +54,33 @@ indent_lines <- function(text, prefix, first) {
   paste(lines, collapse = "\n")
 }
 
+# `value` as the plain formatting writes it, laid out as the original's block
+# collections are (file_layout).
 format_plain <- function(edit, value) {
-  .Call(C_format_yaml_native, value, FALSE, edit$width)
+  text <- .Call(C_format_yaml_native, value, FALSE, edit$width)
+  # A text of one line has no nesting to lay out: the file's layout is looked
+  # for only when a text has more.
+  if (!grepl("\n", text, fixed = TRUE)) return(text)
+  relayout(text, file_layout(edit))
 }
 
 # ---- rewriting one node ---------------------------------------------------------
 
 # Writes `new` in place of node `i` (which reads as `old`, where the caller
 # knows it), in the style its place needs; FALSE when no text can stand there
-# (a value flow style cannot hold inside a flow collection).
+# (a value flow style cannot hold inside a flow collection). The steps: where
+# the text goes, then its text in flow style, or in block style placed after
+# its key's ":" or its "-" and indented under them, with the comment that
+# ended the node's line kept at the end of the text's first line.
 replace_node <- function(edit, i, new, old = NULL) {
   new <- keep_sequences(edit, i, new, old)
-  start <- node_field(edit, i, "start")
-  end <- node_field(edit, i, "end")
+  place <- replaced_range(edit, i)
   context <- node_context(edit, i)
-  # The empty value of an explicit key ("? key" alone) has no ":" yet: the
-  # new value goes right after the key, with one.
-  colon <- ""
-  parent <- node_field(edit, i, "parent")
-  if (start == end && parent > 0L && is_kind(edit, parent, "mapping") &&
-      (i - parent) %% 2L == 0L) {
-    key_end <- node_field(edit, i - 1L, "end")
-    # Only a ":" between the key and the value counts (the separation before
-    # the value starts at the key's end).
-    if (is.na(indicator_before(edit, i, 58L))) {
-      start <- key_end
-      end <- key_end
-      colon <- ":"
-    }
-  }
-  if (context$kind == "flow") {
-    # A scalar's style is kept for a scalar only (not for a vector in I()).
-    scalar <- is_kind(edit, i, "scalar") && !is_sequence_value(new)
-    text <- if (scalar) styled_text(edit, new, node_field(edit, i, "style"))
-    if (is.null(text)) text <- flow_text(edit, new)
-    if (is.null(text)) return(FALSE)
-    if (nzchar(colon)) text <- paste0(" : ", text)
-    return(add_splice(edit, start, end, text))
-  }
+  if (context$kind == "flow") return(replace_in_flow(edit, i, new, place))
   if (is_kind(edit, i, "mapping") || is_kind(edit, i, "sequence")) {
     if (is_flow(edit, i) && (is_mapping_value(new) || is_sequence_value(new))) {
       text <- flow_text(edit, new)
-      if (!is.null(text)) return(add_splice(edit, start, end, text))
+      if (!is.null(text)) return(add_splice(edit, place$start, place$end, text))
     }
   }
   hint <- if (is_kind(edit, i, "scalar") && !is_sequence_value(new)) {
@@ -125,48 +89,104 @@ replace_node <- function(edit, i, new, old = NULL) {
     NA_integer_
   }
   text <- block_text(edit, new, hint)
-  block_collection <- (is_mapping_value(new) || is_sequence_value(new)) &&
-    !grepl("^[[{!]", text)
   indicator <- switch(context$kind,
-    value = if (nzchar(colon)) start - 1L else indicator_before(edit, i, 58L),
+    value = if (nzchar(place$colon)) place$start - 1L else indicator_before(edit, i, 58L),
     item = context$dash,
     NA_integer_
   )
-  at_line_start <- only_spaces(edit, line_start(edit, start), start)
-  if (!is.na(indicator) && !nzchar(colon) && keep_block_header(edit, i, text, context$indent)) {
+  if (!is.na(indicator) && !nzchar(place$colon) &&
+      keep_block_header(edit, i, text, context$indent)) {
     return(TRUE)
   }
+  placed <- place_block_text(edit, i, new, text, place, context, indicator)
+  if (is.null(placed)) return(FALSE)
+  placed <- with_line_comment(edit, i, placed)
+  add_splice(edit, placed$start, placed$end, placed$text)
+}
+
+# The bytes node `i` takes, and the ":" its text needs: the empty value of
+# an explicit key ("? key" alone) has no ":" yet, so the new value goes right
+# after the key, with one.
+replaced_range <- function(edit, i) {
+  start <- node_field(edit, i, "start")
+  end <- node_field(edit, i, "end")
+  parent <- node_field(edit, i, "parent")
+  if (start == end && parent > 0L && is_kind(edit, parent, "mapping") &&
+      (i - parent) %% 2L == 0L) {
+    # Only a ":" between the key and the value counts (the separation before
+    # the value starts at the key's end).
+    if (is.na(indicator_before(edit, i, 58L))) {
+      key_end <- node_field(edit, i - 1L, "end")
+      return(list(start = key_end, end = key_end, colon = ":"))
+    }
+  }
+  list(start = start, end = end, colon = "")
+}
+
+# Inside a flow collection: a scalar in its old style where that holds the
+# value, else the value's flow text.
+replace_in_flow <- function(edit, i, new, place) {
+  # A scalar's style is kept for a scalar only (not for a vector in I()).
+  scalar <- is_kind(edit, i, "scalar") && !is_sequence_value(new)
+  text <- if (scalar) styled_text(edit, new, node_field(edit, i, "style"))
+  if (is.null(text)) text <- flow_text(edit, new)
+  if (is.null(text)) return(FALSE)
+  if (nzchar(place$colon)) text <- paste0(" : ", text)
+  add_splice(edit, place$start, place$end, text)
+}
+
+# Block `text` for node `i` placed: after the ":" or "-" at `indicator`
+# (NA for none) with its lines indented under them, the key's or item's, or
+# at its line's start, or after a root's properties; list(start, end, text),
+# NULL where it cannot stand.
+place_block_text <- function(edit, i, new, text, place, context, indicator) {
+  start <- place$start
+  end <- place$end
+  block_collection <- (is_mapping_value(new) || is_sequence_value(new)) &&
+    !grepl("^[[{!]", text)
   if (!is.na(indicator)) {
     start <- indicator + 1L
     # A block scalar's lines are already indented under its header; a
-    # collection's lines go under the key or the "-".
+    # collection's lines go under the key (at the file's step) or the "-".
     block_scalar <- grepl("^(![^ \n]* +)?[|>]", text)
-    prefix <- strrep(" ", context$indent + if (block_scalar) 0L else 2L)
+    offset <- if (block_scalar) 0L else 2L
+    if (block_collection && context$kind == "value") {
+      layout <- file_layout(edit)
+      offset <- if (startsWith(text, "- ")) layout$dash else layout$step
+    }
+    prefix <- strrep(" ", context$indent + offset)
     if (block_collection && context$kind == "value") {
       text <- paste0("\n", indent_lines(text, prefix, TRUE))
     } else {
       text <- paste0(" ", indent_lines(text, prefix, FALSE))
     }
-    if (nzchar(colon)) {
+    if (nzchar(place$colon)) {
       # An explicit key's ":" starts a line of its own at the mapping's column.
       start <- end
       newline <- if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) "" else "\n"
       key_start <- node_field(edit, i - 1L, "start")
       key_line <- line_start(edit, key_start)
       indent <- regexpr("[^ ]", text_range(edit, key_line, key_start + 1L)) - 1L
-      text <- paste0(newline, strrep(" ", indent), colon, text)
+      text <- paste0(newline, strrep(" ", indent), place$colon, text)
       if (newline == "") text <- paste0(text, "\n")
     }
-  } else if (at_line_start) {
+  } else if (only_spaces(edit, line_start(edit, start), start)) {
     text <- indent_lines(text, strrep(" ", node_field(edit, i, "column")), FALSE)
   } else if (context$kind == "root") {
     text <- if (block_collection) paste0("\n", text) else indent_lines(text, " ", FALSE)
   } else {
-    return(FALSE)
+    return(NULL)
   }
-  # A text of several lines cannot be followed by the comment that ended the
-  # node's line: the comment moves to the end of the text's first line, with
-  # the spacing before it.
+  list(start = start, end = end, text = text)
+}
+
+# `placed` (place_block_text) with the comment that ended the one line node
+# `i` stood on moved to the end of the text's first line, with the spacing
+# before it, where the text takes several lines; and the line break a block
+# scalar's range ended with kept at the text's end.
+with_line_comment <- function(edit, i, placed) {
+  text <- placed$text
+  end <- placed$end
   original_end <- end
   one_line_node <- !has_line_feed(edit, node_field(edit, i, "start"), original_end)
   if (grepl("\n", text, fixed = TRUE) && one_line_node) {
@@ -178,12 +198,11 @@ replace_node <- function(edit, i, new, old = NULL) {
       end <- end + length(charToRaw(rest))
     }
   }
-  # A block scalar's range ends with its line break; the new text needs one too.
   if (original_end > 0L && byte_at(edit, original_end - 1L) == as.raw(10L) &&
       !grepl("\n$", text)) {
     text <- paste0(text, "\n")
   }
-  add_splice(edit, start, end, text)
+  list(start = placed$start, end = end, text = text)
 }
 
 # A block scalar `text` (as block_text writes it) in place of block scalar

@@ -1,0 +1,54 @@
+// The lines of the children of a block collection: where each entry or item
+// begins (its key, the "?" before an explicit key, or the "-" of an item),
+// the lines it takes with the comment lines directly above it and a comment
+// at the end of its last line, its indentation, and whether a blank line
+// stands right above or right below those lines. An edit removes a child by
+// these lines (its comments go with it) and inserts new children at their
+// starts; the text is read here and in the scanner only, not by the R side.
+// Nothing here touches R.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "editing/source_map.hpp"
+
+namespace quorvel {
+
+struct ChildLines {
+  // Where the child begins: its key or the "?" before it, or its item's "-";
+  // none (kNoOffset) for an item without a "-" before it.
+  std::size_t first = 0;
+  // Its lines [start, end): from the start of the first comment line directly
+  // above it (or its own line) to the end of its last line, after the line
+  // break. `end` is kNoOffset where other content follows it on its last line
+  // (a comment after white space may), `start` too, and `start` also where
+  // other content shares its first line before it (an entry after "- " or
+  // "? ").
+  std::size_t start = 0;
+  std::size_t end = 0;
+  // Bytes from the start of its own first line to `first`.
+  std::size_t indent = 0;
+  // Whether the line above `start` holds only white space, and where the
+  // line at `end` ends when it does (kNoOffset when it does not, or there is
+  // no such line).
+  bool blank_above = false;
+  std::size_t blank_below_end = 0;
+  // The end of the last of the lines right after `end` that hold only white
+  // space or a comment and begin with more spaces than `indent`, past blank
+  // lines among them; `end` where none follows (kNoOffset with `end`). Such
+  // lines belong to the child: a node added after it goes after them, since
+  // a block scalar in the new node would read them as its own lines.
+  std::size_t trail_end = 0;
+};
+
+inline constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
+
+// The lines of child `child` (a mapping's key, or a sequence's item; an index
+// into map.nodes) of the block collection that holds it, in `text`, the text
+// `map` was built from. For a key, the entry's lines run to the end of its
+// value.
+ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t child);
+
+}  // namespace quorvel

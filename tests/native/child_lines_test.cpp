@@ -1,0 +1,134 @@
+// The lines of a block collection's children: where each begins, the lines
+// it takes with the comments above it, and the blank lines around them.
+#include "editing/child_lines.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "editing/source_map.hpp"
+
+namespace quorvel {
+namespace {
+
+// The child of the root collection at `position` (from 0: the keys of a
+// mapping, the items of a sequence).
+std::size_t root_child(const SourceMap& map, std::size_t position) {
+  const std::size_t root = static_cast<std::size_t>(map.documents[0].root);
+  std::size_t child = root + 1;
+  const bool mapping = map.nodes[root].kind == MappedKind::Mapping;
+  for (std::size_t k = 0; k < (mapping ? 2 * position : position); ++k)
+    child = static_cast<std::size_t>(map.nodes[child].last) + 1;
+  return child;
+}
+
+std::string_view slice(std::string_view text, std::size_t from, std::size_t to) {
+  return text.substr(from, to - from);
+}
+
+TEST(ChildLines, EntriesAndItemsWithTheirCommentsAndBlankLines) {
+  struct Case {
+    const char* text;
+    std::size_t position;
+    const char* first;  // the text from `first` on, as far as it is given
+    const char* lines;  // [start, end), or "" for none
+    std::size_t indent;
+    bool blank_above;
+    bool blank_below;
+  };
+  const Case cases[] = {
+      {"a: 1\n\n# about b\nb: 2  # two\n\nc: 3\n", 1, "b: 2", "# about b\nb: 2  # two\n", 0, true,
+       true},
+      {"a: 1\nb:\n  - x\n  - y\nc: 3\n", 1, "b:", "b:\n  - x\n  - y\n", 0, false, false},
+      {"- 1\n  # two\n-   2\n", 1, "-   2", "  # two\n-   2\n", 0, false, false},
+      {"? k\n: v\nz: 1\n", 0, "? k", "? k\n: v\n", 0, false, false},
+      {"a: |\n  x\n\nb: 1\n", 0, "a: |", "a: |\n  x\n", 0, false, true},
+      // A comment after a tab ends the last line; other content does not.
+      {"a: 1\t# c\nb: 2\n", 0, "a: 1", "a: 1\t# c\n", 0, false, false},
+      {"a: [1,\n  2] \nb: 2\n", 0, "a: [1", "a: [1,\n  2] \n", 0, false, false},
+      // A "#" inside the text of a key before the child is no comment.
+      {"a#b: 1\nc: 2\n", 1, "c: 2", "c: 2\n", 0, false, false},
+      // CRLF line ends.
+      {"a: 1\r\n\r\nb: 2\r\n\r\n", 1, "b: 2", "b: 2\r\n", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SourceMap map;
+    std::string error;
+    ASSERT_TRUE(build_source_map(c.text, false, map, error)) << c.text << error;
+    std::string_view text = c.text;
+    ChildLines lines = child_lines(map, text, root_child(map, c.position));
+    ASSERT_NE(lines.first, kNoOffset) << c.text;
+    EXPECT_EQ(text.substr(lines.first, std::string_view(c.first).size()), c.first) << c.text;
+    ASSERT_NE(lines.start, kNoOffset) << c.text;
+    EXPECT_EQ(slice(text, lines.start, lines.end), c.lines) << c.text;
+    EXPECT_EQ(lines.indent, c.indent) << c.text;
+    EXPECT_EQ(lines.blank_above, c.blank_above) << c.text;
+    EXPECT_EQ(lines.blank_below_end != kNoOffset, c.blank_below) << c.text;
+  }
+}
+
+TEST(ChildLines, ChildrenSharingALineHaveNoLinesOfTheirOwn) {
+  // The first entry of a compact item: its end but no start.
+  SourceMap map;
+  std::string error;
+  const std::string text = "- name: a  # n\n  image: x\n";
+  ASSERT_TRUE(build_source_map(text, false, map, error));
+  const std::size_t item = static_cast<std::size_t>(map.documents[0].root) + 1;
+  ChildLines lines = child_lines(map, text, item + 1);  // the key "name"
+  EXPECT_EQ(text.substr(lines.first, 4), "name");
+  EXPECT_EQ(lines.indent, 2u);
+  EXPECT_EQ(lines.start, kNoOffset);
+  EXPECT_EQ(lines.end, text.find("  image"));
+  // The item itself begins its line.
+  ChildLines whole = child_lines(map, text, item);
+  EXPECT_EQ(whole.first, 0u);
+  EXPECT_EQ(whole.start, 0u);
+  EXPECT_EQ(whole.end, text.size());
+}
+
+TEST(ChildLines, DeeperCommentAndWhiteSpaceLinesAfterAChildAreItsTrail) {
+  struct Case {
+    const char* text;
+    std::size_t position;
+    const char* trail;  // the text from the child's end to its trail's end
+  };
+  const Case cases[] = {
+      // Deeper comment lines, past blank lines among them; not the blank
+      // lines after the last of them.
+      {"a: 1\n      # deep\n\n  # deeper\n\nb: 2\n", 0, "      # deep\n\n  # deeper\n"},
+      // A comment at the child's column or less ends the trail, deeper lines
+      // after it included.
+      {"a: 1\n# b's\n  # deep\nb: 2\n", 0, ""},
+      {"- 1\n  # deep\n-  2\n", 0, "  # deep\n"},
+      // A line of spaces deeper than the child is part of it; a tab is no
+      // indentation.
+      {"a: 1\n   \n\t# tab\nb: 2\n", 0, "   \n"},
+      {"a: 1\r\n   # deep\r\n\r\nb: 2\r\n", 0, "   # deep\r\n"},
+      // The last child: up to the text's end or the next document marker.
+      {"a: 1\n  # deep\n", 0, "  # deep\n"},
+      {"a: 1\n  # deep\n---\n  # next\n", 0, "  # deep\n"},
+      {"a: 1\n\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SourceMap map;
+    std::string error;
+    ASSERT_TRUE(build_source_map(c.text, false, map, error)) << c.text << error;
+    std::string_view text = c.text;
+    ChildLines lines = child_lines(map, text, root_child(map, c.position));
+    ASSERT_NE(lines.end, kNoOffset) << c.text;
+    ASSERT_NE(lines.trail_end, kNoOffset) << c.text;
+    EXPECT_EQ(slice(text, lines.end, lines.trail_end), c.trail) << c.text;
+  }
+  // A nested mapping's last entry: lines deeper than its own column.
+  SourceMap map;
+  std::string error;
+  const std::string text = "a:\n  b: 1\n    # deep\n  # shallow\nc: 2\n";
+  ASSERT_TRUE(build_source_map(text, false, map, error));
+  const std::size_t key_b = root_child(map, 0) + 2;
+  ChildLines lines = child_lines(map, text, key_b);
+  EXPECT_EQ(slice(text, lines.end, lines.trail_end), "    # deep\n");
+}
+
+}  // namespace
+}  // namespace quorvel
