@@ -172,8 +172,16 @@ static SEXP release_original_native(SEXP original) {
   return finish_call(release_original_body(original));
 }
 
-static SEXP input_text_native(SEXP chunks, SEXP what, SEXP limit) {
-  return finish_call(input_text_body(chunks, what, limit));
+static SEXP connection_buffer_native(SEXP limit) {
+  return finish_call(connection_buffer_body(limit));
+}
+
+static SEXP append_connection_chunk_native(SEXP buffer, SEXP chunk, SEXP what) {
+  return finish_call(append_connection_chunk_body(buffer, chunk, what));
+}
+
+static SEXP connection_text_native(SEXP buffer, SEXP what, SEXP ended) {
+  return finish_call(connection_text_body(buffer, what, ended));
 }
 
 static SEXP read_file_to_edit_native(SEXP path, SEXP limit) {
@@ -219,7 +227,10 @@ static const R_CallMethodDef call_routines[] = {
     {"source_map_which_native", (DL_FUNC)(void (*)(void)) & source_map_which_native, 2},
     {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
     {"release_original_native", (DL_FUNC)(void (*)(void)) & release_original_native, 1},
-    {"input_text_native", (DL_FUNC)(void (*)(void)) & input_text_native, 3},
+    {"connection_buffer_native", (DL_FUNC)(void (*)(void)) & connection_buffer_native, 1},
+    {"append_connection_chunk_native", (DL_FUNC)(void (*)(void)) & append_connection_chunk_native,
+     3},
+    {"connection_text_native", (DL_FUNC)(void (*)(void)) & connection_text_native, 3},
     {"shown_text_native", (DL_FUNC)(void (*)(void)) & shown_text_native, 1},
     {"read_file_to_edit_native", (DL_FUNC)(void (*)(void)) & read_file_to_edit_native, 2},
     {"write_edited_file_native", (DL_FUNC)(void (*)(void)) & write_edited_file_native, 3},
