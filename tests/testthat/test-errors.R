@@ -330,14 +330,23 @@ test_that("classed errors are made safely under gctorture", {
   close(con)
   writeBin(readBin(packed, "raw", 100)[1:10], packed)
   con <- rawConnection(charToRaw("a: [x]\n"))
+  lines <- textConnection(c("a: [x]", "b: y"))
+  long_lines <- textConnection(c("a: 1", "b: 2"))
   on.exit({
     close(con)
+    close(lines)
+    close(long_lines)
     unlink(packed)
   })
   gctorture(TRUE)
   on.exit(gctorture(FALSE), add = TRUE)
   damaged <- tryCatch(read_yaml(packed), error = identity)
   from_connection <- read_yaml(con)
+  from_lines <- read_yaml(lines)
+  # Refused by the buffer as the lines arrive.
+  too_large <- tryCatch(quorvel:::read_input(long_lines, FALSE, TRUE, NULL, FALSE, "1.2",
+                                             quote(read_yaml(long_lines)), limit = 5),
+                        error = identity)
   parse <- tryCatch(parse_yaml("a: [1, 2"), error = identity)
   value <- tryCatch(parse_yaml("a: !!int x"), error = identity)
   file <- tryCatch(read_yaml(tempfile()), error = identity)
@@ -349,6 +358,9 @@ test_that("classed errors are made safely under gctorture", {
   expect_s3_class(damaged, "quorvel_file_error")
   expect_identical(damaged$file, packed)
   expect_identical(from_connection, list(a = "x"))
+  expect_identical(from_lines, list(a = "x", b = "y"))
+  expect_s3_class(too_large, "quorvel_file_error")
+  expect_identical(conditionCall(too_large), quote(read_yaml(long_lines)))
   expect_s3_class(parse, "quorvel_parse_error")
   expect_identical(parse$byte, 8)
   expect_s3_class(value, "quorvel_value_error")

@@ -148,7 +148,25 @@ test_that("input past the limit is refused as it arrives, by every reader", {
   expect_identical(read_limited(plain), list(a = 1L))
   con <- textConnection(strsplit(small, "\n")[[1]])
   expect_identical(read_limited(con), list(a = 1L))
-  close(con)
+  close(con)  # At the limit exactly, with and without a final line break, through each
+  # kind of connection: the line feed a text reader adds after a last line
+  # that has none does not count.
+  at_limit <- strrep("# xxxxxxx\n", 100)
+  unended <- paste0(strrep("# xxxxxxx\n", 99), "# xxxxxxxx")
+  for (text in list(at_limit, unended, paste0(unended, "x"), paste0(at_limit, "#"))) {
+    writeBin(charToRaw(text), plain)
+    fits <- nchar(text, type = "bytes") <= limit
+    for (make in list(text = function() file(plain), binary = function() file(plain, "rb"))) {
+      con <- make()
+      result <- read_limited(con)
+      close_if_left(con)
+      if (fits) {
+        expect_null(result)
+      } else {
+        expect_match(conditionMessage(result), paste0(": ", too_large, "$"))
+      }
+    }
+  }
 })
 
 test_that("a file over 2 GB is refused before it is read", {
