@@ -155,17 +155,29 @@
 #' markers and directives elsewhere keep their bytes, and an unchanged `value`
 #' gives `original` byte for byte.
 #' * Mappings are matched by key: a changed value is rewritten in place, a
-#'   removed key goes together with the comment lines directly above it, a new
-#'   key is written after the mapping's last entry (or before the entry that
-#'   follows it in `value`) at the mapping's indentation.
+#'   removed key goes together with the comment lines directly above it (and,
+#'   between two blank lines, one of them), a new key is written after the
+#'   mapping's last entry (or before the entry that follows it in `value`) at
+#'   the mapping's indentation. Keys in another order move: each entry off the
+#'   longest run kept in order is removed and inserted again with its own
+#'   lines and comments; a key renamed where it stood, its value the same, has
+#'   only the key written again. An item's mapping whose first entry shares
+#'   the item's `- ` line is edited the same way.
 #' * Sequences are matched by a minimal alignment of their items, so that
-#'   removing one item removes just that item and its comment lines. A vector
-#'   that `simplify` made from a sequence is compared item by item, and a
-#'   length-1 vector with a one-item sequence.
+#'   removing one item removes just that item and its comment lines, and an
+#'   item that moves keeps its text. A vector that `simplify` made from a
+#'   sequence is compared item by item, and a length-1 vector with a one-item
+#'   sequence; doubles left after an item is taken away are written as doubles.
 #' * A changed scalar keeps its style (plain, single or double quoted, literal
-#'   or folded block) where that style can hold the new value; a flow
-#'   collection stays in flow style, its entries added and removed in place; an
-#'   alias whose anchored node changed is written out as the value it holds.
+#'   or folded block, the block's header line and its comment) where that
+#'   style can hold the new value, written with the same escapes as without
+#'   `original`; a flow collection stays in flow style, its entries added and
+#'   removed in place. Where every copy of an anchored value changes alike, the
+#'   anchor and its aliases stay; an alias whose anchored node changed
+#'   otherwise is written out as the value it holds.
+#' * New and rewritten collections follow the file's layout: its indentation
+#'   step, whether sequences under keys are indented, its line ends; and a
+#'   rewritten collection keeps the one-item sequences the original had there.
 #' * With `multi = FALSE` only the first document is touched: what follows it
 #'   (the body after the front matter of an .Rmd or .qmd file) is kept as it
 #'   is.
@@ -176,8 +188,8 @@
 #' collection that each begin a line, in a first document without anchors,
 #' aliases or directives, only those around the change are read again: the
 #' others keep the bytes their values were read from. A collection that cannot
-#' be edited entry by entry (keys reordered, a key given twice, a value its
-#' flow style cannot hold) is rewritten whole in its place. Where even that
+#' be edited entry by entry (a key given twice, a value its flow style cannot
+#' hold) is rewritten whole in its place. Where even that
 #' cannot be done, the root of each changed document is rewritten whole, and
 #' failing that each changed document is written anew in its place, as
 #' `format_yaml()` writes its value without `original`: its `---` line and

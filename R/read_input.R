@@ -31,7 +31,7 @@ read_input <- function(path, multi, simplify, handlers, merge, version, call,
   .Call(C_parse_yaml_native, character(0), multi, simplify, handlers, merge, version, NULL)
   if (url_given) {
     name <- path
-    path <- url(path)
+    path <- reading(name, call, url(path))
     on.exit(close(path))
   } else {
     name <- source_name(path)

@@ -102,6 +102,37 @@ TEST(SourceMap, DocumentsAndTheFirstDocumentOnly) {
   EXPECT_EQ(map.nodes.size(), 3u);
 }
 
+TEST(SourceMap, BlockScalarHeadersAsTheScannerReadThem) {
+  struct Case {
+    const char* text;
+    const char* indicators;  // the header from its "|" or ">"
+    Chomping chomping;
+    int indentation;
+    const char* node;  // the node's text, trailing blank lines left out but for keep
+  };
+  const Case cases[] = {
+      {"a: | # note\n  text\n\nb: 1\n", "|", Chomping::Clip, 0, "| # note\n  text\n"},
+      // A tab before a comment holding "+" is no keep chomping.
+      {"a: |\t# x|+\n  text\n\nb: 1\n", "|", Chomping::Clip, 0, "|\t# x|+\n  text\n"},
+      {"a: >2- # c\n   x\n\nb: 1\n", ">2-", Chomping::Strip, 2, ">2- # c\n   x\n"},
+      {"a: !t |+\n  x\n\nb: 1\n", "|+", Chomping::Keep, 0, "!t |+\n  x\n\n"},
+  };
+  for (const Case& c : cases) {
+    SourceMap map;
+    std::string error;
+    ASSERT_TRUE(build_source_map(c.text, false, map, error)) << c.text << error;
+    std::string_view text = c.text;
+    const MappedBlockHeader* header = map.block_header_of(2);
+    ASSERT_NE(header, nullptr) << c.text;
+    EXPECT_EQ(text.substr(header->start, header->end - header->start), c.indicators) << c.text;
+    EXPECT_EQ(header->chomping, c.chomping) << c.text;
+    EXPECT_EQ(header->indentation, c.indentation) << c.text;
+    EXPECT_EQ(text.substr(map.nodes[2].start, map.nodes[2].end - map.nodes[2].start), c.node)
+        << c.text;
+    EXPECT_EQ(map.block_header_of(1), nullptr) << c.text;
+  }
+}
+
 TEST(SourceMap, TextThatIsNotYamlGivesTheParseError) {
   SourceMap map;
   std::string error;
