@@ -38,6 +38,21 @@ TEST(SourceMap, NodeRangesCoverExactlyTheNodeText) {
       {"keep: |+\n  one\n\nz: 1\n", {"keep: |+\n  one\n\nz: 1", "keep", "|+\n  one\n\n", "z", "1"}},
       // A line of spaces longer than the content's indentation is content.
       {"foo: |\n  x\n   \n", {"foo: |\n  x\n   \n", "foo", "|\n  x\n   \n"}},
+      // With an indentation indicator, the content's indentation is the
+      // indicator's, not the first line's: a line of 3 spaces is content
+      // under "|2" (" "), a line of 2 is blank.
+      {"code: |2\n    indented\n   \nz: 1\n",
+       {"code: |2\n    indented\n   \nz: 1", "code", "|2\n    indented\n   \n", "z", "1"}},
+      {"code: >2-\n    a\n  \n\nz: 1\n",
+       {"code: >2-\n    a\n  \n\nz: 1", "code", ">2-\n    a\n", "z", "1"}},
+      {"m:\n  code: |1\n     x\n    \n",
+       {"m:\n  code: |1\n     x\n    \n", "m", "code: |1\n     x\n    \n", "code",
+        "|1\n     x\n    \n"}},
+      {"- |2\r\n    x\r\n   \r\n  \r\n- y\r\n",
+       {"- |2\r\n    x\r\n   \r\n  \r\n- y", "|2\r\n    x\r\n   \r\n", "y"}},
+      // No content: the header's line; a document end ends the lines.
+      {"a: |\n\n\nb: 1\n", {"a: |\n\n\nb: 1", "a", "|\n", "b", "1"}},
+      {"|\n x\n\n...\n", {"|\n x\n"}},
       {"- &a a\n-\n- *a\n", {"- &a a\n-\n- *a", "&a a", "", "*a"}},
       {"? k\n", {"? k", "k", ""}},
   };
@@ -85,6 +100,37 @@ TEST(SourceMap, DocumentsAndTheFirstDocumentOnly) {
   ASSERT_TRUE(build_source_map(front_matter, false, map, error)) << error;
   EXPECT_EQ(map.documents.size(), 1u);
   EXPECT_EQ(map.nodes.size(), 3u);
+}
+
+TEST(SourceMap, BlockScalarHeadersAsTheScannerReadThem) {
+  struct Case {
+    const char* text;
+    const char* indicators;  // the header from its "|" or ">"
+    Chomping chomping;
+    int indentation;
+    const char* node;  // the node's text, trailing blank lines left out but for keep
+  };
+  const Case cases[] = {
+      {"a: | # note\n  text\n\nb: 1\n", "|", Chomping::Clip, 0, "| # note\n  text\n"},
+      // A tab before a comment holding "+" is no keep chomping.
+      {"a: |\t# x|+\n  text\n\nb: 1\n", "|", Chomping::Clip, 0, "|\t# x|+\n  text\n"},
+      {"a: >2- # c\n   x\n\nb: 1\n", ">2-", Chomping::Strip, 2, ">2- # c\n   x\n"},
+      {"a: !t |+\n  x\n\nb: 1\n", "|+", Chomping::Keep, 0, "!t |+\n  x\n\n"},
+  };
+  for (const Case& c : cases) {
+    SourceMap map;
+    std::string error;
+    ASSERT_TRUE(build_source_map(c.text, false, map, error)) << c.text << error;
+    std::string_view text = c.text;
+    const MappedBlockHeader* header = map.block_header_of(2);
+    ASSERT_NE(header, nullptr) << c.text;
+    EXPECT_EQ(text.substr(header->start, header->end - header->start), c.indicators) << c.text;
+    EXPECT_EQ(header->chomping, c.chomping) << c.text;
+    EXPECT_EQ(header->indentation, c.indentation) << c.text;
+    EXPECT_EQ(text.substr(map.nodes[2].start, map.nodes[2].end - map.nodes[2].start), c.node)
+        << c.text;
+    EXPECT_EQ(map.block_header_of(1), nullptr) << c.text;
+  }
 }
 
 TEST(SourceMap, TextThatIsNotYamlGivesTheParseError) {
