@@ -421,6 +421,29 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
   return matrix.value().release();
 }
 
+// The offset of the indicator `byte` (":", "-" or "?", as a number) that is
+// the last thing before node `index` (indicator_before), NA for none.
+Result<SEXP> source_map_indicator(SEXP pointer, SEXP index, SEXP byte, SEXP across) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
+      static_cast<std::size_t>(INTEGER(index)[0]) > map.nodes.size())
+    return CallError::message("node index out of range");
+  if (TYPEOF(byte) != INTSXP || XLENGTH(byte) != 1 || INTEGER(byte)[0] < 1 ||
+      INTEGER(byte)[0] > 127)
+    return CallError::message("`byte` must be one ASCII code");
+  Result<bool> across_comments = decode_flag(across);
+  if (!across_comments) return across_comments.take_error();
+  const std::size_t offset = indicator_before(
+      map, original.value()->documents.source, static_cast<std::size_t>(INTEGER(index)[0] - 1),
+      static_cast<char>(INTEGER(byte)[0]), across_comments.value());
+  Result<ProtectedObject> value = allocate_vector(INTSXP, 1);
+  if (!value) return value.take_error();
+  INTEGER(value.value().get())[0] = offset == kNoOffset ? NA_INTEGER : static_cast<int>(offset);
+  return value.value().release();
+}
+
 // The aliases (`which` "alias") or the anchored nodes ("anchor") of the whole
 // map, from 1, in document order.
 Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
@@ -796,6 +819,11 @@ NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices) {
 
 NativeResult source_map_child_lines_body(SEXP map, SEXP indices) {
   return quorvel::run_routine([&] { return quorvel::source_map_child_lines(map, indices); });
+}
+
+NativeResult source_map_indicator_body(SEXP map, SEXP index, SEXP byte, SEXP across) {
+  return quorvel::run_routine(
+      [&] { return quorvel::source_map_indicator(map, index, byte, across); });
 }
 
 NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {
