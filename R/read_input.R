@@ -75,7 +75,9 @@ warning_pattern <- function(template) {
 # the text does not end with a line break), stopped once they pass `limit`
 # bytes. readLines() tells of a last line without a line break, and of a NUL
 # byte, only in its warnings, recognised here by their text in the session's
-# language.
+# language. A warning is noted and muffled, and the failure raised once
+# readLines() has returned: an error raised from inside it would leave its
+# line buffer unfreed.
 connection_lines <- function(con, what, call, limit) {
   if (!isOpen(con)) {
     open(con, "rt")
@@ -84,6 +86,7 @@ connection_lines <- function(con, what, call, limit) {
   incomplete <- warning_pattern("incomplete final line found on '%s'")
   nul <- warning_pattern("line %d appears to contain an embedded nul")
   ended <- TRUE
+  nul_line <- NULL
   chunks <- list()
   lines_before <- 0
   bytes <- 0
@@ -96,10 +99,12 @@ connection_lines <- function(con, what, call, limit) {
         invokeRestart("muffleWarning")
       }
       if (grepl(nul, message)) {
-        line <- lines_before + as.numeric(sub(nul, "\\1", message))
-        read_failure(what, sprintf("stream contains a NUL byte on line %.0f", line), call)
+        if (is.null(nul_line)) nul_line <<- lines_before + as.numeric(sub(nul, "\\1", message))
+        invokeRestart("muffleWarning")
       }
     })
+    if (!is.null(nul_line))
+      read_failure(what, sprintf("stream contains a NUL byte on line %.0f", nul_line), call)
     if (length(lines) == 0L) break
     # As bytes at once: a line costs R a pointer besides its text.
     chunk <- utf8_bytes(paste0(paste(lines, collapse = "\n"), "\n"))
