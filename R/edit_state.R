@@ -124,47 +124,13 @@ only_spaces <- function(edit, from, to) {
   to <= from || count_bytes(edit, from, to, as.raw(c(32L, 9L))) == to - from
 }
 
-# Where the separation before node `i` begins: the end of the node just
-# before it in document order; for a first child, where its parent's own
-# separation begins (a block collection starts at its first child, after the
-# "-" or "?" before it); for a root, its document's start. Between there and
-# `i` stand only white space, comments, indicators and the properties and
-# markers before a collection, no content.
-separation_start <- function(edit, i) {
-  parent <- node_field(edit, i, "parent")
-  if (parent == 0L) return(edit$documents[node_field(edit, i, "document"), "start"])
-  if (i - 1L == parent) return(separation_start(edit, parent))
-  node_field(edit, i - 1L, "end")
-}
-
-# The offset of the indicator `byte` (":", "-" or "?") that is the last thing
-# before node `i`, or NA. Comments in between are passed over only with
-# `across_comments` (for the range of a whole entry, which takes them along);
-# a comment's own text is never taken for an indicator.
+# The offset of the indicator `byte` (":", "-" or "?", as a number) that is
+# the last thing before node `i`, outside comments, or NA. Comments in
+# between are passed over only with `across_comments` (for the range of a
+# whole entry, which takes them along). The source map finds it
+# (src/editing/child_lines.hpp).
 indicator_before <- function(edit, i, byte, across_comments = FALSE) {
-  offset <- node_field(edit, i, "start")
-  from <- separation_start(edit, i)
-  if (offset <= from) return(NA_integer_)
-  gap <- bytes_of(edit, from, offset)
-  # A comment runs from a "#" at the start of a line or after a space or tab
-  # to the end of its line.
-  comment <- logical(length(gap))
-  line_starts <- c(1L, which(gap == as.raw(10L)) + 1L)
-  for (hash in which(gap == as.raw(35L))) {
-    if (comment[hash]) next
-    if (hash %in% line_starts || gap[hash - 1L] %in% as.raw(c(32L, 9L))) {
-      line_end <- line_starts[line_starts > hash]
-      last <- if (length(line_end) > 0L) line_end[1L] - 2L else length(gap)
-      comment[hash:last] <- TRUE
-    }
-  }
-  blank <- gap %in% as.raw(c(32L, 9L, 10L, 13L))
-  shown <- which(!blank & !comment)
-  if (length(shown) == 0L) return(NA_integer_)
-  at <- shown[length(shown)]
-  if (gap[at] != as.raw(byte)) return(NA_integer_)
-  if (!across_comments && any(comment[seq_along(gap) > at])) return(NA_integer_)
-  from + at - 1L
+  .Call(C_source_map_indicator_native, edit$map, as.integer(i), as.integer(byte), across_comments)
 }
 
 # ---- the tree -----------------------------------------------------------------

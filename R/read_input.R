@@ -76,11 +76,14 @@ warning_pattern <- function(template) {
 # a line feed; the buffer refuses a chunk that passes its limit. Whether the
 # text ends with a line break is returned. readLines() tells of a last line
 # without a line break, and of a NUL byte, only in its warnings, recognised
-# here by their text in the session's language.
+# here by their text in the session's language. A warning is noted and
+# muffled, and the failure raised once readLines() has returned: an error
+# raised from inside it would leave its line buffer unfreed.
 connection_lines <- function(con, buffer, what, call) {
   incomplete <- warning_pattern("incomplete final line found on '%s'")
   nul <- warning_pattern("line %d appears to contain an embedded nul")
   ended <- TRUE
+  nul_line <- NULL
   lines_before <- 0
   repeat {
     lines <- withCallingHandlers(readLines(con, n = connection_chunk_lines, warn = TRUE),
@@ -91,10 +94,12 @@ connection_lines <- function(con, buffer, what, call) {
         invokeRestart("muffleWarning")
       }
       if (grepl(nul, message)) {
-        line <- lines_before + as.numeric(sub(nul, "\\1", message))
-        read_failure(what, sprintf("stream contains a NUL byte on line %.0f", line), call)
+        if (is.null(nul_line)) nul_line <<- lines_before + as.numeric(sub(nul, "\\1", message))
+        invokeRestart("muffleWarning")
       }
     })
+    if (!is.null(nul_line))
+      read_failure(what, sprintf("stream contains a NUL byte on line %.0f", nul_line), call)
     if (length(lines) == 0L) break
     .Call(C_append_connection_chunk_native, buffer, utf8_lines(lines), what)
     lines_before <- lines_before + length(lines)

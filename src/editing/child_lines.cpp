@@ -53,18 +53,26 @@ std::size_t separation_start(const SourceMap& map, std::size_t i) {
 }
 
 // The offset of the last byte in [from, to) that is neither white space nor
-// part of a comment, or kNoOffset.
-std::size_t last_shown_byte(std::string_view text, std::size_t from, std::size_t to) {
+// part of a comment, or kNoOffset; `comment_after` tells whether a comment
+// follows it there.
+std::size_t last_shown_byte(std::string_view text, std::size_t from, std::size_t to,
+                            bool* comment_after = nullptr) {
   std::size_t shown = kNoOffset;
+  bool comment = false;
   for (std::size_t at = from; at < to; ++at) {
     const char c = text[at];
     if (c == '#' && (at == 0 || is_space_or_tab(text[at - 1]) || text[at - 1] == '\n' ||
                      text[at - 1] == '\r')) {
+      comment = true;
       while (at < to && text[at] != '\n') ++at;
       continue;
     }
-    if (!is_space_or_tab(c) && c != '\n' && c != '\r') shown = at;
+    if (!is_space_or_tab(c) && c != '\n' && c != '\r') {
+      shown = at;
+      comment = false;
+    }
   }
+  if (comment_after != nullptr) *comment_after = comment;
   return shown;
 }
 
@@ -95,6 +103,18 @@ std::size_t trail_end(std::string_view text, std::size_t end, std::size_t indent
 }
 
 }  // namespace
+
+std::size_t indicator_before(const SourceMap& map, std::string_view text, std::size_t i,
+                             char indicator, bool across_comments) {
+  const std::size_t from = separation_start(map, i);
+  const std::size_t to = map.nodes[i].start;
+  if (to <= from) return kNoOffset;
+  bool comment_after = false;
+  const std::size_t shown = last_shown_byte(text, from, to, &comment_after);
+  if (shown == kNoOffset || text[shown] != indicator) return kNoOffset;
+  if (!across_comments && comment_after) return kNoOffset;
+  return shown;
+}
 
 ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t child) {
   ChildLines lines;

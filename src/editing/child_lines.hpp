@@ -51,4 +51,12 @@ inline constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
 // value.
 ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t child);
 
+// The offset of the indicator `indicator` (":", "-" or "?") that is the last
+// thing before node `i` outside comments, in the white space, comments and
+// properties between the node before it in document order and it; kNoOffset
+// where another byte is last, or, without `across_comments`, where a comment
+// stands between the indicator and the node.
+std::size_t indicator_before(const SourceMap& map, std::string_view text, std::size_t i,
+                             char indicator, bool across_comments);
+
 }  // namespace quorvel

@@ -27,47 +27,6 @@ MappedStyle scalar_style(ScalarStyle style) {
   return MappedStyle::Plain;
 }
 
-// The end of a block scalar without its trailing blank lines: after the line
-// break that ends its last line holding content. A line of spaces only is
-// blank when it is no longer than the indentation of the first content line
-// (a longer one holds spaces as content). A header with keep chomping ("|+",
-// ">2+") keeps every line. The header is the scanner's: its indicators end at
-// `indicators_end`, and the line break after them (past any comment) ends it.
-std::size_t block_scalar_end(std::string_view text, std::size_t indicators_end, std::size_t end,
-                             Chomping chomping) {
-  std::size_t header_end = text.find('\n', indicators_end);
-  if (header_end == std::string_view::npos || header_end >= end) return end;
-  if (chomping == Chomping::Keep) return end;
-  // The indentation of the first line holding other than spaces.
-  std::size_t indent = 0;
-  for (std::size_t line = header_end + 1; line < end;) {
-    std::size_t spaces = 0;
-    while (line + spaces < end && text[line + spaces] == ' ') ++spaces;
-    if (line + spaces < end && text[line + spaces] != '\n' && text[line + spaces] != '\r') {
-      indent = spaces;
-      break;
-    }
-    std::size_t next = text.find('\n', line);
-    if (next == std::string_view::npos || next >= end) break;
-    line = next + 1;
-  }
-  // Drop trailing blank lines, last first.
-  std::size_t kept = end;
-  while (kept > header_end + 1) {
-    std::size_t line_end = kept;
-    if (text[line_end - 1] == '\n') --line_end;
-    std::size_t line_start = line_end;
-    while (line_start > header_end + 1 && text[line_start - 1] != '\n') --line_start;
-    std::string_view line = text.substr(line_start, line_end - line_start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    bool blank = line.size() <= indent && line.find_first_not_of(' ') == std::string_view::npos;
-    if (!blank) break;
-    kept = line_start;
-  }
-  if (kept <= header_end + 1) return header_end + 1;  // no content line: keep the header's break
-  return kept;
-}
-
 std::uint32_t offset(const Mark& mark) { return static_cast<std::uint32_t>(mark.offset); }
 
 }  // namespace
@@ -182,8 +141,9 @@ void SourceMapBuilder::add_node(const ParseEvent& event) {
       mapped.chomping = header.chomping;
       mapped.indentation = header.indentation;
       map_.block_headers.push_back(mapped);
-      node.end = static_cast<std::uint32_t>(
-          block_scalar_end(text_, mapped.end, node.end, header.chomping));
+      // Without keep chomping, the trailing blank lines are no part of it.
+      if (header.chomping != Chomping::Keep && header.content_end < node.end)
+        node.end = static_cast<std::uint32_t>(header.content_end);
     }
   } else if (event.kind != EventKind::Alias) {
     node.kind = event.kind == EventKind::SequenceStart ? MappedKind::Sequence : MappedKind::Mapping;

@@ -43,13 +43,17 @@ enum class EventKind : std::uint8_t {
 // whatever an earlier event left elsewhere.
 // A block scalar's header as the scanner reads it, once: the indicator
 // characters after "|" or ">" (0 to 2 of them), the chomping they give and the
-// indentation indicator (0 for none). The source map keeps it so that an edit
-// needs no second reading of the header text.
+// indentation indicator (0 for none); and where the scalar's last line holding
+// content ends, after its line break (after the header's line where it has
+// none), as the scanner found its lines with the indentation the indicator or
+// the first content line gave. The source map keeps them so that an edit
+// needs no second reading of the header text or the lines.
 enum class Chomping : std::uint8_t { Clip, Strip, Keep };
 struct BlockHeader {
   std::uint8_t indicators = 0;
   Chomping chomping = Chomping::Clip;
   std::uint8_t indentation = 0;
+  std::size_t content_end = 0;
 };
 
 struct ParseEvent {

@@ -503,6 +503,7 @@ void Scanner::scan_block(Token& token, bool literal) {
     fail_here("while scanning a block scalar, did not find expected comment or line break");
   skip_line_end("while scanning a block scalar, did not find expected comment or line break");
   if (cur_ < end_) skip_break();
+  const char* content_end = cur_;  // after the last line holding content
 
   std::ptrdiff_t content_indent;
   if (increment > 0) {
@@ -559,14 +560,17 @@ void Scanner::scan_block(Token& token, bool literal) {
     previous_more_indented = more_indented;
     pending = 1;  // the end of the text ends the line like a break
     cur_ = e;
+    content_end = cur_;
     if (cur_ >= end_) break;
     skip_break();
+    content_end = cur_;
   }
   if (chomping > 0) {
     scratch_.append(pending, '\n');
   } else if (chomping == 0 && have_content && pending > 0) {
     scratch_.push_back('\n');
   }
+  token.block_header.content_end = static_cast<std::size_t>(content_end - begin_);
   token.end = mark_at(cur_);
   token.value = TextRef{nullptr, offset, scratch_.size() - offset};
 }

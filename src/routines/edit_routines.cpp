@@ -1,13 +1,16 @@
-// The bodies of the routines behind format_yaml(original =) and
-// write_yaml(preserve = TRUE): the original read once into its value and its
-// source map (editing/), kept natively behind an external pointer; the map's
-// fields, children, aliases and anchors for the R-side diff; the changed
-// entries of a mapping; item hashes and the alignment of two sequences for
-// the sequence diff; bytes of the text, the bounds of its lines and counts of
-// its bytes; the splices applied to the text in
-// one pass; the edited text read back against the original; the write of the
-// edited text through the file path write_yaml uses; and the release of the
-// original once the edit is done.
+// The routines behind format_yaml(original =) and write_yaml(preserve =
+// TRUE): each checks its arguments, calls what src/editing/ (R-free) knows of
+// the original's text and source map, and turns the answer into R values.
+// Here: the original read once into its value and its source map, kept
+// natively behind an external pointer; the map's fields, children, block
+// headers, plain kinds, child lines, aliases and anchors for the R-side diff
+// (editing/node_fields, map_queries, child_lines); the changed entries of a
+// mapping; item hashes and the alignment of two sequences for the sequence
+// diff; bytes of the text, the bounds of its lines and counts of its bytes;
+// the splices applied to the text in one pass; the edited text read back
+// against the original (editing/read_window); the write of the edited text
+// through the file path write_yaml uses; and the release of the original
+// once the edit is done.
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -20,6 +23,7 @@
 
 #include "core/utf8.hpp"
 #include "editing/child_lines.hpp"
+#include "editing/map_queries.hpp"
 #include "editing/node_fields.hpp"
 #include "editing/read_window.hpp"
 #include "editing/sequence_alignment.hpp"
@@ -95,6 +99,15 @@ Result<const SourceMap*> source_map_of(SEXP pointer) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
   return &original.value()->map;
+}
+
+// Node indices from 0 as an integer vector of indices from 1.
+Result<SEXP> node_indices(const std::vector<std::size_t>& nodes) {
+  Result<ProtectedObject> values = allocate_vector(INTSXP, nodes.size());
+  if (!values) return values.take_error();
+  int* cells = INTEGER(values.value().get());
+  for (std::size_t k = 0; k < nodes.size(); ++k) cells[k] = static_cast<int>(nodes[k]) + 1;
+  return values.value().release();
 }
 
 // The documents of a map as an integer matrix with its column names.
@@ -305,16 +318,7 @@ Result<SEXP> source_map_children(SEXP pointer, SEXP index) {
   if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
       static_cast<std::size_t>(INTEGER(index)[0]) > nodes.size())
     return CallError::message("node index out of range");
-  auto parent = static_cast<std::size_t>(INTEGER(index)[0] - 1);
-  std::vector<int> children;
-  auto last = static_cast<std::size_t>(nodes[parent].last);
-  for (std::size_t child = parent + 1; child <= last;
-       child = static_cast<std::size_t>(nodes[child].last) + 1)
-    children.push_back(static_cast<int>(child) + 1);
-  Result<ProtectedObject> values = allocate_vector(INTSXP, children.size());
-  if (!values) return values.take_error();
-  std::copy(children.begin(), children.end(), INTEGER(values.value().get()));
-  return values.value().release();
+  return node_indices(node_children(*map.value(), static_cast<std::size_t>(INTEGER(index)[0] - 1)));
 }
 
 // The header of block scalar node `index` (from 1) as the scanner read it:
@@ -329,18 +333,15 @@ Result<SEXP> source_map_block_header(SEXP pointer, SEXP index) {
   if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
       static_cast<std::size_t>(INTEGER(index)[0]) > map.nodes.size())
     return CallError::message("node index out of range");
-  const MappedBlockHeader* header =
-      map.block_header_of(static_cast<std::size_t>(INTEGER(index)[0] - 1));
-  if (header == nullptr) return R_NilValue;
-  std::string_view text = original.value()->documents.source;
-  std::size_t feed = text.find('\n', header->end);
-  std::size_t line_end = feed == std::string_view::npos ? text.size() : feed + 1;
+  std::optional<BlockHeaderLine> header = block_header_line(
+      map, original.value()->documents.source, static_cast<std::size_t>(INTEGER(index)[0] - 1));
+  if (!header) return R_NilValue;
   Result<ProtectedObject> values = allocate_vector(INTSXP, 5);
   if (!values) return values.take_error();
   int* cells = INTEGER(values.value().get());
-  cells[0] = as_int(header->start);
-  cells[1] = as_int(header->end);
-  cells[2] = as_int(static_cast<std::int64_t>(line_end));
+  cells[0] = static_cast<int>(header->start);
+  cells[1] = static_cast<int>(header->end);
+  cells[2] = static_cast<int>(header->line_end);
   cells[3] = static_cast<int>(header->chomping);
   cells[4] = header->indentation;
   return values.value().release();
@@ -365,13 +366,9 @@ Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
   if (!kinds) return kinds.take_error();
   int* out = INTEGER(kinds.value().get());
   for (R_xlen_t k = 0; k < count; ++k) {
-    const MappedNode& node = map.nodes[static_cast<std::size_t>(wanted[k] - 1)];
-    out[k] = NA_INTEGER;
-    if (node.kind != MappedKind::Scalar || node.style != MappedStyle::Plain || node.has_tag ||
-        node.has_anchor || node.end <= node.start)
-      continue;
-    out[k] =
-        static_cast<int>(resolve_plain_scalar(text.substr(node.start, node.end - node.start)).kind);
+    std::optional<ScalarKind> kind =
+        plain_scalar_kind(map, text, static_cast<std::size_t>(wanted[k] - 1));
+    out[k] = kind ? static_cast<int>(*kind) : NA_INTEGER;
   }
   return kinds.value().release();
 }
@@ -421,6 +418,29 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
   return matrix.value().release();
 }
 
+// The offset of the indicator `byte` (":", "-" or "?", as a number) that is
+// the last thing before node `index` (indicator_before), NA for none.
+Result<SEXP> source_map_indicator(SEXP pointer, SEXP index, SEXP byte, SEXP across) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
+      static_cast<std::size_t>(INTEGER(index)[0]) > map.nodes.size())
+    return CallError::message("node index out of range");
+  if (TYPEOF(byte) != INTSXP || XLENGTH(byte) != 1 || INTEGER(byte)[0] < 1 ||
+      INTEGER(byte)[0] > 127)
+    return CallError::message("`byte` must be one ASCII code");
+  Result<bool> across_comments = decode_flag(across);
+  if (!across_comments) return across_comments.take_error();
+  const std::size_t offset = indicator_before(
+      map, original.value()->documents.source, static_cast<std::size_t>(INTEGER(index)[0] - 1),
+      static_cast<char>(INTEGER(byte)[0]), across_comments.value());
+  Result<ProtectedObject> value = allocate_vector(INTSXP, 1);
+  if (!value) return value.take_error();
+  INTEGER(value.value().get())[0] = offset == kNoOffset ? NA_INTEGER : static_cast<int>(offset);
+  return value.value().release();
+}
+
 // The aliases (`which` "alias") or the anchored nodes ("anchor") of the whole
 // map, from 1, in document order.
 Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
@@ -430,17 +450,7 @@ Result<SEXP> source_map_which(SEXP pointer, SEXP which) {
   if (!field) return field.take_error();
   if (field.value() != NodeField::Anchor && field.value() != NodeField::Alias)
     return CallError::message("a source map lists only its aliases and anchors");
-  bool aliases = field.value() == NodeField::Alias;
-  std::vector<int> found;
-  for (const MappedAnchor& anchor : map.value()->anchors) {
-    auto node = static_cast<std::size_t>(anchor.node);
-    if ((map.value()->nodes[node].kind == MappedKind::Alias) == aliases)
-      found.push_back(anchor.node + 1);
-  }
-  Result<ProtectedObject> values = allocate_vector(INTSXP, found.size());
-  if (!values) return values.take_error();
-  std::copy(found.begin(), found.end(), INTEGER(values.value().get()));
-  return values.value().release();
+  return node_indices(anchor_nodes(*map.value(), field.value() == NodeField::Alias));
 }
 
 // The positions k (from 1) where element a[k] of the list `old` and element
@@ -796,6 +806,11 @@ NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices) {
 
 NativeResult source_map_child_lines_body(SEXP map, SEXP indices) {
   return quorvel::run_routine([&] { return quorvel::source_map_child_lines(map, indices); });
+}
+
+NativeResult source_map_indicator_body(SEXP map, SEXP index, SEXP byte, SEXP across) {
+  return quorvel::run_routine(
+      [&] { return quorvel::source_map_indicator(map, index, byte, across); });
 }
 
 NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {

@@ -164,6 +164,10 @@ static SEXP source_map_child_lines_native(SEXP map, SEXP indices) {
   return finish_call(source_map_child_lines_body(map, indices));
 }
 
+static SEXP source_map_indicator_native(SEXP map, SEXP index, SEXP byte, SEXP across) {
+  return finish_call(source_map_indicator_body(map, index, byte, across));
+}
+
 static SEXP edit_text_native(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP width) {
   return finish_call(edit_text_body(value, style, flow, key, width));
 }
@@ -238,6 +242,7 @@ static const R_CallMethodDef call_routines[] = {
      2},
     {"source_map_plain_kinds_native", (DL_FUNC)(void (*)(void)) & source_map_plain_kinds_native, 2},
     {"source_map_child_lines_native", (DL_FUNC)(void (*)(void)) & source_map_child_lines_native, 2},
+    {"source_map_indicator_native", (DL_FUNC)(void (*)(void)) & source_map_indicator_native, 4},
     {"edit_text_native", (DL_FUNC)(void (*)(void)) & edit_text_native, 5},
     {"front_matter_body_native", (DL_FUNC)(void (*)(void)) & front_matter_body_native, 1},
     {NULL, NULL, 0}};

@@ -43,6 +43,7 @@ NativeResult source_map_which_body(SEXP map, SEXP field);
 NativeResult source_map_block_header_body(SEXP map, SEXP index);
 NativeResult source_map_plain_kinds_body(SEXP map, SEXP indices);
 NativeResult source_map_child_lines_body(SEXP map, SEXP indices);
+NativeResult source_map_indicator_body(SEXP map, SEXP index, SEXP byte, SEXP across);
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
 NativeResult release_original_body(SEXP original);
 /* The file reading path besides read_yaml (file_routines.cpp): the text of

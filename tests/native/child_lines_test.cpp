@@ -130,5 +130,38 @@ TEST(ChildLines, DeeperCommentAndWhiteSpaceLinesAfterAChildAreItsTrail) {
   EXPECT_EQ(slice(text, lines.end, lines.trail_end), "    # deep\n");
 }
 
+TEST(ChildLines, TheIndicatorBeforeANodeOutsideComments) {
+  struct Case {
+    const char* text;
+    std::size_t node;
+    char indicator;
+    bool across_comments;
+    const char* found;  // the text from the indicator on, or nullptr for none
+  };
+  const Case cases[] = {
+      {"a: 1\n", 2, ':', false, ": 1"},
+      {"a: # c\n  1\n", 2, ':', false, nullptr},
+      {"a: # c\n  1\n", 2, ':', true, ": # c"},
+      {"- x\n- # c\n  y\n", 2, '-', true, "- # c"},
+      {"- x\n- # c\n  y\n", 2, '-', false, nullptr},
+      // A "#" after other content than white space starts no comment.
+      {"a#: 1\n", 2, ':', false, ": 1"},
+      {"a: 1\n", 2, '-', false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SourceMap map;
+    std::string error;
+    ASSERT_TRUE(build_source_map(c.text, false, map, error)) << c.text << error;
+    std::string_view text = c.text;
+    const std::size_t at = indicator_before(map, text, c.node, c.indicator, c.across_comments);
+    if (c.found == nullptr) {
+      EXPECT_EQ(at, kNoOffset) << c.text;
+    } else {
+      ASSERT_NE(at, kNoOffset) << c.text;
+      EXPECT_EQ(text.substr(at, std::string_view(c.found).size()), c.found) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -38,6 +38,21 @@ TEST(SourceMap, NodeRangesCoverExactlyTheNodeText) {
       {"keep: |+\n  one\n\nz: 1\n", {"keep: |+\n  one\n\nz: 1", "keep", "|+\n  one\n\n", "z", "1"}},
       // A line of spaces longer than the content's indentation is content.
       {"foo: |\n  x\n   \n", {"foo: |\n  x\n   \n", "foo", "|\n  x\n   \n"}},
+      // With an indentation indicator, the content's indentation is the
+      // indicator's, not the first line's: a line of 3 spaces is content
+      // under "|2" (" "), a line of 2 is blank.
+      {"code: |2\n    indented\n   \nz: 1\n",
+       {"code: |2\n    indented\n   \nz: 1", "code", "|2\n    indented\n   \n", "z", "1"}},
+      {"code: >2-\n    a\n  \n\nz: 1\n",
+       {"code: >2-\n    a\n  \n\nz: 1", "code", ">2-\n    a\n", "z", "1"}},
+      {"m:\n  code: |1\n     x\n    \n",
+       {"m:\n  code: |1\n     x\n    \n", "m", "code: |1\n     x\n    \n", "code",
+        "|1\n     x\n    \n"}},
+      {"- |2\r\n    x\r\n   \r\n  \r\n- y\r\n",
+       {"- |2\r\n    x\r\n   \r\n  \r\n- y", "|2\r\n    x\r\n   \r\n", "y"}},
+      // No content: the header's line; a document end ends the lines.
+      {"a: |\n\n\nb: 1\n", {"a: |\n\n\nb: 1", "a", "|\n", "b", "1"}},
+      {"|\n x\n\n...\n", {"|\n x\n"}},
       {"- &a a\n-\n- *a\n", {"- &a a\n-\n- *a", "&a a", "", "*a"}},
       {"? k\n", {"? k", "k", ""}},
   };

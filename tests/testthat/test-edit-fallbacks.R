@@ -80,6 +80,35 @@ test_that("a child added after the last one goes after the deeper lines that fol
   }
 })
 
+test_that("a root rewritten whole takes a block scalar's lines of spaces that are content", {
+  # Under an indentation indicator, a line of more spaces than the indicator
+  # gives is content, however deep the first line is: it belongs to the root
+  # and goes with it, where no line of it may stay behind. Lines no deeper
+  # than the indentation are blank lines after the root, and stay.
+  suppressMessages(trace("edit_node", quote(quorvel:::edit_unfit("splices refused")),
+                         print = FALSE, where = asNamespace("quorvel")))
+  on.exit(suppressMessages(untrace("edit_node", where = asNamespace("quorvel"))), add = TRUE)
+  cases <- list(
+    "literal" = c("x: 1\ncode: |2\n    indented\n   \n",
+                  "x: 2\ncode: |2\n    indented\n   \n"),
+    "folded" = c("x: 1\ncode: >2\n    indented\n   \n",
+                 "x: 2\ncode: |2\n    indented\n   \n"),
+    "several lines, strip" = c("x: 1\ncode: |1-\n  a\n  \n\n# end\n",
+                               "x: 2\ncode: |2-\n   a\n   \n\n# end\n"),
+    "a blank line after it" = c("x: 1\ncode: |2\n    indented\n  \n",
+                                "x: 2\ncode: |2\n    indented\n  \n")
+  )
+  for (label in names(cases)) {
+    original <- cases[[label]][1L]
+    value <- parse_yaml(original)
+    value$x <- 2L
+    outcome <- edit_with_outcome(value, original)
+    expect_identical(outcome$how, "roots", label = label)
+    expect_identical(outcome$text, cases[[label]][2L], label = label)
+    expect_identical(parse_yaml(outcome$text), value, label = label)
+  }
+})
+
 test_that("write_yaml(preserve = TRUE) keeps a block scalar's whitespace-only last line", {
   # format_yaml writes text that starts with spaces with an indentation
   # indicator; a last line of spaces only is content there.

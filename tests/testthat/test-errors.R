@@ -352,6 +352,8 @@ test_that("classed errors are made safely under gctorture", {
   file <- tryCatch(read_yaml(tempfile()), error = identity)
   argument <- tryCatch(parse_yaml("a", multi = 1), error = identity)
   format <- tryCatch(format_yaml(list(a = 1, f = sum)), error = identity)
+  not_utf8 <- tryCatch(format_yaml(list(a = list(b = string_of_bytes(c(0x61, 0xe9), "UTF-8")))),
+                       error = identity)
   # A NUL met in the middle of a list's strings, after others were made.
   nul <- tryCatch(parse_yaml("- a\n- b\n- \"c\\0\"\n- d"), error = identity)
   gctorture(FALSE)
@@ -369,6 +371,8 @@ test_that("classed errors are made safely under gctorture", {
   expect_s3_class(argument, "quorvel_argument_error")
   expect_s3_class(format, "quorvel_format_error")
   expect_identical(conditionCall(format), quote(format_yaml(list(a = 1, f = sum))))
+  expect_identical(conditionMessage(not_utf8),
+                   "R UTF-8 string contains invalid UTF-8\n`value$a$b` is not valid UTF-8")
   expect_s3_class(nul, "quorvel_value_error")
   expect_identical(c(nul$line, nul$column), c(3, 3))
 })
