@@ -19,9 +19,11 @@
 #'   [path.expand()]. A string starting with `http://`, `https://`, `ftp://`
 #'   or `file://` is read through [url()], as R's own readers read one. Or a
 #'   [connection][connections], read whole as [readLines()] reads it: one that
-#'   is not open is opened for the call and closed again (which also
-#'   decompresses a compressed file), one that is open is read from where it
-#'   stands and left open. Text read from a connection in text mode is in R's
+#'   is not open is opened for the call (which also decompresses a compressed
+#'   file) and closed with [close()] afterwards, as [read.table()] closes one,
+#'   so that nothing is left open or behind (one that cannot be opened is left
+#'   to the caller); one that is open is read from where it stands and left
+#'   open. Text read from a connection in text mode is in R's
 #'   native encoding, as for `readLines()` (give `file()` an `encoding` to
 #'   re-encode); bytes read from a connection open in binary mode (`"rb"`) are
 #'   UTF-8, and are decompressed when compressed. The whole input is read

@@ -63,9 +63,11 @@ an error, never part of its text. A leading \code{~} is expanded as by
 \code{\link[=path.expand]{path.expand()}}. A string starting with \verb{http://}, \verb{https://}, \verb{ftp://}
 or \verb{file://} is read through \code{\link[=url]{url()}}, as R's own readers read one. Or a
 \link[=connections]{connection}, read whole as \code{\link[=readLines]{readLines()}} reads it: one that
-is not open is opened for the call and closed again (which also
-decompresses a compressed file), one that is open is read from where it
-stands and left open. Text read from a connection in text mode is in R's
+is not open is opened for the call (which also decompresses a compressed
+file) and closed with \code{\link[=close]{close()}} afterwards, as \code{\link[=read.table]{read.table()}} closes one,
+so that nothing is left open or behind (one that cannot be opened is left
+to the caller); one that is open is read from where it stands and left
+open. Text read from a connection in text mode is in R's
 native encoding, as for \code{readLines()} (give \code{file()} an \code{encoding} to
 re-encode); bytes read from a connection open in binary mode (\code{"rb"}) are
 UTF-8, and are decompressed when compressed. The whole input is read
