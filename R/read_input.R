@@ -140,9 +140,10 @@ input_too_large <- "input is larger than 2 GB, the most R can hold in one string
 # read as UTF-8 and decompressed when they start with compression magic.
 read_connection <- function(con, what, call, limit) {
   buffer <- .Call(C_connection_buffer_native, limit)
+  on.exit(.Call(C_release_connection_buffer_native, buffer))
   if (!reading(what, call, isOpen(con))) {
     reading(what, call, open(con, "rt"))
-    on.exit(close(con))
+    on.exit(close(con), add = TRUE)
   }
   ended <- with_call(call, reading(what, call, {
     if (identical(summary(con)$text, "text")) {

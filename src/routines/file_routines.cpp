@@ -116,6 +116,14 @@ Result<SEXP> connection_text(SEXP pointer, SEXP what, SEXP ended) {
   return release_result(make_string(text));
 }
 
+// Frees the bytes the buffer `pointer` holds as soon as the read is done or
+// has failed, instead of whenever R collects the pointer: R does not count
+// them, so that it could keep up to 2 GB for long. Freed already, nothing.
+Result<SEXP> release_connection_buffer(SEXP pointer) {
+  if (native_object_of<ConnectionBuffer>(pointer) != nullptr) release_external_pointer(pointer);
+  return R_NilValue;
+}
+
 Result<SEXP> file_to_edit(SEXP path, SEXP limit) {
   Result<std::string> path_text = decode_single_string(path, "path");
   if (!path_text) return path_text.take_error().classed_if_unset(ErrorClass::Argument);
@@ -162,6 +170,10 @@ NativeResult connection_buffer_body(SEXP limit) {
 NativeResult append_connection_chunk_body(SEXP buffer, SEXP chunk, SEXP what) {
   return quorvel::run_routine(
       [&] { return quorvel::append_connection_chunk(buffer, chunk, what); });
+}
+
+NativeResult release_connection_buffer_body(SEXP buffer) {
+  return quorvel::run_routine([&] { return quorvel::release_connection_buffer(buffer); });
 }
 
 NativeResult connection_text_body(SEXP buffer, SEXP what, SEXP ended) {

@@ -188,6 +188,10 @@ static SEXP connection_text_native(SEXP buffer, SEXP what, SEXP ended) {
   return finish_call(connection_text_body(buffer, what, ended));
 }
 
+static SEXP release_connection_buffer_native(SEXP buffer) {
+  return finish_call(release_connection_buffer_body(buffer));
+}
+
 static SEXP read_file_to_edit_native(SEXP path, SEXP limit) {
   if (!needs_home_expansion(path)) return finish_call(read_file_to_edit_body(path, limit));
   SEXP expanded = expand_home_path(path);
@@ -235,6 +239,8 @@ static const R_CallMethodDef call_routines[] = {
     {"append_connection_chunk_native", (DL_FUNC)(void (*)(void)) & append_connection_chunk_native,
      3},
     {"connection_text_native", (DL_FUNC)(void (*)(void)) & connection_text_native, 3},
+    {"release_connection_buffer_native",
+     (DL_FUNC)(void (*)(void)) & release_connection_buffer_native, 1},
     {"shown_text_native", (DL_FUNC)(void (*)(void)) & shown_text_native, 1},
     {"read_file_to_edit_native", (DL_FUNC)(void (*)(void)) & read_file_to_edit_native, 2},
     {"write_edited_file_native", (DL_FUNC)(void (*)(void)) & write_edited_file_native, 3},

@@ -52,6 +52,7 @@ NativeResult release_original_body(SEXP original);
 NativeResult connection_buffer_body(SEXP limit);
 NativeResult append_connection_chunk_body(SEXP buffer, SEXP chunk, SEXP what);
 NativeResult connection_text_body(SEXP buffer, SEXP what, SEXP ended);
+NativeResult release_connection_buffer_body(SEXP buffer);
 NativeResult read_file_to_edit_body(SEXP path, SEXP limit);
 NativeResult write_edited_file_body(SEXP path, SEXP text, SEXP original);
 /* A name or path as an error message shows it: escaped and cut. */

@@ -214,3 +214,19 @@ test_that("a URL is read through url(), as R's readers read one", {
   expect_identical(error_message(read_yaml("https://example.invalid/x.yaml", multi = NA)),
                    "Argument `multi` must be length 1 of non-missing value")
 })
+
+test_that("the buffer of a connection's bytes is freed once, and refused after", {
+  buffer <- .Call(quorvel:::C_connection_buffer_native, 100)
+  .Call(quorvel:::C_append_connection_chunk_native, buffer, c("a: 1", "b: 2"), "lines")
+  .Call(quorvel:::C_append_connection_chunk_native, buffer, charToRaw("c: 3"), "lines")
+  expect_identical(.Call(quorvel:::C_connection_text_native, buffer, "lines", FALSE),
+                   "a: 1\nb: 2\nc: 3")
+  expect_null(.Call(quorvel:::C_release_connection_buffer_native, buffer))
+  expect_null(.Call(quorvel:::C_release_connection_buffer_native, buffer))
+  for (use in list(function() .Call(quorvel:::C_append_connection_chunk_native, buffer, "x", "lines"),
+                   function() .Call(quorvel:::C_connection_text_native, buffer, "lines", TRUE))) {
+    error <- tryCatch(use(), error = identity)
+    expect_s3_class(error, "quorvel_argument_error")
+    expect_identical(conditionMessage(error), "`buffer` must be a connection buffer")
+  }
+})
