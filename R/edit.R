@@ -80,10 +80,11 @@ argument_error <- function(message, call) quorvel_abort("argument", message, cal
 format_error <- function(message) quorvel_abort("format", message)
 
 # Runs `expr` with every quorvel error it raises given `call`, the call of the
-# function the user called, in place of the internal call that raised it.
+# function the user called, in place of the internal call that raised it
+# (kept as a field when it is NULL).
 with_call <- function(call, expr) {
   tryCatch(expr, quorvel_error = function(e) {
-    e$call <- call
+    e["call"] <- list(call)
     stop(e)
   })
 }

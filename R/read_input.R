@@ -33,6 +33,7 @@ read_input <- function(path, multi, simplify, handlers, merge, version, call,
     name <- path
     path <- reading(name, call, url(path))
     on.exit(close(path))
+    reading(name, call, open(path, "rt"))
   } else {
     name <- source_name(path)
   }
@@ -70,26 +71,20 @@ warning_pattern <- function(template) {
   paste0("^", sub("%d", "([0-9]+)", gsub("%s", ".*", escaped, fixed = TRUE), fixed = TRUE), "$")
 }
 
-# The text of a connection read as text, in chunks of lines, each kept as the
-# UTF-8 bytes of its lines (each line ended by a line feed, but the last when
-# the text does not end with a line break), stopped once they pass `limit`
-# bytes. readLines() tells of a last line without a line break, and of a NUL
-# byte, only in its warnings, recognised here by their text in the session's
-# language. A warning is noted and muffled, and the failure raised once
-# readLines() has returned: an error raised from inside it would leave its
-# line buffer unfreed.
-connection_lines <- function(con, what, call, limit) {
-  if (!isOpen(con)) {
-    open(con, "rt")
-    on.exit(.Call(C_close_opened_connection_native, con))
-  }
+# Reads a connection opened in text mode into `buffer`, in chunks of lines,
+# each appended natively as the UTF-8 bytes of its lines, each line ended by
+# a line feed; the buffer refuses a chunk that passes its limit. Whether the
+# text ends with a line break is returned. readLines() tells of a last line
+# without a line break, and of a NUL byte, only in its warnings, recognised
+# here by their text in the session's language. A warning is noted and
+# muffled, and the failure raised once readLines() has returned: an error
+# raised from inside it would leave its line buffer unfreed.
+connection_lines <- function(con, buffer, what, call) {
   incomplete <- warning_pattern("incomplete final line found on '%s'")
   nul <- warning_pattern("line %d appears to contain an embedded nul")
   ended <- TRUE
   nul_line <- NULL
-  chunks <- list()
   lines_before <- 0
-  bytes <- 0
   repeat {
     lines <- withCallingHandlers(readLines(con, n = connection_chunk_lines, warn = TRUE),
                                  warning = function(w) {
@@ -106,58 +101,55 @@ connection_lines <- function(con, what, call, limit) {
     if (!is.null(nul_line))
       read_failure(what, sprintf("stream contains a NUL byte on line %.0f", nul_line), call)
     if (length(lines) == 0L) break
-    # As bytes at once: a line costs R a pointer besides its text.
-    chunk <- utf8_bytes(paste0(paste(lines, collapse = "\n"), "\n"))
-    bytes <- bytes + length(chunk)
-    if (bytes > limit + 1) read_failure(what, input_too_large, call)
-    chunks[[length(chunks) + 1L]] <- chunk
+    .Call(C_append_connection_chunk_native, buffer, utf8_lines(lines), what)
     lines_before <- lines_before + length(lines)
   }
-  last <- length(chunks)
-  if (!ended && last > 0L) chunks[[last]] <- chunks[[last]][-length(chunks[[last]])]
-  chunks
+  ended
 }
 
-# The bytes of `text` in UTF-8, which the native checks read: as they are
-# when R takes them for UTF-8 (so that a byte that is not UTF-8 is reported
-# in its place, where enc2utf8() would write it as "<e9>"), else translated.
-utf8_bytes <- function(text) {
-  if (isTRUE(l10n_info()[["UTF-8"]]) || identical(Encoding(text), "UTF-8")) return(charToRaw(text))
-  charToRaw(enc2utf8(text))
+# The lines `lines` in UTF-8, which the native checks read: as they are when
+# R takes them for UTF-8 (so that a byte that is not UTF-8 is reported in its
+# place, where enc2utf8() would write it as "<e9>"), else translated.
+utf8_lines <- function(lines) {
+  if (isTRUE(l10n_info()[["UTF-8"]])) return(lines)
+  enc2utf8(lines)
 }
 
-# The bytes left on a binary connection, in chunks, stopped once they pass
-# `limit`.
-connection_bytes <- function(con, what, call, limit) {
-  chunks <- list()
-  bytes <- 0
+# Reads the bytes left on a binary connection into `buffer`, in chunks.
+connection_bytes <- function(con, buffer, what) {
   repeat {
     chunk <- readBin(con, "raw", connection_chunk_bytes)
     if (length(chunk) == 0L) break
-    bytes <- bytes + length(chunk)
-    if (bytes > limit) read_failure(what, input_too_large, call)
-    chunks[[length(chunks) + 1L]] <- chunk
+    .Call(C_append_connection_chunk_native, buffer, chunk, what)
   }
-  chunks
+  TRUE
 }
 
 input_too_large <- "input is larger than 2 GB, the most R can hold in one string"
 
 # The text of a connection, read whole as readLines() reads it. One that is
-# not open is opened for the call in text mode and closed again (not
-# destroyed), which also decompresses a gzip, bzip2 or xz file; an open one
-# is read from where it stands and left open. Text gives lines in R's native
-# encoding (the connection's `encoding` says what it re-encodes from), joined
-# by line feeds, with a final one when the input ends with a line break (a
-# text connection always does). A connection open in binary mode gives bytes,
+# not open is opened for the call in text mode, which also decompresses a
+# gzip, bzip2 or xz file, and closed afterwards, as read.table() closes what
+# it opened: close() destroys it, so nothing is left behind. One that cannot
+# be opened is left to the caller. An open one is read from where it stands
+# and left open. The bytes gather in one native buffer, which refuses them
+# once they pass `limit`. Text gives lines in R's native encoding (the
+# connection's `encoding` says what it re-encodes from), joined by line
+# feeds, with a final one when the input ends with a line break (a text
+# connection always does). A connection open in binary mode gives bytes,
 # read as UTF-8 and decompressed when they start with compression magic.
 read_connection <- function(con, what, call, limit) {
-  chunks <- reading(what, call, {
-    if (!isOpen(con) || identical(summary(con)$text, "text")) {
-      connection_lines(con, what, call, limit)
+  buffer <- .Call(C_connection_buffer_native, limit)
+  if (!reading(what, call, isOpen(con))) {
+    reading(what, call, open(con, "rt"))
+    on.exit(close(con))
+  }
+  ended <- with_call(call, reading(what, call, {
+    if (identical(summary(con)$text, "text")) {
+      connection_lines(con, buffer, what, call)
     } else {
-      connection_bytes(con, what, call, limit)
+      connection_bytes(con, buffer, what)
     }
-  })
-  with_call(call, .Call(C_input_text_native, chunks, what, limit))
+  }))
+  with_call(call, .Call(C_connection_text_native, buffer, what, ended))
 }

@@ -51,7 +51,7 @@ Result<DecodedString> decode_string_element(SEXP vector, R_xlen_t index) {
     case ENCODING_ASCII:
       return DecodedString{false, bytes};
     case ENCODING_UTF8:
-      if (!is_valid_utf8(bytes)) return CallError::message("R UTF-8 string contains invalid UTF-8");
+      if (!is_valid_utf8(bytes)) return CallError::message(kInvalidUtf8Message);
       return DecodedString{false, bytes};
     case ENCODING_NATIVE_NOT_UTF8:
       if (all_below_0x80(bytes)) return DecodedString{false, bytes};

@@ -28,6 +28,9 @@ struct WidthLimit {
 // What decode_string_element says of a non-ASCII string marked "bytes",
 // which R refuses to translate.
 inline constexpr const char* kBytesStringMessage = "R string marked \"bytes\" has no UTF-8 form";
+// What it says of a string taken as UTF-8 (marked so, or native in a UTF-8
+// locale) whose bytes are not valid UTF-8.
+inline constexpr const char* kInvalidUtf8Message = "R UTF-8 string contains invalid UTF-8";
 
 Result<DecodedString> decode_string_element(SEXP vector, R_xlen_t index);
 Result<SEXP> require_character(SEXP object);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/char_classes.hpp"
+#include "core/utf8.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/r_values.hpp"
 #include "r_to_yaml/r_access.hpp"
@@ -23,8 +24,8 @@ bool is_unsupported_message(const CallError& error) {
   return text == kUnsupportedFunctionMessage || text == kUnsupportedOtherMessage;
 }
 
-bool is_bytes_string_message(const CallError& error) {
-  return error.kind() == CallError::Kind::Message && error.text() == kBytesStringMessage;
+bool is_message(const CallError& error, const char* text) {
+  return error.kind() == CallError::Kind::Message && error.text() == text;
 }
 
 // A string R will not translate: marked "bytes" and not ASCII.
@@ -117,20 +118,45 @@ class PlaceSearch {
   std::string path_;
 };
 
-// The same search for the first string marked "bytes" that R will not
-// translate: an element of a character vector, or a name of a list.
-class BytesStringSearch {
+// A string taken as UTF-8 (marked so, or native in a UTF-8 locale) whose
+// bytes are not valid UTF-8.
+bool is_invalid_utf8(SEXP element) {
+  if (element == NA_STRING || classify_encoding(element) != ENCODING_UTF8) return false;
+  const int length = LENGTH(element);
+  return length > 0 &&
+         !is_valid_utf8(std::string_view(CHAR(element), static_cast<std::size_t>(length)));
+}
+
+// The same search for the first string that fails `is_bad`: an element of a
+// character vector, a name of a list, or a tag (met after its node).
+class BadStringSearch {
  public:
+  explicit BadStringSearch(bool (*is_bad)(SEXP)) : is_bad_(is_bad) {}
+
   bool find(SEXP value, const std::string& path, std::size_t depth) {
+    const ValueKind kind = kind_of(value);
+    if (kind == ValueKind::Unsupported || kind == ValueKind::Null) return false;
     if (TYPEOF(value) == STRSXP) {
       for (R_xlen_t i = 0; i < XLENGTH(value); ++i) {
-        if (!is_untranslatable(STRING_ELT(value, i))) continue;
+        if (!is_bad_(STRING_ELT(value, i))) continue;
         path_ = XLENGTH(value) == 1 ? path : path + "[" + std::to_string(i + 1) + "]";
         return true;
       }
-      return false;
+    } else if (kind == ValueKind::List) {
+      if (depth >= kMaxNestingDepth) return false;
+      if (find_in_list(value, path, depth)) return true;
     }
-    if (kind_of(value) != ValueKind::List || depth >= kMaxNestingDepth) return false;
+    SEXP tag = find_attribute(value, quorvel_sym_yaml_tag);
+    if (TYPEOF(tag) == STRSXP && XLENGTH(tag) == 1 && is_bad_(STRING_ELT(tag, 0))) {
+      path_ = "attr(" + path + ", \"yaml_tag\")";
+      return true;
+    }
+    return false;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  bool find_in_list(SEXP value, const std::string& path, std::size_t depth) {
     SEXP keys = find_attribute(value, quorvel_sym_yaml_keys);
     SEXP names = keys == R_NilValue ? find_attribute(value, R_NamesSymbol) : R_NilValue;
     const R_xlen_t count = XLENGTH(value);
@@ -139,8 +165,7 @@ class BytesStringSearch {
           find(VECTOR_ELT(keys, i),
                "attr(" + path + ", \"yaml_keys\")[[" + std::to_string(i + 1) + "]]", depth + 1))
         return true;
-      if (TYPEOF(names) == STRSXP && i < XLENGTH(names) &&
-          is_untranslatable(STRING_ELT(names, i))) {
+      if (TYPEOF(names) == STRSXP && i < XLENGTH(names) && is_bad_(STRING_ELT(names, i))) {
         path_ = "names(" + path + ")[" + std::to_string(i + 1) + "]";
         return true;
       }
@@ -148,15 +173,16 @@ class BytesStringSearch {
     }
     return false;
   }
-  const std::string& path() const { return path_; }
 
- private:
+  bool (*is_bad_)(SEXP);
   std::string path_;
 };
 
-// The error of a string marked "bytes" with a line naming where it sits.
-CallError with_bytes_string_place(CallError error, SEXP value, bool multi) {
-  BytesStringSearch search;
+// `error` with a line naming where the first string that fails `is_bad`
+// sits, followed by `what` ("is a string marked \"bytes\"").
+CallError with_bad_string_place(CallError error, SEXP value, bool multi, bool (*is_bad)(SEXP),
+                                const char* what) {
+  BadStringSearch search(is_bad);
   bool found = false;
   if (!multi) {
     found = search.find(value, "value", 0);
@@ -164,7 +190,7 @@ CallError with_bytes_string_place(CallError error, SEXP value, bool multi) {
     for (R_xlen_t i = 0; i < XLENGTH(value) && !found; ++i)
       found = search.find(VECTOR_ELT(value, i), "value[[" + std::to_string(i + 1) + "]]", 1);
   }
-  if (found) error.insert_second_line("`" + search.path() + "` is a string marked \"bytes\"");
+  if (found) error.insert_second_line("`" + search.path() + "` " + what);
   return error;
 }
 
@@ -255,8 +281,12 @@ std::string class_of(SEXP value) {
 }  // namespace
 
 CallError with_unsupported_place(CallError error, SEXP value, bool multi) {
-  if (is_bytes_string_message(error))
-    return with_bytes_string_place(std::move(error), value, multi);
+  if (is_message(error, kBytesStringMessage))
+    return with_bad_string_place(std::move(error), value, multi, is_untranslatable,
+                                 "is a string marked \"bytes\"");
+  if (is_message(error, kInvalidUtf8Message))
+    return with_bad_string_place(std::move(error), value, multi, is_invalid_utf8,
+                                 "is not valid UTF-8");
   if (!is_unsupported_message(error)) return error;
   PlaceSearch search;
   bool found = false;

@@ -1,9 +1,9 @@
-// Where the value that stopped a format sits, for its error message.
+// Where the value or string that stopped a format sits, for its error message.
 //
 // The walks stop at the first value of ValueKind::Unsupported they meet. Only
 // once that has happened is the value searched for again, in the walks'
-// order (elements in order, each key of a `yaml_keys` list before its
-// value), so the walks themselves keep no path.
+// order (elements in order, each key of a `yaml_keys` list or name before
+// its value, a tag after its node), so the walks themselves keep no path.
 #pragma once
 
 #include <string>
@@ -17,8 +17,9 @@ namespace quorvel {
 // `value` (each element a document when `multi`) by the R expression that
 // reaches it and says what it is, such as "`value$model$call` is a language
 // object (class call)"; for a string marked "bytes" that R will not
-// translate, "`value$a[2]` is a string marked \"bytes\"". Other errors are
-// returned unchanged.
+// translate, "`value$a[2]` is a string marked \"bytes\""; for one taken as
+// UTF-8 whose bytes are not, "`names(value$a)[1]` is not valid UTF-8". Other
+// errors are returned unchanged.
 CallError with_unsupported_place(CallError error, SEXP value, bool multi);
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 // The routines of the file reading path besides read_yaml itself: the text of
 // the bytes read from a connection, and a file read to be edited in place
 // and written back only while it is still the one read.
+#include <memory>
 #include <string>
 
 #include "loading/source_excerpt.hpp"
@@ -17,36 +18,94 @@ namespace quorvel {
 
 namespace {
 
-// `chunks` holds the bytes of a connection (`what`, its description) as a
-// list of raw vectors, in order; they are joined into one buffer, then read
-// as read_yaml reads a file: decompressed when they start with compression
-// magic, and UTF-8 without NUL bytes.
-Result<SEXP> input_text(SEXP chunks, SEXP what, SEXP limit) {
-  Result<std::string> name = decode_single_string(what, "what");
-  if (!name) return name.take_error();
+// The bytes of a connection as they arrive, in one buffer that grows
+// geometrically, and the most it may hold: each chunk is refused before it is
+// added once it would pass that, so memory stays in proportion to the input.
+struct ConnectionBuffer {
+  std::string bytes;
+  std::size_t limit = 0;
+};
+
+Result<SEXP> connection_buffer(SEXP limit) {
   Result<std::size_t> most = decode_input_limit(limit);
   if (!most) return most.take_error();
-  if (TYPEOF(chunks) != VECSXP)
-    return CallError::message(ErrorClass::Argument, "`chunks` must be a list of raw vectors");
-  std::size_t total = 0;
-  for (R_xlen_t k = 0; k < XLENGTH(chunks); ++k) {
-    SEXP chunk = VECTOR_ELT(chunks, k);
-    if (TYPEOF(chunk) != RAWSXP)
-      return CallError::message(ErrorClass::Argument, "`chunks` must be a list of raw vectors");
-    total += static_cast<std::size_t>(XLENGTH(chunk));
+  auto buffer = std::make_unique<ConnectionBuffer>();
+  buffer->limit = most.value();
+  Result<ProtectedObject> pointer = make_native_object(std::move(buffer));
+  if (!pointer) return pointer.take_error();
+  return pointer.value().release();
+}
+
+Result<ConnectionBuffer*> buffer_of(SEXP pointer) {
+  ConnectionBuffer* buffer = native_object_of<ConnectionBuffer>(pointer);
+  if (buffer == nullptr)
+    return CallError::message(ErrorClass::Argument, "`buffer` must be a connection buffer");
+  return buffer;
+}
+
+// Appends `chunk` of the connection `what` to its buffer: a raw vector as its
+// bytes, a character vector (lines read as text, in UTF-8) as its lines, each
+// ended by a line feed. A text may hold one byte more than the limit, the
+// line feed after its last line, which connection_text drops when the text
+// has no final line break.
+Result<SEXP> append_connection_chunk(SEXP pointer, SEXP chunk, SEXP what) {
+  Result<ConnectionBuffer*> held = buffer_of(pointer);
+  if (!held) return held.take_error();
+  ConnectionBuffer& buffer = *held.value();
+  Result<std::string> name = decode_single_string(what, "what");
+  if (!name) return name.take_error();
+  std::size_t added = 0;
+  std::size_t most = buffer.limit;
+  if (TYPEOF(chunk) == RAWSXP) {
+    added = static_cast<std::size_t>(XLENGTH(chunk));
+  } else if (TYPEOF(chunk) == STRSXP) {
+    for (R_xlen_t k = 0; k < XLENGTH(chunk); ++k) {
+      SEXP line = STRING_ELT(chunk, k);
+      if (line == NA_STRING)
+        return CallError::message(ErrorClass::Argument, "`chunk` must not contain NA lines");
+      added += static_cast<std::size_t>(LENGTH(line)) + 1;
+    }
+    ++most;
+  } else {
+    return CallError::message(ErrorClass::Argument,
+                              "`chunk` must be a raw vector or a character vector");
   }
-  if (total > most.value()) return read_failure(name.value(), kInputTooLarge);
+  if (added > most || buffer.bytes.size() > most - added)
+    return read_failure(name.value(), kInputTooLarge);
+  if (TYPEOF(chunk) == RAWSXP) {
+    buffer.bytes.append(reinterpret_cast<const char*>(RAW(chunk)), added);
+  } else {
+    buffer.bytes.reserve(buffer.bytes.size() + added);
+    for (R_xlen_t k = 0; k < XLENGTH(chunk); ++k) {
+      SEXP line = STRING_ELT(chunk, k);
+      buffer.bytes.append(CHAR(line), static_cast<std::size_t>(LENGTH(line)));
+      buffer.bytes.push_back('\n');
+    }
+  }
+  return R_NilValue;
+}
+
+// The text of the bytes in the buffer of the connection `what`, read as
+// read_yaml reads a file: decompressed when they start with compression
+// magic, and UTF-8 without NUL bytes. A text whose last line has no line
+// break (`ended` FALSE) loses the line feed appended after it. The buffer is
+// emptied.
+Result<SEXP> connection_text(SEXP pointer, SEXP what, SEXP ended) {
+  Result<ConnectionBuffer*> held = buffer_of(pointer);
+  if (!held) return held.take_error();
+  Result<std::string> name = decode_single_string(what, "what");
+  if (!name) return name.take_error();
+  if (TYPEOF(ended) != LGLSXP || XLENGTH(ended) != 1 || LOGICAL(ended)[0] == NA_LOGICAL)
+    return CallError::message(ErrorClass::Argument, "`ended` must be TRUE or FALSE");
   std::string text;
-  text.reserve(total);
-  for (R_xlen_t k = 0; k < XLENGTH(chunks); ++k) {
-    SEXP chunk = VECTOR_ELT(chunks, k);
-    text.append(reinterpret_cast<const char*>(RAW(chunk)),
-                static_cast<std::size_t>(XLENGTH(chunk)));
-  }
+  text.swap(held.value()->bytes);
+  const std::size_t most = held.value()->limit;
+  if (!LOGICAL(ended)[0] && !text.empty() && text.back() == '\n') text.pop_back();
+  if (text.size() > most) return read_failure(name.value(), kInputTooLarge);
   const Compression compression = compression_of(text);
   if (compression != Compression::None) {
     std::string decompressed;
-    std::string reason = decompress(compression, text, most.value(), decompressed);
+    std::string reason = decompress(compression, text, most, decompressed);
     if (!reason.empty()) return read_failure(name.value(), reason);
     std::string().swap(text);
     text.swap(decompressed);
@@ -96,8 +155,17 @@ NativeResult shown_text_body(SEXP text) {
   return quorvel::run_routine([&] { return quorvel::shown_text(text); });
 }
 
-NativeResult input_text_body(SEXP chunks, SEXP what, SEXP limit) {
-  return quorvel::run_routine([&] { return quorvel::input_text(chunks, what, limit); });
+NativeResult connection_buffer_body(SEXP limit) {
+  return quorvel::run_routine([&] { return quorvel::connection_buffer(limit); });
+}
+
+NativeResult append_connection_chunk_body(SEXP buffer, SEXP chunk, SEXP what) {
+  return quorvel::run_routine(
+      [&] { return quorvel::append_connection_chunk(buffer, chunk, what); });
+}
+
+NativeResult connection_text_body(SEXP buffer, SEXP what, SEXP ended) {
+  return quorvel::run_routine([&] { return quorvel::connection_text(buffer, what, ended); });
 }
 
 NativeResult read_file_to_edit_body(SEXP path, SEXP limit) {

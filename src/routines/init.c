@@ -13,9 +13,6 @@
 #include "r_interface/r_bridge.h"
 #include "routines/routines.h"
 
-/* After Rinternals.h (through r_bridge.h), whose SEXP it uses. */
-#include <R_ext/Connections.h>
-
 /* R's path.expand, cached at load; installed symbols are never collected. */
 static SEXP path_expand_symbol = NULL;
 
@@ -179,8 +176,16 @@ static SEXP release_original_native(SEXP original) {
   return finish_call(release_original_body(original));
 }
 
-static SEXP input_text_native(SEXP chunks, SEXP what, SEXP limit) {
-  return finish_call(input_text_body(chunks, what, limit));
+static SEXP connection_buffer_native(SEXP limit) {
+  return finish_call(connection_buffer_body(limit));
+}
+
+static SEXP append_connection_chunk_native(SEXP buffer, SEXP chunk, SEXP what) {
+  return finish_call(append_connection_chunk_body(buffer, chunk, what));
+}
+
+static SEXP connection_text_native(SEXP buffer, SEXP what, SEXP ended) {
+  return finish_call(connection_text_body(buffer, what, ended));
 }
 
 static SEXP read_file_to_edit_native(SEXP path, SEXP limit) {
@@ -200,21 +205,6 @@ static SEXP write_edited_file_native(SEXP path, SEXP text, SEXP original) {
 }
 
 static SEXP shown_text_native(SEXP text) { return finish_call(shown_text_body(text)); }
-
-#if R_CONNECTIONS_VERSION != 1
-#error "the layout of R's connections is not the one this file was written for"
-#endif
-
-/* Closes a connection that read_yaml opened for its reading, the way R's own
- * readers close what they opened: by the connection's close routine, which
- * leaves the connection in place for the caller (base::close() would destroy
- * it). R's errors here (not a connection) reach R directly: no native frame
- * is live. */
-static SEXP close_opened_connection_native(SEXP con) {
-  Rconnection connection = R_GetConnection(con);
-  if (connection->isopen) connection->close(connection);
-  return R_NilValue;
-}
 
 static SEXP front_matter_body_native(SEXP bytes) {
   return finish_call(front_matter_body_body(bytes));
@@ -241,10 +231,11 @@ static const R_CallMethodDef call_routines[] = {
     {"source_map_which_native", (DL_FUNC)(void (*)(void)) & source_map_which_native, 2},
     {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
     {"release_original_native", (DL_FUNC)(void (*)(void)) & release_original_native, 1},
-    {"input_text_native", (DL_FUNC)(void (*)(void)) & input_text_native, 3},
+    {"connection_buffer_native", (DL_FUNC)(void (*)(void)) & connection_buffer_native, 1},
+    {"append_connection_chunk_native", (DL_FUNC)(void (*)(void)) & append_connection_chunk_native,
+     3},
+    {"connection_text_native", (DL_FUNC)(void (*)(void)) & connection_text_native, 3},
     {"shown_text_native", (DL_FUNC)(void (*)(void)) & shown_text_native, 1},
-    {"close_opened_connection_native", (DL_FUNC)(void (*)(void)) & close_opened_connection_native,
-     1},
     {"read_file_to_edit_native", (DL_FUNC)(void (*)(void)) & read_file_to_edit_native, 2},
     {"write_edited_file_native", (DL_FUNC)(void (*)(void)) & write_edited_file_native, 3},
     {"source_map_block_header_native", (DL_FUNC)(void (*)(void)) & source_map_block_header_native,

@@ -49,7 +49,9 @@ NativeResult release_original_body(SEXP original);
 /* The file reading path besides read_yaml (file_routines.cpp): the text of
  * a connection's bytes, a file read to be edited in place and its write
  * back while it is still as read. */
-NativeResult input_text_body(SEXP chunks, SEXP what, SEXP limit);
+NativeResult connection_buffer_body(SEXP limit);
+NativeResult append_connection_chunk_body(SEXP buffer, SEXP chunk, SEXP what);
+NativeResult connection_text_body(SEXP buffer, SEXP what, SEXP ended);
 NativeResult read_file_to_edit_body(SEXP path, SEXP limit);
 NativeResult write_edited_file_body(SEXP path, SEXP text, SEXP original);
 /* A name or path as an error message shows it: escaped and cut. */

@@ -78,7 +78,9 @@ test_that("a non-ASCII string marked \"bytes\" is our error: an argument's or a 
     document = list(function() format_yaml(list(list(a = bytes)), multi = TRUE), "format",
                     paste0(refused, "\n`value[[1]]$a` is a string marked \"bytes\"")),
     written = list(function() write_yaml(bytes, tempfile()), "format",
-                   paste0(refused, "\n`value` is a string marked \"bytes\""))
+                   paste0(refused, "\n`value` is a string marked \"bytes\"")),
+    tag = list(function() format_yaml(list(a = structure(1, yaml_tag = string_of_bytes(c(0x21, 0xe9), "bytes")))),
+               "format", paste0(refused, "\n`attr(value$a, \"yaml_tag\")` is a string marked \"bytes\""))
   )
   for (label in names(rows)) {
     row <- rows[[label]]
@@ -86,4 +88,64 @@ test_that("a non-ASCII string marked \"bytes\" is our error: an argument's or a 
     expect_s3_class(condition, paste0("quorvel_", row[[2]], "_error"))
     expect_identical(conditionMessage(condition), row[[3]], label = label)
   }
+})
+
+test_that("a string that is not valid UTF-8 is named by where it sits", {
+  bad <- string_of_bytes(c(0x63, 0x61, 0x66, 0xe9), "UTF-8")  # "caf" and a latin1 byte
+  invalid <- "R UTF-8 string contains invalid UTF-8"
+  # value, multi, the second line
+  rows <- list(
+    value = list(list(a = list(b = bad)), FALSE, "`value$a$b` is not valid UTF-8"),
+    element = list(list(a = 1, b = list(c = c("ok", bad))), FALSE, "`value$b$c[2]` is not valid UTF-8"),
+    alone = list(bad, FALSE, "`value` is not valid UTF-8"),
+    "after NA" = list(c(NA, "ok", bad), FALSE, "`value[3]` is not valid UTF-8"),
+    name = list(setNames(list(1), bad), FALSE, "`names(value)[1]` is not valid UTF-8"),
+    "nested name" = list(list(x = 1, y = setNames(list(1, 2), c("ok", bad))), FALSE,
+                         "`names(value$y)[2]` is not valid UTF-8"),
+    "name before its value" = list(setNames(list(list(bad)), bad), FALSE,
+                                   "`names(value)[1]` is not valid UTF-8"),
+    "earlier element first" = list(list(list(a = "ok", b = bad), bad), FALSE,
+                                   "`value[[1]]$b` is not valid UTF-8"),
+    key = list(structure(list(1, 2), yaml_keys = list("a", bad)), FALSE,
+               "`attr(value, \"yaml_keys\")[[2]]` is not valid UTF-8"),
+    tag = list(list(a = structure("x", yaml_tag = paste0("!", bad))), FALSE,
+               "`attr(value$a, \"yaml_tag\")` is not valid UTF-8"),
+    "node before its tag" = list(structure(list(bad), yaml_tag = paste0("!", bad)), FALSE,
+                                 "`value[[1]]` is not valid UTF-8"),
+    document = list(list(list(ok = 1), list(a = bad)), TRUE, "`value[[2]]$a` is not valid UTF-8"),
+    # Only a string taken as UTF-8 is refused: the same bytes marked latin1 are written.
+    "after latin1" = list(list(string_of_bytes(0xe9, "latin1"), bad), FALSE,
+                          "`value[[2]]` is not valid UTF-8")
+  )
+  # A native string is taken as UTF-8 in a UTF-8 locale.
+  if (l10n_info()[["UTF-8"]])
+    rows$native <- list(list(a = list(b = c(1, 2), c = string_of_bytes(charToRaw(bad), "unknown"))),
+                        FALSE, "`value$a$c` is not valid UTF-8")
+  for (label in names(rows)) {
+    row <- rows[[label]]
+    condition <- tryCatch(format_yaml(row[[1]], multi = row[[2]]), error = identity)
+    expect_s3_class(condition, "quorvel_format_error")
+    expect_identical(conditionMessage(condition), paste0(invalid, "\n", row[[3]]), label = label)
+  }
+  # The same through write_yaml, with or without `preserve`, and an edit,
+  # each leaving the file as it was.
+  path <- tempfile(fileext = ".yaml")
+  on.exit(unlink(path))
+  writeLines(c("a:", "  b: x"), path)
+  value <- list(a = list(b = "x", c = bad))
+  expected <- paste0(invalid, "\n`value$a$c` is not valid UTF-8")
+  calls <- list(
+    write = function() write_yaml(value, path),
+    preserve = function() write_yaml(value, path, preserve = TRUE),
+    original = function() format_yaml(value, original = "a:\n  b: x\n"),
+    "original, merge" = function() format_yaml(value, original = "a:\n  b: x\n", merge = TRUE),
+    "changed name" = function() format_yaml(setNames(list("x"), bad), original = "a: x\n")
+  )
+  for (label in names(calls)) {
+    condition <- tryCatch(calls[[label]](), error = identity)
+    expect_s3_class(condition, "quorvel_format_error")
+    want <- if (label == "changed name") paste0(invalid, "\n`names(value)[1]` is not valid UTF-8") else expected
+    expect_identical(conditionMessage(condition), want, label = label)
+  }
+  expect_identical(readLines(path), c("a:", "  b: x"))
 })

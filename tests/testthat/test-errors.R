@@ -330,25 +330,39 @@ test_that("classed errors are made safely under gctorture", {
   close(con)
   writeBin(readBin(packed, "raw", 100)[1:10], packed)
   con <- rawConnection(charToRaw("a: [x]\n"))
+  lines <- textConnection(c("a: [x]", "b: y"))
+  long_lines <- textConnection(c("a: 1", "b: 2"))
   on.exit({
     close(con)
+    close(lines)
+    close(long_lines)
     unlink(packed)
   })
   gctorture(TRUE)
   on.exit(gctorture(FALSE), add = TRUE)
   damaged <- tryCatch(read_yaml(packed), error = identity)
   from_connection <- read_yaml(con)
+  from_lines <- read_yaml(lines)
+  # Refused by the buffer as the lines arrive.
+  too_large <- tryCatch(quorvel:::read_input(long_lines, FALSE, TRUE, NULL, FALSE, "1.2",
+                                             quote(read_yaml(long_lines)), limit = 5),
+                        error = identity)
   parse <- tryCatch(parse_yaml("a: [1, 2"), error = identity)
   value <- tryCatch(parse_yaml("a: !!int x"), error = identity)
   file <- tryCatch(read_yaml(tempfile()), error = identity)
   argument <- tryCatch(parse_yaml("a", multi = 1), error = identity)
   format <- tryCatch(format_yaml(list(a = 1, f = sum)), error = identity)
+  not_utf8 <- tryCatch(format_yaml(list(a = list(b = string_of_bytes(c(0x61, 0xe9), "UTF-8")))),
+                       error = identity)
   # A NUL met in the middle of a list's strings, after others were made.
   nul <- tryCatch(parse_yaml("- a\n- b\n- \"c\\0\"\n- d"), error = identity)
   gctorture(FALSE)
   expect_s3_class(damaged, "quorvel_file_error")
   expect_identical(damaged$file, packed)
   expect_identical(from_connection, list(a = "x"))
+  expect_identical(from_lines, list(a = "x", b = "y"))
+  expect_s3_class(too_large, "quorvel_file_error")
+  expect_identical(conditionCall(too_large), quote(read_yaml(long_lines)))
   expect_s3_class(parse, "quorvel_parse_error")
   expect_identical(parse$byte, 8)
   expect_s3_class(value, "quorvel_value_error")
@@ -357,6 +371,8 @@ test_that("classed errors are made safely under gctorture", {
   expect_s3_class(argument, "quorvel_argument_error")
   expect_s3_class(format, "quorvel_format_error")
   expect_identical(conditionCall(format), quote(format_yaml(list(a = 1, f = sum))))
+  expect_identical(conditionMessage(not_utf8),
+                   "R UTF-8 string contains invalid UTF-8\n`value$a$b` is not valid UTF-8")
   expect_s3_class(nul, "quorvel_value_error")
   expect_identical(c(nul$line, nul$column), c(3, 3))
 })

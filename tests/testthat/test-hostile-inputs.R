@@ -85,7 +85,7 @@ test_that("a NUL byte through a connection is a file error in our words", {
   for (row in rows) {
     con <- row$make()
     error <- tryCatch(read_yaml(con), error = identity)
-    close(con)
+    close_if_left(con)
     expect_s3_class(error, "quorvel_file_error")
     expect_match(conditionMessage(error), paste0(": ", row$reason, "$"))
   }
@@ -103,16 +103,14 @@ test_that("text that is not UTF-8 from a connection is a file error with its pla
   for (label in names(makers)) {
     con <- makers[[label]]()
     error <- tryCatch(read_yaml(con), error = identity)
-    close(con)
+    close_if_left(con)
     expect_s3_class(error, "quorvel_file_error")
     expect_match(conditionMessage(error),
                  ": stream did not contain valid UTF-8 at byte 11 line 2 column 7 \\(byte 0xE9\\)$",
                  label = label)
   }
   # Named, the encoding is read.
-  con <- file(path, encoding = "latin1")
-  expect_identical(read_yaml(con), list(a = 1L, b = "caf\u00e9"))
-  close(con)
+  expect_identical(read_yaml(file(path, encoding = "latin1")), list(a = 1L, b = "caf\u00e9"))
 })
 
 test_that("input past the limit is refused as it arrives, by every reader", {
@@ -141,7 +139,7 @@ test_that("input past the limit is refused as it arrives, by every reader", {
   for (label in names(rows)) {
     input <- rows[[label]]()
     error <- read_limited(input)
-    if (inherits(input, "connection")) close(input)
+    if (inherits(input, "connection")) close_if_left(input)
     expect_s3_class(error, "quorvel_file_error")
     expect_match(conditionMessage(error), paste0(": ", too_large, "$"), label = label)
   }
@@ -150,7 +148,25 @@ test_that("input past the limit is refused as it arrives, by every reader", {
   expect_identical(read_limited(plain), list(a = 1L))
   con <- textConnection(strsplit(small, "\n")[[1]])
   expect_identical(read_limited(con), list(a = 1L))
-  close(con)
+  close(con)  # At the limit exactly, with and without a final line break, through each
+  # kind of connection: the line feed a text reader adds after a last line
+  # that has none does not count.
+  at_limit <- strrep("# xxxxxxx\n", 100)
+  unended <- paste0(strrep("# xxxxxxx\n", 99), "# xxxxxxxx")
+  for (text in list(at_limit, unended, paste0(unended, "x"), paste0(at_limit, "#"))) {
+    writeBin(charToRaw(text), plain)
+    fits <- nchar(text, type = "bytes") <= limit
+    for (make in list(text = function() file(plain), binary = function() file(plain, "rb"))) {
+      con <- make()
+      result <- read_limited(con)
+      close_if_left(con)
+      if (fits) {
+        expect_null(result)
+      } else {
+        expect_match(conditionMessage(result), paste0(": ", too_large, "$"))
+      }
+    }
+  }
 })
 
 test_that("a file over 2 GB is refused before it is read", {

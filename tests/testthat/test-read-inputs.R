@@ -1,6 +1,7 @@
 # read_yaml() beyond plain files: files compressed with gzip, bzip2 or xz
 # (known by their first bytes, not their names) and connections, read whole,
-# closed again only when read_yaml() opened them, as readLines() does.
+# closed (destroyed) afterwards only when read_yaml() opened them, as
+# read.table() does.
 
 yaml_text <- "a: 1\nb: [x, y]\nc: |+\n  keep\n\n"
 yaml_value <- list(a = 1L, b = c("x", "y"), c = "keep\n\n")
@@ -93,19 +94,29 @@ test_that("connections are read whole and closed only when read_yaml opened them
   no_final_break <- file.path(dir, "no-final-break.yaml")
   writeBin(charToRaw("a: |+\n  x"), no_final_break)
 
-  # Not open: opened for the call, closed again, still usable afterwards.
-  for (make in list(function() file(plain), function() file(packed), function() gzfile(packed),
-                    function() url(paste0("file://", plain)))) {
-    con <- make()
-    expect_identical(read_yaml(con), yaml_value)
-    expect_false(isOpen(con))
-    expect_identical(read_yaml(con), yaml_value)
-    close(con)
+  # Not open: opened for the call and closed (destroyed) after it, whether it
+  # was read or failed, so that no connection is left behind.
+  before <- nrow(showConnections(all = TRUE))
+  makers <- list(file = function() file(plain), packed = function() file(packed),
+                 gzfile = function() gzfile(packed), url = function() url(paste0("file://", plain)))
+  for (label in names(makers)) {
+    con <- makers[[label]]()
+    expect_identical(read_yaml(con), yaml_value, label = label)
+    expect_false(connection_exists(con), label = label)
+    con <- makers[[label]]()
+    limited <- tryCatch(quorvel:::read_input(con, FALSE, TRUE, NULL, FALSE, "1.2", NULL, limit = 5),
+                        error = identity)
+    expect_s3_class(limited, "quorvel_file_error")
+    expect_false(connection_exists(con), label = label)
   }
-  # The text of a file without a final line break reads as the file does.
-  con <- file(no_final_break)
-  expect_identical(read_yaml(con), read_yaml(no_final_break))
+  expect_identical(nrow(showConnections(all = TRUE)), before)
+  # One that cannot be opened is left to the caller, who closes it.
+  con <- file(file.path(dir, "missing.yaml"))
+  expect_match(error_message(read_yaml(con)), "cannot open")
+  expect_false(isOpen(con))
   close(con)
+  # The text of a file without a final line break reads as the file does.
+  expect_identical(read_yaml(file(no_final_break)), read_yaml(no_final_break))
   # Text connections: each element is a line.
   expect_identical(read_lines_connection(strsplit(yaml_text, "\n")[[1]]), yaml_value)
   expect_identical(read_lines_connection(c("c: |+", "  keep")), list(c = "keep\n"))
@@ -149,7 +160,7 @@ test_that("connections that cannot be read fail with a read error naming them", 
     con <- case$make()
     # Read once: expect_match() would evaluate a call given to it twice.
     message <- error_message(read_yaml(con))
-    close(con)
+    close_if_left(con)
     expect_match(message, case$pattern)
   }
   # A connection closed (destroyed) before the call.
