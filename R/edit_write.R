@@ -17,11 +17,31 @@ child_lines <- function(edit, nodes) {
 }
 
 # The lines of child `node` as c(start, end, indent, blank_above,
-# blank_below_end, trail_end); NULL where it shares a line with other content.
+# blank_below_end, trail_end, trail_depth); NULL where it shares a line with
+# other content.
 child_range <- function(edit, node) {
   lines <- child_lines(edit, node)
   if (is.na(lines[1L, 2L])) return(NULL)
-  lines[1L, 2:7]
+  lines[1L, 2:8]
+}
+
+# The most spaces before a deeper comment or white-space line that follows
+# the entry or item node `i` is the value of (child_lines' trail); NA where
+# no such line follows it. A block scalar written for `i` must start its
+# lines deeper than that, or it reads those lines as its own.
+trail_depth <- function(edit, i, context) {
+  child <- i
+  if (context$kind == "value") {
+    children <- node_children(edit, node_field(edit, i, "parent"))
+    child <- children[match(i, children) - 1L]
+  } else if (context$kind != "item") {
+    return(NA_integer_)
+  }
+  lines <- child_lines(edit, child)
+  if (is.na(lines[1L, 3L]) || is.na(lines[1L, 7L]) || lines[1L, 7L] <= lines[1L, 3L]) {
+    return(NA_integer_)
+  }
+  lines[1L, 8L]
 }
 
 entry_range <- function(edit, key, value) child_range(edit, key)
@@ -89,16 +109,24 @@ replace_node <- function(edit, i, new, old = NULL) {
     NA_integer_
   }
   text <- block_text(edit, new, hint)
+  depth <- trail_depth(edit, i, context)
+  if (!is.na(depth) && grepl("^(![^ \n]* +)?[|>][-+]?[0-9]", text)) {
+    # Its indentation indicator fixes how deep its lines start, under the key
+    # or "-": where that cannot be deeper than the lines that follow, the
+    # string is written quoted, which no following line can join.
+    quoted <- styled_text(edit, new, node_style[["double"]], flow = FALSE)
+    if (!is.null(quoted)) text <- quoted
+  }
   indicator <- switch(context$kind,
     value = if (nzchar(place$colon)) place$start - 1L else indicator_before(edit, i, 58L),
     item = context$dash,
     NA_integer_
   )
   if (!is.na(indicator) && !nzchar(place$colon) &&
-      keep_block_header(edit, i, text, context$indent)) {
+      keep_block_header(edit, i, text, context$indent, depth)) {
     return(TRUE)
   }
-  placed <- place_block_text(edit, i, new, text, place, context, indicator)
+  placed <- place_block_text(edit, i, new, text, place, context, indicator, depth)
   if (is.null(placed)) return(FALSE)
   placed <- with_line_comment(edit, i, placed)
   add_splice(edit, placed$start, placed$end, placed$text)
@@ -138,8 +166,12 @@ replace_in_flow <- function(edit, i, new, place) {
 # Block `text` for node `i` placed: after the ":" or "-" at `indicator`
 # (NA for none) with its lines indented under them, the key's or item's, or
 # at its line's start, or after a root's properties; list(start, end, text),
-# NULL where it cannot stand.
-place_block_text <- function(edit, i, new, text, place, context, indicator) {
+# NULL where it cannot stand. Where comment or white-space lines that start
+# with `depth` spaces follow it (NA for none), the lines under the first go
+# deeper than they do, so that a block scalar ending the text cannot read them
+# as its own and they keep their place after it.
+place_block_text <- function(edit, i, new, text, place, context, indicator,
+                             depth = NA_integer_) {
   start <- place$start
   end <- place$end
   block_collection <- (is_mapping_value(new) || is_sequence_value(new)) &&
@@ -160,6 +192,15 @@ place_block_text <- function(edit, i, new, text, place, context, indicator) {
     } else {
       text <- paste0(" ", indent_lines(text, prefix, FALSE))
     }
+    # All the lines after the first shift alike: a block scalar's own or a
+    # whole collection's, whose indentation indicators count from columns
+    # that shift with them. An item's collection starts on the "-" line,
+    # which cannot shift.
+    if (!is.na(depth) && !nzchar(place$colon) &&
+        (block_scalar && !grepl("^ (![^ \n]* +)?[|>][-+]?[0-9]", text) ||
+         block_collection && context$kind == "value")) {
+      text <- deeper_than(text, depth)
+    }
     if (nzchar(place$colon)) {
       # An explicit key's ":" starts a line of its own at the mapping's column.
       start <- end
@@ -178,6 +219,20 @@ place_block_text <- function(edit, i, new, text, place, context, indicator) {
     return(NULL)
   }
   list(start = start, end = end, text = text)
+}
+
+# `text` with its lines after the first, where one starts with `depth`
+# spaces or fewer, shifted right until each starts with more.
+deeper_than <- function(text, depth) {
+  lines <- strsplit(text, "\n", fixed = TRUE)[[1L]]
+  rest <- seq_along(lines)[-1L]
+  shown <- rest[grepl("[^ ]", lines[rest])]
+  if (length(shown) == 0L) return(text)
+  least <- min(attr(regexpr("^ *", lines[shown]), "match.length"))
+  if (least > depth) return(text)
+  shift <- rest[nzchar(lines[rest])]
+  lines[shift] <- paste0(strrep(" ", depth + 1L - least), lines[shift])
+  paste0(paste(lines, collapse = "\n"), if (endsWith(text, "\n")) "\n")
 }
 
 # `placed` (place_block_text) with the comment that ended the one line node
@@ -210,8 +265,9 @@ with_line_comment <- function(edit, i, placed) {
 # header line of `i`: only the header's indicators change where the new ones
 # differ, so a comment after them stays with its spacing. FALSE, with nothing
 # spliced, where `i` or `text` is no bare block scalar (properties before the
-# header are the node's; a tag in `text` is the value's).
-keep_block_header <- function(edit, i, text, indent) {
+# header are the node's; a tag in `text` is the value's). Its lines go deeper
+# than `depth` spaces where comment lines that deep follow it (NA for none).
+keep_block_header <- function(edit, i, text, indent, depth = NA_integer_) {
   if (!grepl("^[|>][-+0-9]*\n", text)) return(FALSE)
   header <- .Call(C_source_map_block_header_native, edit$map, as.integer(i))
   if (is.null(header) || header[1L] != node_field(edit, i, "start")) return(FALSE)
@@ -221,6 +277,9 @@ keep_block_header <- function(edit, i, text, indent) {
   first_break <- regexpr("\n", text, fixed = TRUE)
   indicators <- substr(text, 1L, first_break - 1L)
   lines <- indent_lines(substring(text, first_break + 1L), strrep(" ", indent), TRUE)
+  if (!is.na(depth) && !grepl("[0-9]", indicators)) {
+    lines <- substring(deeper_than(paste0("\n", lines), depth), 2L)
+  }
   if (!identical(indicators, text_range(edit, header[1L], header[2L]))) {
     add_splice(edit, header[1L], header[2L], indicators)
   }

@@ -81,8 +81,12 @@ std::size_t last_shown_byte(std::string_view text, std::size_t from, std::size_t
 // white space (spaces, tabs, CR) stand between it and `end`; `end` where
 // there is none. The search stops at the first other line: content, or a
 // comment at column `indent` or less, which ends any block scalar before it.
-std::size_t trail_end(std::string_view text, std::size_t end, std::size_t indent) {
+// `depth` gets the most spaces that begin one of those deeper lines (0 where
+// there is none).
+std::size_t trail_end(std::string_view text, std::size_t end, std::size_t indent,
+                      std::size_t& depth) {
   std::size_t trail = end;
+  depth = 0;
   for (std::size_t at = end; at < text.size();) {
     const std::size_t stop = line_end(text, at);
     std::size_t spaces = at;
@@ -94,6 +98,7 @@ std::size_t trail_end(std::string_view text, std::size_t end, std::size_t indent
     const bool deep = spaces - at > indent;
     if (deep) {
       trail = stop;
+      if (spaces - at > depth) depth = spaces - at;
     } else if (!white) {
       break;
     }
@@ -156,7 +161,7 @@ ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t 
     end = stop;
   }
   lines.end = end;
-  lines.trail_end = trail_end(text, end, lines.indent);
+  lines.trail_end = trail_end(text, end, lines.indent, lines.trail_depth);
   if (end < text.size()) {
     const std::size_t below = line_end(text, end);
     if (only_white_space(text, end, below)) lines.blank_below_end = below;

@@ -41,6 +41,9 @@ struct ChildLines {
   // lines belong to the child: a node added after it goes after them, since
   // a block scalar in the new node would read them as its own lines.
   std::size_t trail_end = 0;
+  // The most spaces that begin one of those lines; 0 where none follows. A
+  // block scalar whose lines start deeper than this cannot take them.
+  std::size_t trail_depth = 0;
 };
 
 inline constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);

@@ -376,7 +376,7 @@ Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
 // The lines of the children `indices` (from 1: keys of a block mapping or
 // items of a block sequence) as child_lines finds them, one row each of an
 // integer matrix: first, start, end, indent, blank_above (1 or 0),
-// blank_below_end, trail_end; NA where child_lines has no offset.
+// blank_below_end, trail_end, trail_depth; NA where child_lines has no offset.
 Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
@@ -391,7 +391,7 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
     if (parent < 0 || map.nodes[static_cast<std::size_t>(parent)].style != MappedStyle::Block)
       return CallError::message("not a child of a block collection");
   }
-  constexpr std::size_t kColumns = 7;
+  constexpr std::size_t kColumns = 8;
   const std::size_t rows = static_cast<std::size_t>(count);
   Result<ProtectedObject> matrix = allocate_vector(INTSXP, rows * kColumns);
   if (!matrix) return matrix.take_error();
@@ -405,7 +405,7 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
     const int row[kColumns] = {offset(lines.first),       offset(lines.start),
                                offset(lines.end),         static_cast<int>(lines.indent),
                                lines.blank_above ? 1 : 0, offset(lines.blank_below_end),
-                               offset(lines.trail_end)};
+                               offset(lines.trail_end),   static_cast<int>(lines.trail_depth)};
     for (std::size_t column = 0; column < kColumns; ++column)
       cells[column * rows + k] = row[column];
   }

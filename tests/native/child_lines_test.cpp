@@ -92,23 +92,24 @@ TEST(ChildLines, DeeperCommentAndWhiteSpaceLinesAfterAChildAreItsTrail) {
     const char* text;
     std::size_t position;
     const char* trail;  // the text from the child's end to its trail's end
+    std::size_t depth;  // the most spaces before one of its lines
   };
   const Case cases[] = {
       // Deeper comment lines, past blank lines among them; not the blank
       // lines after the last of them.
-      {"a: 1\n      # deep\n\n  # deeper\n\nb: 2\n", 0, "      # deep\n\n  # deeper\n"},
+      {"a: 1\n      # deep\n\n  # deeper\n\nb: 2\n", 0, "      # deep\n\n  # deeper\n", 6},
       // A comment at the child's column or less ends the trail, deeper lines
       // after it included.
-      {"a: 1\n# b's\n  # deep\nb: 2\n", 0, ""},
-      {"- 1\n  # deep\n-  2\n", 0, "  # deep\n"},
+      {"a: 1\n# b's\n  # deep\nb: 2\n", 0, "", 0},
+      {"- 1\n  # deep\n-  2\n", 0, "  # deep\n", 2},
       // A line of spaces deeper than the child is part of it; a tab is no
       // indentation.
-      {"a: 1\n   \n\t# tab\nb: 2\n", 0, "   \n"},
-      {"a: 1\r\n   # deep\r\n\r\nb: 2\r\n", 0, "   # deep\r\n"},
+      {"a: 1\n   \n\t# tab\nb: 2\n", 0, "   \n", 3},
+      {"a: 1\r\n   # deep\r\n\r\nb: 2\r\n", 0, "   # deep\r\n", 3},
       // The last child: up to the text's end or the next document marker.
-      {"a: 1\n  # deep\n", 0, "  # deep\n"},
-      {"a: 1\n  # deep\n---\n  # next\n", 0, "  # deep\n"},
-      {"a: 1\n\n", 0, ""},
+      {"a: 1\n  # deep\n", 0, "  # deep\n", 2},
+      {"a: 1\n  # deep\n---\n  # next\n", 0, "  # deep\n", 2},
+      {"a: 1\n\n", 0, "", 0},
   };
   for (const Case& c : cases) {
     SourceMap map;
@@ -119,6 +120,7 @@ TEST(ChildLines, DeeperCommentAndWhiteSpaceLinesAfterAChildAreItsTrail) {
     ASSERT_NE(lines.end, kNoOffset) << c.text;
     ASSERT_NE(lines.trail_end, kNoOffset) << c.text;
     EXPECT_EQ(slice(text, lines.end, lines.trail_end), c.trail) << c.text;
+    EXPECT_EQ(lines.trail_depth, c.depth) << c.text;
   }
   // A nested mapping's last entry: lines deeper than its own column.
   SourceMap map;
@@ -128,6 +130,7 @@ TEST(ChildLines, DeeperCommentAndWhiteSpaceLinesAfterAChildAreItsTrail) {
   const std::size_t key_b = root_child(map, 0) + 2;
   ChildLines lines = child_lines(map, text, key_b);
   EXPECT_EQ(slice(text, lines.end, lines.trail_end), "    # deep\n");
+  EXPECT_EQ(lines.trail_depth, 4u);
 }
 
 TEST(ChildLines, TheIndicatorBeforeANodeOutsideComments) {

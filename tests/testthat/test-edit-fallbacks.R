@@ -80,6 +80,70 @@ test_that("a child added after the last one goes after the deeper lines that fol
   }
 })
 
+test_that("a child changed into a block scalar keeps the deeper lines after it", {
+  # Spliced, the new block scalar starts its lines deeper than the comment
+  # and white-space lines that follow the child, so they stay comments after
+  # it; where an indentation indicator fixes its depth, the string is quoted.
+  deep <- "a:\n  b: 1\n      # deep comment\nc: 2\n"
+  items <- "l:\n  - 0\n  - 1\n      # deep\nc: 2\n"
+  crlf <- function(x) gsub("\n", "\r\n", x, fixed = TRUE)
+  cases <- list(
+    "an entry" = list(
+      original = deep,
+      change = function(v) { v$a$b <- "x\ny"; v },
+      result = "a:\n  b: |-\n       x\n       y\n      # deep comment\nc: 2\n"),
+    "an item" = list(
+      original = items,
+      change = function(v) { v$l <- list(0L, "x\ny"); v },
+      result = "l:\n  - 0\n  - |-\n       x\n       y\n      # deep\nc: 2\n"),
+    "an entry, CRLF" = list(
+      original = crlf(deep),
+      change = function(v) { v$a$b <- "x\ny"; v },
+      result = crlf("a:\n  b: |-\n       x\n       y\n      # deep comment\nc: 2\n")),
+    "an item, CRLF" = list(
+      original = crlf(items),
+      change = function(v) { v$l <- list(0L, "x\ny"); v },
+      result = crlf("l:\n  - 0\n  - |-\n       x\n       y\n      # deep\nc: 2\n")),
+    "a nested mapping holding a block scalar" = list(
+      original = deep,
+      change = function(v) { v$a$b <- list(k = "x\ny"); v },
+      result = "a:\n  b:\n       k: |-\n         x\n         y\n      # deep comment\nc: 2\n"),
+    "past blank and whitespace-only lines" = list(
+      original = "a:\n  b: 1\n\n        # deep\n   \n  # about the end\nc: 2\n",
+      change = function(v) { v$a$b <- "x\ny"; v },
+      result = paste0("a:\n  b: |-\n         x\n         y\n\n        # deep\n   \n",
+                      "  # about the end\nc: 2\n")),
+    "a line of spaces, before the next document" = list(
+      original = "a: short\n   \n---\nb: 2\n",
+      change = function(v) { v$a <- "x\ny"; v },
+      result = "a: |-\n    x\n    y\n   \n---\nb: 2\n"),
+    "a block scalar's header and its comment kept" = list(
+      original = "a:\n  b: |  # note\n      old\n    # deep\nc: 2\n",
+      change = function(v) { v$a$b <- "x\ny\n"; v },
+      result = "a:\n  b: |  # note\n     x\n     y\n    # deep\nc: 2\n"),
+    "an item's block scalar header kept" = list(
+      original = "a:\n  - |\n      old\n    # deep\nc: 2\n",
+      change = function(v) { v$a[[1L]] <- "x\ny\n"; v },
+      result = "a:\n  - |\n     x\n     y\n    # deep\nc: 2\n"),
+    "not the last child" = list(
+      original = "a:\n  b: 1\n      # deep comment\n  c: 3\n",
+      change = function(v) { v$a$b <- "x\ny"; v },
+      result = "a:\n  b: |-\n       x\n       y\n      # deep comment\n  c: 3\n"),
+    "an indentation indicator" = list(
+      original = deep,
+      change = function(v) { v$a$b <- "  x\ny"; v },
+      result = "a:\n  b: \"  x\\ny\"\n      # deep comment\nc: 2\n")
+  )
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    value <- case$change(parse_yaml(case$original))
+    outcome <- edit_with_outcome(value, case$original)
+    expect_identical(outcome$how, "splices", label = label)
+    expect_identical(outcome$text, case$result, label = label)
+    expect_identical(parse_yaml(outcome$text), value, label = label)
+  }
+})
+
 test_that("a root rewritten whole takes a block scalar's lines of spaces that are content", {
   # Under an indentation indicator, a line of more spaces than the indicator
   # gives is content, however deep the first line is: it belongs to the root
@@ -229,8 +293,10 @@ test_that("the ladder tries its strategies in order and says which made the text
          how = "splices"),
     list(original = "a: 1  # one\nb: 2\n", change = function(v) v, how = "unchanged"),
     list(original = "# only a comment\n", change = function(v) list(a = 1L), how = "appended"),
-    list(original = "a: short\n   \n---\nb: 2\n", change = function(v) { v$a <- "x\ny"; v },
-         how = "documents")
+    # An item's mapping starts on its "-" line and cannot go deeper than the
+    # line of spaces after it, which its block scalar would take.
+    list(original = "- short\n     \n---\nb: 2\n",
+         change = function(v) { v[[1L]] <- list(k = "x\ny"); v }, how = "documents")
   )
   for (case in cases) {
     value <- case$change(parse_yaml(case$original))
