@@ -125,8 +125,6 @@ connection_bytes <- function(con, buffer, what) {
   TRUE
 }
 
-input_too_large <- "input is larger than 2 GB, the most R can hold in one string"
-
 # The text of a connection, read whole as readLines() reads it. One that is
 # not open is opened for the call in text mode, which also decompresses a
 # gzip, bzip2 or xz file, and closed afterwards, as read.table() closes what
