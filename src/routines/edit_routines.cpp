@@ -95,6 +95,23 @@ Result<std::size_t> node_index_of(const SourceMap& map, SEXP index) {
   return static_cast<std::size_t>(INTEGER(index)[0] - 1);
 }
 
+// The nodes `indices` names (from 1, an integer vector), each checked against
+// the map; the view reads the vector's own cells, which outlive the call.
+struct NodeIndices {
+  const int* cells;
+  std::size_t count;
+  std::size_t operator[](std::size_t k) const { return static_cast<std::size_t>(cells[k] - 1); }
+};
+
+Result<NodeIndices> node_indices_of(const SourceMap& map, SEXP indices) {
+  if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
+  NodeIndices nodes{INTEGER(indices), static_cast<std::size_t>(XLENGTH(indices))};
+  for (std::size_t k = 0; k < nodes.count; ++k)
+    if (nodes.cells[k] < 1 || static_cast<std::size_t>(nodes.cells[k]) > map.nodes.size())
+      return CallError::message("node index out of range");
+  return nodes;
+}
+
 Result<const SourceMap*> source_map_of(SEXP pointer) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
@@ -268,19 +285,13 @@ Result<SEXP> source_map_field(SEXP pointer, SEXP indices, SEXP field) {
   if (!map) return map.take_error();
   Result<NodeField> column = node_field_of(field);
   if (!column) return column.take_error();
-  if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
-  const MappedNodes& nodes = map.value()->nodes;
-  R_xlen_t count = XLENGTH(indices);
-  Result<ProtectedObject> values = allocate_vector(INTSXP, static_cast<std::size_t>(count));
+  Result<NodeIndices> wanted = node_indices_of(*map.value(), indices);
+  if (!wanted) return wanted.take_error();
+  Result<ProtectedObject> values = allocate_vector(INTSXP, wanted.value().count);
   if (!values) return values.take_error();
-  const int* wanted = INTEGER(indices);
   int* out = INTEGER(values.value().get());
-  for (R_xlen_t k = 0; k < count; ++k) {
-    if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > nodes.size())
-      return CallError::message("node index out of range");
-    out[k] =
-        as_int(node_field(*map.value(), static_cast<std::size_t>(wanted[k] - 1), column.value()));
-  }
+  for (std::size_t k = 0; k < wanted.value().count; ++k)
+    out[k] = as_int(node_field(*map.value(), wanted.value()[k], column.value()));
   return values.value().release();
 }
 
@@ -314,11 +325,9 @@ Result<SEXP> source_map_node(SEXP pointer, SEXP index) {
 Result<SEXP> source_map_children(SEXP pointer, SEXP index) {
   Result<const SourceMap*> map = source_map_of(pointer);
   if (!map) return map.take_error();
-  const MappedNodes& nodes = map.value()->nodes;
-  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
-      static_cast<std::size_t>(INTEGER(index)[0]) > nodes.size())
-    return CallError::message("node index out of range");
-  return node_indices(node_children(*map.value(), static_cast<std::size_t>(INTEGER(index)[0] - 1)));
+  Result<std::size_t> node = node_index_of(*map.value(), index);
+  if (!node) return node.take_error();
+  return node_indices(node_children(*map.value(), node.value()));
 }
 
 // The header of block scalar node `index` (from 1) as the scanner read it:
@@ -330,11 +339,10 @@ Result<SEXP> source_map_block_header(SEXP pointer, SEXP index) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
   const SourceMap& map = original.value()->map;
-  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
-      static_cast<std::size_t>(INTEGER(index)[0]) > map.nodes.size())
-    return CallError::message("node index out of range");
-  std::optional<BlockHeaderLine> header = block_header_line(
-      map, original.value()->documents.source, static_cast<std::size_t>(INTEGER(index)[0] - 1));
+  Result<std::size_t> node = node_index_of(map, index);
+  if (!node) return node.take_error();
+  std::optional<BlockHeaderLine> header =
+      block_header_line(map, original.value()->documents.source, node.value());
   if (!header) return R_NilValue;
   Result<ProtectedObject> values = allocate_vector(INTSXP, 5);
   if (!values) return values.take_error();
@@ -355,19 +363,14 @@ Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
   const SourceMap& map = original.value()->map;
-  if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
-  const R_xlen_t count = XLENGTH(indices);
-  const int* wanted = INTEGER(indices);
-  for (R_xlen_t k = 0; k < count; ++k)
-    if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > map.nodes.size())
-      return CallError::message("node index out of range");
+  Result<NodeIndices> wanted = node_indices_of(map, indices);
+  if (!wanted) return wanted.take_error();
   std::string_view text = original.value()->documents.source;
-  Result<ProtectedObject> kinds = allocate_vector(INTSXP, static_cast<std::size_t>(count));
+  Result<ProtectedObject> kinds = allocate_vector(INTSXP, wanted.value().count);
   if (!kinds) return kinds.take_error();
   int* out = INTEGER(kinds.value().get());
-  for (R_xlen_t k = 0; k < count; ++k) {
-    std::optional<ScalarKind> kind =
-        plain_scalar_kind(map, text, static_cast<std::size_t>(wanted[k] - 1));
+  for (std::size_t k = 0; k < wanted.value().count; ++k) {
+    std::optional<ScalarKind> kind = plain_scalar_kind(map, text, wanted.value()[k]);
     out[k] = kind ? static_cast<int>(*kind) : NA_INTEGER;
   }
   return kinds.value().release();
@@ -381,18 +384,15 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
   const SourceMap& map = original.value()->map;
-  if (TYPEOF(indices) != INTSXP) return CallError::message("node indices must be integers");
-  const R_xlen_t count = XLENGTH(indices);
-  const int* wanted = INTEGER(indices);
-  for (R_xlen_t k = 0; k < count; ++k) {
-    if (wanted[k] < 1 || static_cast<std::size_t>(wanted[k]) > map.nodes.size())
-      return CallError::message("node index out of range");
-    const std::int32_t parent = map.nodes[static_cast<std::size_t>(wanted[k] - 1)].parent;
+  Result<NodeIndices> wanted = node_indices_of(map, indices);
+  if (!wanted) return wanted.take_error();
+  const std::size_t rows = wanted.value().count;
+  for (std::size_t k = 0; k < rows; ++k) {
+    const std::int32_t parent = map.nodes[wanted.value()[k]].parent;
     if (parent < 0 || map.nodes[static_cast<std::size_t>(parent)].style != MappedStyle::Block)
       return CallError::message("not a child of a block collection");
   }
   constexpr std::size_t kColumns = 8;
-  const std::size_t rows = static_cast<std::size_t>(count);
   Result<ProtectedObject> matrix = allocate_vector(INTSXP, rows * kColumns);
   if (!matrix) return matrix.take_error();
   int* cells = INTEGER(matrix.value().get());
@@ -401,7 +401,7 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
     return value == kNoOffset ? NA_INTEGER : static_cast<int>(value);
   };
   for (std::size_t k = 0; k < rows; ++k) {
-    ChildLines lines = child_lines(map, text, static_cast<std::size_t>(wanted[k] - 1));
+    ChildLines lines = child_lines(map, text, wanted.value()[k]);
     const int row[kColumns] = {offset(lines.first),       offset(lines.start),
                                offset(lines.end),         static_cast<int>(lines.indent),
                                lines.blank_above ? 1 : 0, offset(lines.blank_below_end),
@@ -424,17 +424,16 @@ Result<SEXP> source_map_indicator(SEXP pointer, SEXP index, SEXP byte, SEXP acro
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
   const SourceMap& map = original.value()->map;
-  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
-      static_cast<std::size_t>(INTEGER(index)[0]) > map.nodes.size())
-    return CallError::message("node index out of range");
+  Result<std::size_t> node = node_index_of(map, index);
+  if (!node) return node.take_error();
   if (TYPEOF(byte) != INTSXP || XLENGTH(byte) != 1 || INTEGER(byte)[0] < 1 ||
       INTEGER(byte)[0] > 127)
     return CallError::message("`byte` must be one ASCII code");
   Result<bool> across_comments = decode_flag(across);
   if (!across_comments) return across_comments.take_error();
-  const std::size_t offset = indicator_before(
-      map, original.value()->documents.source, static_cast<std::size_t>(INTEGER(index)[0] - 1),
-      static_cast<char>(INTEGER(byte)[0]), across_comments.value());
+  const std::size_t offset =
+      indicator_before(map, original.value()->documents.source, node.value(),
+                       static_cast<char>(INTEGER(byte)[0]), across_comments.value());
   Result<ProtectedObject> value = allocate_vector(INTSXP, 1);
   if (!value) return value.take_error();
   INTEGER(value.value().get())[0] = offset == kNoOffset ? NA_INTEGER : static_cast<int>(offset);
