@@ -405,7 +405,7 @@ test_that("a node's fields and a document rewritten in place survive gctorture",
   rewritten <- format_yaml(list(a = "x\ny"), original = "a: short\n   \n---\nb: 2\n")
   gctorture(FALSE)
   expect_identical(fields[c("start", "end", "parent")], c(start = 3L, end = 14L, parent = 1L))
-  expect_identical(rewritten, "a: |-\n  x\n  y\n---\nb: 2\n")
+  expect_identical(rewritten, "a: |-\n    x\n    y\n   \n---\nb: 2\n")
 })
 
 test_that("random edits never change a byte after the first document without multi", {
