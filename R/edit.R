@@ -12,10 +12,12 @@
 # given twice, an entry sharing its line with other content), it is rewritten
 # whole in its place. Before returning, the edited text is read back and must
 # give `value`, or what the plain formatting of `value` reads back as
-# (`target`) where the two differ. When it does not, the edit is tried again
-# towards `target`, then with each changed document's root rewritten whole,
-# and last the plain formatting is returned. The result is therefore never a
-# wrong text.
+# (`target`) where the two differ. When it does not, the next of the named
+# strategies in `edit_strategies` is tried: towards `target`, then with each
+# changed document's root rewritten in place, then with each changed document
+# written anew in its place, everything around it kept. Where none reads back,
+# the call fails with a format error and nothing is written: the result is
+# never a wrong text, and never loses a byte outside the documents it changes.
 
 # Node kinds and styles as the source map numbers them.
 node_kind <- c(scalar = 0L, sequence = 1L, mapping = 2L, alias = 3L)
