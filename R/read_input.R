@@ -76,14 +76,17 @@ warning_pattern <- function(template) {
 # a line feed; the buffer refuses a chunk that passes its limit. Whether the
 # text ends with a line break is returned. readLines() tells of a last line
 # without a line break, and of a NUL byte, only in its warnings, recognised
-# here by their text in the session's language. A warning is noted and
-# muffled, and the failure raised once readLines() has returned: an error
-# raised from inside it would leave its line buffer unfreed.
+# here by their text in the session's language. Any other warning fails the
+# read with its message, the first one in a chunk winning over a NUL byte.
+# Every warning is noted and muffled, and the failure raised once readLines()
+# has returned: an error raised from inside it would leave its line buffer
+# unfreed.
 connection_lines <- function(con, buffer, what, call) {
   incomplete <- warning_pattern("incomplete final line found on '%s'")
   nul <- warning_pattern("line %d appears to contain an embedded nul")
   ended <- TRUE
   nul_line <- NULL
+  failure <- NULL
   lines_before <- 0
   repeat {
     lines <- withCallingHandlers(readLines(con, n = connection_chunk_lines, warn = TRUE),
@@ -97,7 +100,10 @@ connection_lines <- function(con, buffer, what, call) {
         if (is.null(nul_line)) nul_line <<- lines_before + as.numeric(sub(nul, "\\1", message))
         invokeRestart("muffleWarning")
       }
+      if (is.null(failure)) failure <<- message
+      invokeRestart("muffleWarning")
     })
+    if (!is.null(failure)) read_failure(what, failure, call)
     if (!is.null(nul_line))
       read_failure(what, sprintf("stream contains a NUL byte on line %.0f", nul_line), call)
     if (length(lines) == 0L) break
@@ -115,10 +121,17 @@ utf8_lines <- function(lines) {
   enc2utf8(lines)
 }
 
-# Reads the bytes left on a binary connection into `buffer`, in chunks.
-connection_bytes <- function(con, buffer, what) {
+# Reads the bytes left on a binary connection into `buffer`, in chunks. A
+# warning of readBin() fails the read with its message, raised, as in
+# connection_lines(), once readBin() has returned.
+connection_bytes <- function(con, buffer, what, call) {
   repeat {
-    chunk <- readBin(con, "raw", connection_chunk_bytes)
+    failure <- NULL
+    chunk <- withCallingHandlers(readBin(con, "raw", connection_chunk_bytes), warning = function(w) {
+      if (is.null(failure)) failure <<- conditionMessage(w)
+      invokeRestart("muffleWarning")
+    })
+    if (!is.null(failure)) read_failure(what, failure, call)
     if (length(chunk) == 0L) break
     .Call(C_append_connection_chunk_native, buffer, chunk, what)
   }
@@ -147,7 +160,7 @@ read_connection <- function(con, what, call, limit) {
     if (identical(summary(con)$text, "text")) {
       connection_lines(con, buffer, what, call)
     } else {
-      connection_bytes(con, buffer, what)
+      connection_bytes(con, buffer, what, call)
     }
   }))
   with_call(call, .Call(C_connection_text_native, buffer, what, ended))

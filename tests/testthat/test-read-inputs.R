@@ -145,12 +145,19 @@ test_that("connections that cannot be read fail with a read error naming them", 
   missing <- file.path(dir, "missing.yaml")
   nul <- file.path(dir, "nul.yaml")
   writeBin(as.raw(c(0x61, 0x3a, 0x20, 0x00, 0x62, 0x0a)), nul)
+  # Not UTF-8, which its connection declares: readLines() warns of invalid
+  # input, then of an incomplete last line, and stops at the bad byte.
+  latin1 <- file.path(dir, "latin1.yaml")
+  writeBin(c(charToRaw("a: 1\nb: caf"), as.raw(0xe9), charToRaw("\nc: 2\n")), latin1)
+  invalid <- sprintf(gettext("invalid input found on input connection '%s'", domain = "R"), latin1)
   # Each connection is made for its case and closed after it.
   cases <- list(
     list(make = function() file(missing),
          pattern = sprintf("^Failed to read `%s`: cannot open", missing)),
     list(make = function() file(nul),
          pattern = sprintf("^Failed to read `%s`: stream contains a NUL byte on line 1$", nul)),
+    list(make = function() file(latin1, encoding = "UTF-8"),
+         pattern = sprintf("^Failed to read `%s`: %s$", latin1, invalid)),
     list(make = function() rawConnection(as.raw(c(0x61, 0x3a, 0x20, 0x00))),
          pattern = "^Failed to read `.*`: stream contains a NUL byte at byte 3$"),
     list(make = function() rawConnection(c(charToRaw("a: caf"), as.raw(0xe9))),
