@@ -34,6 +34,13 @@ YamlNode* node_slots(Arena& arena, std::size_t count) {
 
 }  // namespace
 
+CallError duplicate_name_error(bool is_na, std::string_view name) {
+  std::string shown = is_na          ? std::string("null")
+                      : name.empty() ? std::string("(empty string)")
+                                     : printable_excerpt(name, kShownNameLimit);
+  return CallError::message("Duplicate mapping key `" + shown + "`; list names must be unique");
+}
+
 Result<YamlNode> RValueConverter::convert_r_value(SEXP value) {
   return convert_r_value_at(value, 0);
 }
@@ -175,12 +182,7 @@ bool RValueConverter::convert_with_names(SEXP value, SEXP names, std::size_t dep
     YamlNode item;
     if (!convert(VECTOR_ELT(value, i), depth + 1, item)) return false;
     if (builders_[depth].insert(key, item)) {
-      std::string shown = name.value().is_na ? std::string("null")
-                          : name.value().text.empty()
-                              ? std::string("(empty string)")
-                              : printable_excerpt(name.value().text, kShownNameLimit);
-      return fail(
-          CallError::message("Duplicate mapping key `" + shown + "`; list names must be unique"));
+      return fail(duplicate_name_error(name.value().is_na, name.value().text));
     }
   }
   out = builders_[depth].finish(arena_);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/arena.hpp"
@@ -66,6 +67,10 @@ inline std::string nesting_message() {
   return "R value nests deeper than " + std::to_string(kMaxNestingDepth) +
          " levels; YAML conversion stops there";
 }
+
+// The failure of a list whose names repeat `name` (NA when `is_na`), as both
+// walks tell it.
+CallError duplicate_name_error(bool is_na, std::string_view name);
 
 // What both walks over R values keep: the first failure met, the interrupt
 // pacing, and the one nesting check.

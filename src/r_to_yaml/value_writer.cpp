@@ -24,7 +24,6 @@
 #include <type_traits>
 
 #include "core/internal_fault.hpp"
-#include "loading/source_excerpt.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/r_values.hpp"
 #include "r_to_yaml/format.hpp"
@@ -436,11 +435,7 @@ bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth
     }
     // name_sets_ may have grown (and moved) while the value was written.
     if (name_sets_[depth].insert(is_na, text)) {
-      std::string shown = is_na          ? std::string("null")
-                          : text.empty() ? std::string("(empty string)")
-                                         : printable_excerpt(text, kShownNameLimit);
-      return fail(
-          CallError::message("Duplicate mapping key `" + shown + "`; list names must be unique"));
+      return fail(duplicate_name_error(is_na, text));
     }
   }
   emitter_.leave_collection();
