@@ -365,8 +365,7 @@ Result<std::string> read_file_to_edit(const std::string& path, std::size_t limit
   std::string& text = bytes.value();
   if (compression_of(text) != Compression::None)
     return read_failure(path, "a compressed file cannot be edited in place");
-  std::string reason = nul_byte_reason(text);
-  if (reason.empty()) reason = invalid_utf8_reason(text, false);
+  std::string reason = unreadable_text_reason(text);
   if (!reason.empty()) return read_failure(path, reason);
   return bytes;
 }

@@ -34,4 +34,10 @@ std::string nul_byte_reason(std::string_view bytes) {
   return "stream contains a NUL byte at byte " + std::to_string(offset);
 }
 
+std::string unreadable_text_reason(std::string_view text) {
+  std::string reason = nul_byte_reason(text);
+  if (reason.empty()) reason = invalid_utf8_reason(text, false);
+  return reason;
+}
+
 }  // namespace quorvel

@@ -16,4 +16,8 @@ std::string invalid_utf8_reason(std::string_view text, bool file_hint);
 // byte N" for the first one.
 std::string nul_byte_reason(std::string_view bytes);
 
+// "" when `text` is UTF-8 without a NUL byte, else the reason of the first
+// fault looked for: a NUL byte, then invalid UTF-8 (without the file hint).
+std::string unreadable_text_reason(std::string_view text);
+
 }  // namespace quorvel

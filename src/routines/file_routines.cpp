@@ -110,8 +110,7 @@ Result<SEXP> connection_text(SEXP pointer, SEXP what, SEXP ended) {
     std::string().swap(text);
     text.swap(decompressed);
   }
-  std::string reason = nul_byte_reason(text);
-  if (reason.empty()) reason = invalid_utf8_reason(text, false);
+  std::string reason = unreadable_text_reason(text);
   if (!reason.empty()) return read_failure(name.value(), reason);
   return release_result(make_string(text));
 }
