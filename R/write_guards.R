@@ -16,7 +16,8 @@ refuse_replacing_body <- function(path, multi, width, append, call) {
       !is_document_file_name(path)) {
     return(invisible())
   }
-  with_call(call, .Call(C_format_yaml_native, list(), multi, width))
+  flag_argument(multi, "multi", call)
+  check_width(width, call)
   # R's file functions expand a leading "~" themselves.
   size <- suppressWarnings(file.size(path))
   # Directories fail in the write; an empty file, a pipe or a device holds
