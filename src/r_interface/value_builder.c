@@ -169,6 +169,23 @@ static SEXP names_for(BuildSource* source, R_xlen_t depth, const BuildStep* step
   return names;
 }
 
+/* Gives `list`, made by this build, its names. A list that has no attribute
+ * yet (every list at its close) takes them as its attribute list directly
+ * before R 4.5, as Rf_setAttrib ends up doing, without the checks and
+ * coercion of names a fresh list of strings does not need; R 4.5 keeps the
+ * attribute list out of its API, and there Rf_setAttrib sets them. */
+static void set_names(SEXP list, SEXP names) {
+#if R_VERSION < R_Version(4, 5, 0)
+  if (ATTRIB(list) == R_NilValue) {
+    SEXP cell = Rf_cons(names, R_NilValue);
+    SET_TAG(cell, R_NamesSymbol);
+    SET_ATTRIB(list, cell);
+    return;
+  }
+#endif
+  Rf_setAttrib(list, R_NamesSymbol, names);
+}
+
 static void close_list(BuildSource* source, R_xlen_t depth, SEXP list, const BuildStep* step) {
   for (R_xlen_t i = 0; i < step->count; ++i) {
     const ListElement* element = &step->elements[i];
@@ -177,7 +194,7 @@ static void close_list(BuildSource* source, R_xlen_t depth, SEXP list, const Bui
   }
   if (step->strings != NULL) {
     SEXP names = Rf_protect(names_for(source, depth, step));
-    Rf_setAttrib(list, R_NamesSymbol, names);
+    set_names(list, names);
     Rf_unprotect(1);
   }
 }
