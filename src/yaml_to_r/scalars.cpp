@@ -169,8 +169,7 @@ YamlNode tagged_string(ConversionContext& context, const YamlTag* tag, std::stri
 
 }  // namespace
 
-void resolve_scalar_node(ConversionContext& context, YamlNode& node) {
-  if (node.kind() != NodeKind::Representation) return;
+void resolve_representation(ConversionContext& context, YamlNode& node) {
   std::string_view text = node.text();
   ScalarStyle style = node.style();
   const YamlTag* tag = node.tag();
