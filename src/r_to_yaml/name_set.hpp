@@ -11,13 +11,6 @@ namespace quorvel {
 
 // The names of one mapping met so far, to find a repeated one. Names are
 // compared as decoded UTF-8 text; an NA name is a key of its own (null).
-//
-// Each name is kept with two words read from its bytes once, when it is
-// added: for a name of up to 16 bytes the two words and the length hold all
-// of its bytes (so two such names are equal exactly when length and words
-// are), for a longer one its first and last eight bytes (the rest is compared
-// only when those agree). Most mappings are small, and a new name is compared
-// with each earlier one by length and words, without a look at the bytes.
 class NameSet {
  public:
   // Forget all names; about `expected` names will follow.
@@ -30,21 +23,11 @@ class NameSet {
   // more than a few comparisons.
   static constexpr std::size_t kLinearLimit = 16;
 
-  struct Name {
-    const char* data;
-    std::size_t size;
-    std::uint64_t head;
-    std::uint64_t tail;
-    bool same_text(const Name& other) const;
-  };
-  static Name name_of(std::string_view text);
-  static std::size_t hash_of(const Name& name);
-
-  bool grow_and_insert(const Name& name, std::size_t hash);
+  bool grow_and_insert(std::string_view text, std::size_t hash);
   void place(std::uint32_t index, std::size_t hash);
 
   bool has_na_ = false;
-  std::vector<Name> names_;
+  std::vector<std::string_view> names_;
   std::vector<std::size_t> hashes_;   // parallel to names_ once the table is used
   std::vector<std::uint32_t> slots_;  // index + 1 into names_, 0 for an empty slot
 };
