@@ -29,6 +29,10 @@ namespace quorvel {
 // ---- scalar text (scalar_presentation.cpp) --------------------------------------
 // Whether a string must be double-quoted rather than written plain.
 bool needs_quotes(std::string_view text);
+// Whether the text holds a byte that none of the number and timestamp forms
+// of YAML 1.2 and 1.1 has: then neither schema reads it as a number or a
+// timestamp, and needs_quotes asks neither.
+bool has_byte_outside_number_forms(std::string_view text);
 // Whether a YAML 1.1 reader takes the plain text for something other than a
 // string, and the quick test of its words: core/yaml_1_1.hpp.
 // Whether the text (not empty) has the first byte and the length of one of
