@@ -120,10 +120,7 @@ class YamlEmitter {
   std::size_t level() const { return level_; }
   // The line break and indentation before every entry of a block collection
   // but its first.
-  void write_entry_break() {
-    write_newline();
-    write_indent();
-  }
+  void write_entry_break() { write_line_break(level_ > 1 ? 2 * (level_ - 1) : 0); }
   // What every block sequence entry starts with: for all but the first the
   // line break and indentation, then "- " (the space that emit_value writes
   // before a scalar item).
@@ -133,9 +130,9 @@ class YamlEmitter {
       return;
     }
     const std::size_t indentation = level_ > 1 ? 2 * (level_ - 1) : 0;
-    char* out = sink_.room(indentation + 3);
+    char* out = sink_.room(indentation + 3 + kSpaceRun);
     out[0] = '\n';
-    std::memset(out + 1, ' ', indentation);
+    copy_spaces(out + 1, indentation);
     out[indentation + 1] = '-';
     out[indentation + 2] = ' ';
     line_start_ = sink_.size() + 1;
@@ -156,8 +153,7 @@ class YamlEmitter {
     // than the item needs), then "- " over the end of the last run, then the
     // text; nothing counts until the commit.
     out[0] = '\n';
-    for (std::size_t at = 0; at < indentation; at += kSpaceRun)
-      std::memcpy(out + 1 + at, kSpaces, kSpaceRun);
+    copy_spaces(out + 1, indentation);
     out[prefix - 2] = '-';
     out[prefix - 1] = ' ';
     if (!copy_if_plain_ascii(text, out + prefix)) return false;
@@ -201,10 +197,7 @@ class YamlEmitter {
   // What a non-empty collection that is the value of a simple key, or that is
   // tagged, writes before its first entry: a line break and the indentation of
   // the entries.
-  void write_collection_break() {
-    write_newline();
-    write_spaces(2 * level_);
-  }
+  void write_collection_break() { write_line_break(2 * level_); }
   // Scalars without a node.
   void write_null() { write_char('~'); }
   void write_boolean(bool value) { write_inline(value ? std::string_view("true") : "false"); }
@@ -296,6 +289,19 @@ class YamlEmitter {
   void write_newline() {
     sink_.push_back('\n');
     line_start_ = sink_.size();
+  }
+  // A line feed and `indentation` spaces, with one check of the room.
+  void write_line_break(std::size_t indentation) {
+    char* out = sink_.room(indentation + 1 + kSpaceRun);
+    out[0] = '\n';
+    copy_spaces(out + 1, indentation);
+    line_start_ = sink_.size() + 1;
+    sink_.commit(indentation + 1);
+  }
+  // `count` spaces at `out`, in runs of kSpaceRun: the room there must hold
+  // kSpaceRun bytes more, which the last run may write over.
+  static void copy_spaces(char* out, std::size_t count) {
+    for (std::size_t at = 0; at < count; at += kSpaceRun) std::memcpy(out + at, kSpaces, kSpaceRun);
   }
   void write_spaces(std::size_t count) { sink_.append_spaces(count); }
   // level - 1 copies of two spaces.
