@@ -12,6 +12,10 @@
 // blocks of large loads) are released at once, as before: a large load gains
 // nothing from them, and the memory kept idle stays small.
 //
+// R releases the cache when it is idle, after each top-level call (see
+// loading/kept_memory.hpp): the blocks serve the loads of one call, such as a
+// loop over many small files, and do not stay held while the user works.
+//
 // There is one cache for the process. It is a plain object without a
 // destructor, set up before any code runs, so that an arena released at any
 // time, even while the program ends, finds it; the blocks it holds at the end
@@ -61,14 +65,17 @@ class BlockCache {
     }
     if (!kept) release_working_memory(block, bytes);
   }
-  // Releases every kept block.
-  void release_all() {
-    if (!lock()) return;
+  // Releases every kept block; the bytes released (0 when another thread is
+  // at the cache: it keeps its blocks until the next call).
+  std::size_t release_all() {
+    if (!lock()) return 0;
+    std::size_t released = cached_bytes_;
     for (std::size_t i = 0; i < count_; ++i)
       release_working_memory(slots_[i].block, slots_[i].bytes);
     count_ = 0;
     cached_bytes_ = 0;
     unlock();
+    return released;
   }
   std::size_t cached_bytes() const { return cached_bytes_; }
 

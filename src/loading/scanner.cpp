@@ -130,6 +130,18 @@ Scanner::~Scanner() {
   spare.unlock();
 }
 
+std::size_t Scanner::release_spare_storage() {
+  SpareScannerStorage& spare = spare_scanner_storage();
+  if (!spare.lock()) return 0;
+  std::string none;  // the bytes a string holds in itself are not released
+  std::size_t released =
+      spare.tokens.size() * sizeof(Token) + spare.scratch.capacity() - none.capacity();
+  std::vector<Token>().swap(spare.tokens);
+  none.swap(spare.scratch);
+  spare.unlock();
+  return released;
+}
+
 void Scanner::compact() {
   std::copy(tokens_.begin() + static_cast<std::ptrdiff_t>(head_),
             tokens_.begin() + static_cast<std::ptrdiff_t>(tail_), tokens_.begin());

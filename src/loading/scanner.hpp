@@ -104,6 +104,9 @@ class Scanner {
   ~Scanner();
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
+  // Releases the queue and scratch storage kept for the next scanner; the
+  // bytes released (0 while a scanner is taking or leaving it).
+  static std::size_t release_spare_storage();
 
   // The next token, scanning as far as needed to know it. The reference is
   // valid until the next peek() or skip().

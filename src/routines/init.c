@@ -214,6 +214,8 @@ static SEXP front_matter_body_native(SEXP bytes) {
   return finish_call(front_matter_body_body(bytes));
 }
 
+static SEXP release_kept_memory_native(void) { return finish_call(release_kept_memory_body()); }
+
 static const R_CallMethodDef call_routines[] = {
     {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 7},
     {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 7},
@@ -251,6 +253,7 @@ static const R_CallMethodDef call_routines[] = {
     {"source_map_indicator_native", (DL_FUNC)(void (*)(void)) & source_map_indicator_native, 4},
     {"edit_text_native", (DL_FUNC)(void (*)(void)) & edit_text_native, 5},
     {"front_matter_body_native", (DL_FUNC)(void (*)(void)) & front_matter_body_native, 1},
+    {"release_kept_memory_native", (DL_FUNC)(void (*)(void)) & release_kept_memory_native, 0},
     {NULL, NULL, 0}};
 
 void initialise_quorvel(DllInfo* dll) {

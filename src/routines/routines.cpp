@@ -1,4 +1,5 @@
-// The bodies of the five routines and of the load-time initialisation.
+// The bodies of the five routines, of the load-time initialisation and of the
+// release of the memory loads keep, which R calls when it is idle.
 //
 // Each body runs inside run_routine (routine_framing.hpp) and does its steps
 // in a fixed order: the first step that fails ends the call with its error,
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "debug_dump/dump.hpp"
+#include "loading/kept_memory.hpp"
 #include "loading/load.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
@@ -188,6 +190,15 @@ Result<SEXP> dbg_yaml(SEXP text) {
   return R_NilValue;
 }
 
+// The memory loads keep for the next one, released: the bytes, as a double.
+Result<SEXP> release_kept_memory() {
+  double released = static_cast<double>(release_kept_load_memory());
+  Result<ProtectedObject> out = allocate_vector(REALSXP, 1);
+  if (!out) return out.take_error();
+  REAL(out.value().get())[0] = released;
+  return out.value().release();
+}
+
 Result<SEXP> initialise() {
   NativeResult keys = install_symbol("yaml_keys");
   if (native_result_failed(keys)) return CallError::r_unwind(native_result_object(keys));
@@ -228,6 +239,10 @@ NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP
 
 NativeResult dbg_yaml_body(SEXP text) {
   return quorvel::run_routine([&] { return quorvel::dbg_yaml(text); });
+}
+
+NativeResult release_kept_memory_body(void) {
+  return quorvel::run_routine([] { return quorvel::release_kept_memory(); });
 }
 
 NativeResult initialise_body(void) {

@@ -63,6 +63,10 @@ NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP wi
 /* For write_yaml(): the first and last line of the body after a document
  * file's front matter (front_matter_routine.cpp). */
 NativeResult front_matter_body_body(SEXP bytes);
+/* Releases the memory loads keep for the next load (the arena blocks of
+ * released trees, the scanner's storage) and returns the bytes released; the
+ * package calls it after each top-level call (R/kept_memory.R). */
+NativeResult release_kept_memory_body(void);
 /* The steps of R_init_quorvel, in their order: make the shared unwind token,
  * cache path.expand, register the routines, switch dynamic lookup off, force
  * symbols, then initialise_body. */

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "loading/kept_memory.hpp"
 #include "loading/load.hpp"
 #include "loading/parser.hpp"
 
@@ -521,6 +522,26 @@ TEST(LoadYamlDocuments, ALoadAfterAnotherReadsAsOnAFreshThread) {
     EXPECT_EQ(load(text), fresh) << text;
     EXPECT_EQ(load(busy), busy_alone);
   }
+}
+
+// The memory a load keeps for the next one (arena blocks, the scanner's
+// storage) is all handed back by one release, and a load after it, which
+// starts from nothing, reads as the one before.
+TEST(LoadYamlDocuments, KeptMemoryIsReleasedAndTheNextLoadReadsTheSame) {
+  std::string text;
+  for (int i = 0; i < 500; ++i)
+    text += "k" + std::to_string(i) + ": [\"a\\tb\", {c: " + std::to_string(i) + "}]\n";
+  auto load = [&text] {
+    LoadedDocuments documents;
+    LoadOptions options;
+    std::string error;
+    EXPECT_TRUE(load_yaml_documents(text, options, documents, error)) << error;
+    return describe_all(documents.roots);
+  };
+  std::vector<std::string> before = load();
+  EXPECT_GT(release_kept_load_memory(), 0u);
+  EXPECT_EQ(release_kept_load_memory(), 0u);
+  EXPECT_EQ(load(), before);
 }
 
 TEST(LoadYamlDocuments, LargeScalarsKeepTheirText) {
