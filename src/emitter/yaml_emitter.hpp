@@ -177,11 +177,20 @@ class YamlEmitter {
   // otherwise (as for a value that write_plain_value did not write).
   bool write_literal_value(std::string_view text) {
     if (text.empty() || std::memchr(text.data(), '\n', text.size()) == nullptr) return false;
-    const std::size_t start = sink_.size();
-    write_char(' ');
-    if (try_literal_ascii(text)) return true;
-    sink_.truncate(start);
-    return false;
+    return write_literal_with_line_feed(text);
+  }
+  // A value that is a string, written by write_plain_value or else by
+  // write_literal_value; false, with nothing written, when neither writes it.
+  // A text of a line or more is looked at for a line feed first: then it is
+  // no plain text, and the plain test would copy it up to its first line feed
+  // for nothing.
+  bool write_plain_or_literal_value(std::string_view text) {
+    if (text.size() >= kLongValue) {
+      if (std::memchr(text.data(), '\n', text.size()) != nullptr)
+        return write_literal_with_line_feed(text);
+      return write_plain_value(text);
+    }
+    return write_plain_value(text) || write_literal_value(text);
   }
   // A mapping key that is a string, written with its ':' when it is plain
   // ASCII text (then it is a simple key whatever the width, up to
@@ -318,6 +327,19 @@ class YamlEmitter {
   bool literal_block(std::string_view text);
   template <bool kAsciiOnly>
   bool write_literal_lines(std::string_view body);
+
+  // The length from which write_plain_or_literal_value looks for a line feed
+  // before it tries the plain form.
+  static constexpr std::size_t kLongValue = 64;
+
+  // write_literal_value for a text known to hold a line feed.
+  bool write_literal_with_line_feed(std::string_view text) {
+    const std::size_t start = sink_.size();
+    write_char(' ');
+    if (try_literal_ascii(text)) return true;
+    sink_.truncate(start);
+    return false;
+  }
 
   TextSink sink_;
   std::size_t line_start_ = 0;

@@ -241,9 +241,7 @@ bool RValueWriter::write_bare_value(bool inline_value, SEXP value, std::size_t d
           return true;
         }
         const std::string_view text = element_bytes(element);
-        if (!emitter_.folds_strings() &&
-            (emitter_.write_plain_value(text) || emitter_.write_literal_value(text)))
-          return true;
+        if (!emitter_.folds_strings() && emitter_.write_plain_or_literal_value(text)) return true;
         emitter_.write_char(' ');
         return write_string_text(value, 0, text);
       }
