@@ -180,7 +180,8 @@ bool RValueWriter::write_with_attributes(SEXP value, std::size_t depth, bool as_
   if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
     return write_through_tree(value, depth, as_value, inline_value);
   TagReading reading = read_tag(attributes.tag);
-  if (reading.use == TagUse::Translate) return write_through_tree(value, depth, as_value, inline_value);
+  if (reading.use == TagUse::Translate)
+    return write_through_tree(value, depth, as_value, inline_value);
   const Shape shape = shape_of(value);
   // A sequence or mapping with at least one entry.
   const bool nonempty_collection =
@@ -387,8 +388,7 @@ bool RValueWriter::write_list(SEXP value, std::size_t depth, SEXP names, R_xlen_
 // A named list: a block mapping with the names as keys (an NA name is the
 // null key), each checked against the earlier names once its value is
 // written, as the tree builder's insertion finds a repeated key.
-bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth,
-                                       R_xlen_t count) {
+bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth, R_xlen_t count) {
   if (TYPEOF(names) != STRSXP || XLENGTH(names) != count)
     raise_internal_fault("list names are not a character vector of the list's length");
   if (count == 0) {

@@ -251,11 +251,13 @@ TEST(EmitterScalar, QuotingTest) {
 // or timestamp form has: inserted anywhere into texts of each form, every
 // such byte must make the text a string to both.
 TEST(EmitterScalar, BytesOutsideTheNumberFormsMakeStrings) {
-  const std::vector<std::string> forms = {
-      "12",     "-7",          "+0.5",       "1.5e+3",     "1.0E-3",    ".inf",      "-.Inf",
-      ".NaN",   "0o17",        "0x1F",       "0b101",      "1_000",     "1,000",     "190:20:30",
-      "1:30.5", "2001-12-14",  "09",         "685.230_15e+03",         "2001-12-14t21:59:43.10-05:00",
-      "2001-12-14 21:59:43.10 -5", "2001-12-14 21:59:43Z", "0x_", "."};
+  std::vector<std::string> forms = {"12",     "-7",    "+0.5",  "1.5e+3",     "1.0E-3",
+                                    ".inf",   "-.Inf", ".NaN",  "0o17",       "0x1F",
+                                    "0b101",  "1_000", "1,000", "09",         "190:20:30",
+                                    "1:30.5", "0x_",   ".",     "2001-12-14", "685.230_15e+03"};
+  for (const char* timestamp :
+       {"2001-12-14t21:59:43.10-05:00", "2001-12-14 21:59:43.10 -5", "2001-12-14 21:59:43Z"})
+    forms.push_back(timestamp);
   std::size_t outside = 0;
   for (int byte = 0; byte < 256; ++byte) {
     const std::string inserted(1, static_cast<char>(byte));
@@ -523,9 +525,10 @@ TEST(EmitterScalar, PlainAsciiTestAgreesWithQuotingTest) {
   // Each word a reader takes for a null, a boolean or a key, and its near
   // misses: one byte changed at each place (another letter, the other case),
   // one byte more or less, so that only the words themselves are quoted.
-  for (const char* word : {"y", "Y", "n", "N", "=", "no", "No", "NO", "on", "On", "ON", "<<",
-                           "yes", "Yes", "YES", "off", "Off", "OFF", "null", "Null", "NULL",
-                           "true", "True", "TRUE", "false", "False", "FALSE"}) {
+  for (const char* word :
+       {"y",    "Y",    "n",    "N",    "=",    "no",   "No",    "NO",    "on",
+        "On",   "ON",   "<<",   "yes",  "Yes",  "YES",  "off",   "Off",   "OFF",
+        "null", "Null", "NULL", "true", "True", "TRUE", "false", "False", "FALSE"}) {
     const std::string text(word);
     texts.push_back(text);
     texts.push_back(text + "s");
