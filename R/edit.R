@@ -189,7 +189,8 @@ edit_strategies <- list(
   appended = function(state) {
     if (nrow(state$map$documents) != 0L) return(NULL)
     text <- state$text
-    separator <- if (nzchar(text) && !grepl("[\r\n]$", text)) "\n" else ""
+    size <- nchar(text, type = "bytes")
+    separator <- if (size > 0L && line_bounds(text, size)[1L] != size) "\n" else ""
     paste0(text, separator, state$fresh(), if (state$multi) "" else "\n")
   },
   # Each changed node spliced in its place, towards the value itself.
@@ -233,7 +234,7 @@ edit_with_map <- function(state, target, mode) {
       paste0("---\n", format_plain(edit, document), "\n")
     }, "")
     at <- edit$size
-    separator <- if (at > 0L && !byte_at(edit, at - 1L) %in% as.raw(c(10L, 13L))) "\n" else ""
+    separator <- if (!at_line_start(edit, at)) "\n" else ""
     add_splice(edit, at, at, paste0(separator, paste(added, collapse = "")))
   } else if (length(old) > kept) {
     # Documents dropped from the end go with everything after them.
@@ -256,63 +257,24 @@ edit_with_map <- function(state, target, mode) {
 }
 
 # Document `d` rewritten whole as the plain formatting writes `value`, in its
-# place: what stands before its root's line (a byte order mark, directives,
-# comment lines, the "---" line) keeps its bytes, and so does everything from
-# the next document marker line after its last node ("---" or "...", or the
-# text's end): the documents after it, or without `multi` the text after the
-# first document, which need not be YAML at all.
+# place (the source map's document lines): what stands before its root's line
+# (a byte order mark, directives, comment lines, the "---" line) keeps its
+# bytes, and so does everything from the next document marker line after its
+# last node ("---" or "...", or the text's end): the documents after it, or
+# without `multi` the text after the first document, which need not be YAML
+# at all.
 rewrite_document <- function(edit, d, value) {
-  root <- edit$documents[d, "root"]
-  root_start <- node_field(edit, root, "start")
-  line <- line_start_any(edit, root_start)
-  # A byte order mark before the root, on its line, stays.
-  if (root_start - line >= 3L &&
-      identical(bytes_of(edit, line, line + 3L), as.raw(c(0xEF, 0xBB, 0xBF)))) {
-    line <- line + 3L
-  }
-  prefix <- ""
-  if (line < root_start && grepl("^---", text_range(edit, line, root_start))) {
-    # The root begins on the "---" line: the line is written again, alone.
-    prefix <- "---\n"
-  }
-  end <- next_marker_line(edit, node_field(edit, root, "end"))
-  ends_text <- end == edit$size
+  lines <- .Call(C_source_map_document_lines_native, edit$map, as.integer(d))
+  # The root begins on the "---" line: the line is written again, alone.
+  prefix <- if (lines[3L] == 1L) "---\n" else ""
+  end <- lines[2L]
   body <- format_plain(edit, value)
   # The text ends its last line where more follows, or where the original
   # ended with a line break; one the formatting wrote (after a block scalar
   # whose line feed it keeps) is not doubled.
-  wants_break <- !ends_text ||
-    (edit$size > 0L && byte_at(edit, edit$size - 1L) %in% as.raw(c(10L, 13L)))
+  wants_break <- end != edit$size || (edit$size > 0L && at_line_start(edit, edit$size))
   if (wants_break && !endsWith(body, "\n")) body <- paste0(body, "\n")
-  add_splice(edit, line, end, paste0(prefix, body))
-}
-
-# The start of the line holding `offset`, with any line break (LF, CRLF, CR).
-line_start_any <- function(edit, offset) {
-  from <- offset
-  repeat {
-    window <- max(0L, from - line_window)
-    bytes <- bytes_of(edit, window, from)
-    breaks <- which(bytes %in% as.raw(c(10L, 13L)))
-    if (length(breaks) > 0L) return(window + breaks[length(breaks)])
-    if (window == 0L) return(0L)
-    from <- window
-  }
-}
-
-# The start of the first line at or after `offset` that begins with a
-# document marker ("---" or "..." and then a space, a tab, a line break or
-# the end), or the end of the text. After a document's last node stand only
-# comment and blank lines before such a line.
-next_marker_line <- function(edit, offset) {
-  if (offset >= edit$size) return(edit$size)
-  from <- max(0L, offset - 1L)
-  rest <- bytes_of(edit, from, edit$size)
-  if (offset == 0L) rest <- c(as.raw(10L), rest)
-  text <- rawToChar(rest)
-  at <- regexpr("[\r\n](---|\\.\\.\\.)([ \t\r\n]|$)", text, perl = TRUE, useBytes = TRUE)
-  if (at < 0L) return(edit$size)
-  (if (offset == 0L) -1L else from) + at
+  add_splice(edit, lines[1L], end, paste0(prefix, body))
 }
 
 # ---- write_yaml(preserve = TRUE) --------------------------------------------------

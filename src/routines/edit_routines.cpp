@@ -28,6 +28,7 @@
 #include "editing/read_window.hpp"
 #include "editing/sequence_alignment.hpp"
 #include "editing/source_map.hpp"
+#include "editing/text_lines.hpp"
 #include "loading/load.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
@@ -279,19 +280,24 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
   return both.value().release();
 }
 
+// A node field as R holds it: an offset the text does not have is NA.
+int field_value(std::int64_t value) { return value < 0 ? NA_INTEGER : static_cast<int>(value); }
+
 // Field `field` of the nodes at `indices` (from 1).
 Result<SEXP> source_map_field(SEXP pointer, SEXP indices, SEXP field) {
-  Result<const SourceMap*> map = source_map_of(pointer);
-  if (!map) return map.take_error();
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  std::string_view text = original.value()->documents.source;
   Result<NodeField> column = node_field_of(field);
   if (!column) return column.take_error();
-  Result<NodeIndices> wanted = node_indices_of(*map.value(), indices);
+  Result<NodeIndices> wanted = node_indices_of(map, indices);
   if (!wanted) return wanted.take_error();
   Result<ProtectedObject> values = allocate_vector(INTSXP, wanted.value().count);
   if (!values) return values.take_error();
   int* out = INTEGER(values.value().get());
   for (std::size_t k = 0; k < wanted.value().count; ++k)
-    out[k] = as_int(node_field(*map.value(), wanted.value()[k], column.value()));
+    out[k] = field_value(node_field(map, text, wanted.value()[k], column.value()));
   return values.value().release();
 }
 
@@ -299,16 +305,18 @@ Result<SEXP> source_map_field(SEXP pointer, SEXP indices, SEXP field) {
 // named by the fields (editing/node_fields.hpp): what the diff reads of a
 // node, fetched once.
 Result<SEXP> source_map_node(SEXP pointer, SEXP index) {
-  Result<const SourceMap*> map = source_map_of(pointer);
-  if (!map) return map.take_error();
-  Result<std::size_t> node = node_index_of(*map.value(), index);
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  std::string_view text = original.value()->documents.source;
+  Result<std::size_t> node = node_index_of(map, index);
   if (!node) return node.take_error();
   Result<ProtectedObject> values = allocate_vector(INTSXP, kNodeFieldCount);
   if (!values) return values.take_error();
   int* out = INTEGER(values.value().get());
   NativeString names[kNodeFieldCount];
   for (std::size_t field = 0; field < kNodeFieldCount; ++field) {
-    out[field] = as_int(node_field(*map.value(), node.value(), static_cast<NodeField>(field)));
+    out[field] = field_value(node_field(map, text, node.value(), static_cast<NodeField>(field)));
     Result<NativeString> name = to_native_string(kNodeFieldNames[field]);
     if (!name) return name.take_error();
     names[field] = name.value();
@@ -355,6 +363,26 @@ Result<SEXP> source_map_block_header(SEXP pointer, SEXP index) {
   return values.value().release();
 }
 
+// The bytes document `index` (from 1) takes when rewritten whole
+// (document_lines): c(start, end, on_marker_line), offsets from 0.
+Result<SEXP> source_map_document_lines(SEXP pointer, SEXP index) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
+      static_cast<std::size_t>(INTEGER(index)[0]) > map.documents.size())
+    return CallError::message("document index out of range");
+  DocumentLines lines = document_lines(map, original.value()->documents.source,
+                                       static_cast<std::size_t>(INTEGER(index)[0] - 1));
+  Result<ProtectedObject> values = allocate_vector(INTSXP, 3);
+  if (!values) return values.take_error();
+  int* cells = INTEGER(values.value().get());
+  cells[0] = static_cast<int>(lines.start);
+  cells[1] = static_cast<int>(lines.end);
+  cells[2] = lines.on_marker_line ? 1 : 0;
+  return values.value().release();
+}
+
 // What each of the nodes `indices` (from 1) reads as where it is an
 // untagged, unanchored plain scalar, by the core schema as the load resolves
 // it: 0 null, 1 boolean, 2 integer, 3 floating point, 4 string; NA for any
@@ -379,7 +407,8 @@ Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
 // The lines of the children `indices` (from 1: keys of a block mapping or
 // items of a block sequence) as child_lines finds them, one row each of an
 // integer matrix: first, start, end, indent, blank_above (1 or 0),
-// blank_below_end, trail_end, trail_depth; NA where child_lines has no offset.
+// blank_below_end, trail_end, trail_depth, lead; NA where child_lines has no
+// offset.
 Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
@@ -392,7 +421,7 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
     if (parent < 0 || map.nodes[static_cast<std::size_t>(parent)].style != MappedStyle::Block)
       return CallError::message("not a child of a block collection");
   }
-  constexpr std::size_t kColumns = 8;
+  constexpr std::size_t kColumns = 9;
   Result<ProtectedObject> matrix = allocate_vector(INTSXP, rows * kColumns);
   if (!matrix) return matrix.take_error();
   int* cells = INTEGER(matrix.value().get());
@@ -405,7 +434,8 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
     const int row[kColumns] = {offset(lines.first),       offset(lines.start),
                                offset(lines.end),         static_cast<int>(lines.indent),
                                lines.blank_above ? 1 : 0, offset(lines.blank_below_end),
-                               offset(lines.trail_end),   static_cast<int>(lines.trail_depth)};
+                               offset(lines.trail_end),   static_cast<int>(lines.trail_depth),
+                               offset(lines.lead)};
     for (std::size_t column = 0; column < kColumns; ++column)
       cells[column * rows + k] = row[column];
   }
@@ -590,9 +620,9 @@ Result<SEXP> valid_utf8(SEXP strings) {
 }
 
 // The line holding byte `offset` of the one string `text`: c(start, end), the
-// offset of its first byte and the offset just after the line feed that ends
-// it (the text's end when none does). Lines end at line feeds only, as the
-// edit's other looks at lines count them.
+// offset of its first byte and the offset just after the line break that
+// ends it (the text's end when none does), lines ending at LF, CRLF or CR
+// (editing/text_lines.hpp).
 Result<SEXP> line_bounds(SEXP text, SEXP offset) {
   if (TYPEOF(offset) != INTSXP || XLENGTH(offset) != 1)
     return CallError::message("line bounds: one offset");
@@ -603,16 +633,30 @@ Result<SEXP> line_bounds(SEXP text, SEXP offset) {
   if (at < 0 || static_cast<std::size_t>(at) > bytes.size())
     return CallError::message("line bounds: the offset must lie in the text");
   auto position = static_cast<std::size_t>(at);
-  std::size_t before = position == 0 ? std::string_view::npos : bytes.rfind('\n', position - 1);
-  std::size_t after = bytes.find('\n', position);
   Result<ProtectedObject> bounds = allocate_vector(INTSXP, 2);
   if (!bounds) return bounds.take_error();
-  INTEGER(bounds.value().get())
-  [0] = before == std::string_view::npos ? 0 : static_cast<int>(before) + 1;
-  INTEGER(bounds.value().get())
-  [1] = after == std::string_view::npos ? static_cast<int>(bytes.size())
-                                        : static_cast<int>(after) + 1;
+  INTEGER(bounds.value().get())[0] = static_cast<int>(line_start(bytes, position));
+  INTEGER(bounds.value().get())[1] = static_cast<int>(line_end(bytes, position));
   return bounds.value().release();
+}
+
+// How the one string `text` ends its lines (editing/text_lines.hpp): "lf",
+// "crlf" or "cr".
+Result<SEXP> line_break(SEXP text) {
+  Result<std::string_view> held = edit_text_bytes(text);
+  if (!held) return held.take_error();
+  const char* name = "lf";
+  switch (line_break_of(held.value())) {
+    case LineBreak::Feed:
+      break;
+    case LineBreak::CarriageFeed:
+      name = "crlf";
+      break;
+    case LineBreak::Carriage:
+      name = "cr";
+      break;
+  }
+  return release_result(make_string(name));
 }
 
 // How many bytes of [from, to) of the one string `text` are among the bytes
@@ -784,6 +828,14 @@ NativeResult valid_utf8_body(SEXP strings) {
 
 NativeResult line_bounds_body(SEXP text, SEXP offset) {
   return quorvel::run_routine([&] { return quorvel::line_bounds(text, offset); });
+}
+
+NativeResult line_break_body(SEXP text) {
+  return quorvel::run_routine([&] { return quorvel::line_break(text); });
+}
+
+NativeResult source_map_document_lines_body(SEXP map, SEXP index) {
+  return quorvel::run_routine([&] { return quorvel::source_map_document_lines(map, index); });
 }
 
 NativeResult count_bytes_body(SEXP text, SEXP from, SEXP to, SEXP set) {

@@ -124,6 +124,12 @@ static SEXP line_bounds_native(SEXP text, SEXP offset) {
   return finish_call(line_bounds_body(text, offset));
 }
 
+static SEXP line_break_native(SEXP text) { return finish_call(line_break_body(text)); }
+
+static SEXP source_map_document_lines_native(SEXP map, SEXP index) {
+  return finish_call(source_map_document_lines_body(map, index));
+}
+
 static SEXP count_bytes_native(SEXP text, SEXP from, SEXP to, SEXP set) {
   return finish_call(count_bytes_body(text, from, to, set));
 }
@@ -229,6 +235,9 @@ static const R_CallMethodDef call_routines[] = {
     {"align_items_native", (DL_FUNC)(void (*)(void)) & align_items_native, 2},
     {"valid_utf8_native", (DL_FUNC)(void (*)(void)) & valid_utf8_native, 1},
     {"line_bounds_native", (DL_FUNC)(void (*)(void)) & line_bounds_native, 2},
+    {"line_break_native", (DL_FUNC)(void (*)(void)) & line_break_native, 1},
+    {"source_map_document_lines_native",
+     (DL_FUNC)(void (*)(void)) & source_map_document_lines_native, 2},
     {"count_bytes_native", (DL_FUNC)(void (*)(void)) & count_bytes_native, 4},
     {"text_bytes_native", (DL_FUNC)(void (*)(void)) & text_bytes_native, 3},
     {"source_map_field_native", (DL_FUNC)(void (*)(void)) & source_map_field_native, 3},

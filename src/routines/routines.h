@@ -35,6 +35,8 @@ NativeResult align_items_body(SEXP old_ids, SEXP new_ids);
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to);
 NativeResult valid_utf8_body(SEXP strings);
 NativeResult line_bounds_body(SEXP text, SEXP offset);
+NativeResult line_break_body(SEXP text);
+NativeResult source_map_document_lines_body(SEXP map, SEXP index);
 NativeResult count_bytes_body(SEXP text, SEXP from, SEXP to, SEXP set);
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
 NativeResult source_map_node_body(SEXP map, SEXP index);
