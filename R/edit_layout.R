@@ -49,8 +49,9 @@ file_layout <- function(edit) {
 # keeps the plain layout: its lines' spaces may be content.
 relayout <- function(text, layout) {
   if (layout$step == 2L && layout$dash == 2L) return(text)
+  if (holds_block_scalar(text)) return(text)
   lines <- strsplit(text, "\n", fixed = TRUE)[[1L]]
-  if (length(lines) < 2L || any(grepl("(^|[ ])[|>][-+0-9]*$", lines))) return(text)
+  if (length(lines) < 2L) return(text)
   indents <- attr(regexpr("^ *", lines), "match.length")
   bodies <- substring(lines, indents + 1L)
   markers <- attr(regexpr("^([-?:] )*", bodies), "match.length") %/% 2L

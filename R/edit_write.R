@@ -189,18 +189,22 @@ place_block_text <- function(edit, i, new, text, place, context, indicator,
       offset <- if (startsWith(text, "- ")) layout$dash else layout$step
     }
     prefix <- strrep(" ", context$indent + offset)
-    if (block_collection && context$kind == "value") {
+    # A collection goes on the lines under its key; an item's on its "-"
+    # line, or under it where a block scalar in it must start its lines
+    # deeper than comment lines that follow (the first line cannot shift).
+    under <- block_collection &&
+      (context$kind == "value" ||
+         context$kind == "item" && !is.na(depth) && holds_block_scalar(text))
+    if (under) {
       text <- paste0("\n", indent_lines(text, prefix, TRUE))
     } else {
       text <- paste0(" ", indent_lines(text, prefix, FALSE))
     }
     # All the lines after the first shift alike: a block scalar's own or a
-    # whole collection's, whose indentation indicators count from columns
-    # that shift with them. An item's collection starts on the "-" line,
-    # which cannot shift.
+    # whole collection's under its key or "-", whose indentation indicators
+    # count from columns that shift with them.
     if (!is.na(depth) && !nzchar(place$colon) &&
-        (block_scalar && !grepl("^ (![^ \n]* +)?[|>][-+]?[0-9]", text) ||
-         block_collection && context$kind == "value")) {
+        (block_scalar && !grepl("^ (![^ \n]* +)?[|>][-+]?[0-9]", text) || under)) {
       text <- deeper_than(text, depth)
     }
     if (nzchar(place$colon)) {
@@ -219,6 +223,11 @@ place_block_text <- function(edit, i, new, text, place, context, indicator,
   }
   list(start = start, end = end, text = text)
 }
+
+# Whether a text of the plain formatting holds a block scalar: a line that
+# ends with its header ("|", ">" and their indicators, alone or after a
+# space).
+holds_block_scalar <- function(text) grepl("(^|[ \n])[|>][-+0-9]*(\n|$)", text)
 
 # `text` with its lines after the first, where one starts with `depth`
 # spaces or fewer, shifted right until each starts with more.
