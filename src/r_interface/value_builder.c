@@ -37,7 +37,7 @@ static uint64_t mix_block(uint64_t hash, uint64_t block) {
  * same: eight bytes at a time, the last eight (or four) read as an overlapping
  * load, never past either text's end. Inline, where a call of memcmp would
  * cost more than the comparison of a short key. */
-static int same_short_text(const char* a, const char* b, int32_t length) {
+static inline int same_short_text(const char* a, const char* b, int32_t length) {
   if (length >= 8) {
     for (int32_t at = 0; at + 8 < length; at += 8)
       if (load_8(a + at) != load_8(b + at)) return 0;
