@@ -117,6 +117,8 @@ Scanner::Scanner(std::string_view input)
   scratch_.clear();
   if (tokens_.size() < 16) tokens_.resize(16);
   capacity_ = tokens_.size();
+  fetch_stream_start();  // cannot fail: nothing before it is unreadable
+  ready_ = tail_;
 }
 
 Scanner::~Scanner() {
@@ -361,8 +363,9 @@ void Scanner::insert(std::size_t number, TokenKind kind) {
   token.before |= kind == TokenKind::Key ? kKeyBefore : kMappingBefore;
 }
 
+// The first token, queued as the scanner is made, so that fetching the
+// others asks nothing about it.
 void Scanner::fetch_stream_start() {
-  stream_start_produced_ = true;
   // A byte order mark may open the stream.
   if (end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) skip_byte_order_mark();
   Mark mark = mark_at(cur_);
@@ -372,7 +375,6 @@ void Scanner::fetch_stream_start() {
 }
 
 void Scanner::fetch_next_token() {
-  if (!stream_start_produced_) return fetch_stream_start();
   scan_to_next_token();
   here_ = mark_at(cur_);
   stale_simple_keys();

@@ -379,7 +379,6 @@ class Scanner {
   std::vector<SimpleKey> simple_keys_;  // [0] block context, then one per flow level
   std::vector<FlowLevel> flows_;
   bool simple_key_allowed_ = false;
-  bool stream_start_produced_ = false;
   bool stream_end_produced_ = false;
   // Whether some simple key may still be possible (false only when none is).
   bool keys_pending_ = false;
