@@ -56,7 +56,7 @@ class Parser::Impl {
   explicit Impl(std::string_view input) : scanner_(input), states_(64) {}
 
   bool next(ParseEvent& event) {
-    if (failed_ || state_ == State::End) return false;
+    if (state_ == State::End) return false;  // also after an error
     try {
       scanner_.begin_event();
       reset(event);
@@ -64,7 +64,6 @@ class Parser::Impl {
       return true;
     } catch (const SyntaxFailure& failure) {
       error_ = failure.error;
-      failed_ = true;
       state_ = State::End;
       return false;
     }
@@ -754,7 +753,6 @@ class Parser::Impl {
   bool previous_explicit_end_ = false;
   // The block mapping entry being parsed has an empty key (its ':' came first).
   bool empty_key_ = false;
-  bool failed_ = false;
   ParseError error_;
   std::uint64_t anchor_count_ = 0;
   // Names point into the input; emptied at each document start.
