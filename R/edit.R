@@ -27,13 +27,21 @@ node_style <- c(
 )
 
 # The original read once for both its value, as parse_yaml(text, multi)
-# reads it, and its source map: list(value, pointer, documents), where
+# reads it, and its source map: list(value, pointer, documents, same), where
 # `pointer` holds the native map that node_field and node_children read, and
 # `documents` is an integer matrix, one row per document. Offsets count bytes
 # from 0. A text that is not YAML fails with parse_yaml's error.
-read_original <- function(text, multi) {
-  read <- .Call(C_read_with_source_map_native, text, multi)
-  list(value = read[[1L]], pointer = read[[2L]], documents = read[[3L]])
+#
+# Given `like`, the value to be written, the original is compared with it
+# natively first: `same` says whether it reads as `like`, and the parts of
+# `value` that read as parts of `like` are those parts of `like` themselves
+# (identical() to what they would be otherwise), so that only what differs is
+# made anew and the diff's comparisons find the same objects where nothing
+# changed.
+read_original <- function(text, multi, like) {
+  read <- .Call(C_read_with_source_map_native, text, multi,
+                if (missing(like)) NULL else list(like))
+  list(value = read[[1L]], pointer = read[[2L]], documents = read[[3L]], same = read[[4L]])
 }
 
 # The whole source map of `text` for the tests: read_original's `pointer` and
@@ -126,14 +134,14 @@ edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
   # With merge keys the value is compared with the original read with merges.
   if (merge) return(edit_merged_text(value, text, multi, width))
   # Text that is not YAML fails here with parse_yaml's own error.
-  map <- read_original(text, multi)
+  map <- read_original(text, multi, like = value)
   # The native original (a copy of the text, its map and trees: several times
   # the text's size) goes as soon as the edit is done, not when R collects it.
   on.exit(.Call(C_release_original_native, map$pointer), add = TRUE)
   old <- map$value
   if (!multi) refuse_documents_as_one(value, old, text)
   # The original already reads as the value: it stays as it is.
-  if (identical(old, value)) return(edit_outcome(text, "unchanged"))
+  if (map$same || identical(old, value)) return(edit_outcome(text, "unchanged"))
   plain <- new.env(parent = emptyenv())
   fresh <- function() {
     if (is.null(plain$fresh)) plain$fresh <- .Call(C_format_yaml_native, value, multi, width)
@@ -151,10 +159,13 @@ edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
     # Read as parse_yaml reads it; what the edit left alike is not converted
     # again but taken from `old`, and in a large mapping only the entries
     # around the change are read again (src/editing/read_window.hpp).
+    # The tree read is compared with `value` natively first, and converted
+    # only where it does not read as `value` there.
     back <- tryCatch(
-      list(.Call(C_read_edited_native, candidate, map$pointer, old, TRUE)[[1L]]),
+      .Call(C_read_edited_against_native, candidate, map$pointer, old, TRUE, list(value)),
       quorvel_parse_error = function(e) NULL, quorvel_value_error = function(e) NULL)
-    !is.null(back) && (identical(back[[1L]], value) || identical(back[[1L]], target()))
+    !is.null(back) &&
+      (back[[3L]] || identical(back[[1L]], value) || identical(back[[1L]], target()))
   }
   state <- list(text = text, map = map, old = old, value = value, multi = multi,
                 width = width, fresh = fresh, target = target)
@@ -189,7 +200,8 @@ edit_strategies <- list(
   appended = function(state) {
     if (nrow(state$map$documents) != 0L) return(NULL)
     text <- state$text
-    separator <- if (nzchar(text) && !grepl("[\r\n]$", text)) "\n" else ""
+    size <- nchar(text, type = "bytes")
+    separator <- if (size > 0L && line_bounds(text, size)[1L] != size) "\n" else ""
     paste0(text, separator, state$fresh(), if (state$multi) "" else "\n")
   },
   # Each changed node spliced in its place, towards the value itself.
@@ -233,7 +245,7 @@ edit_with_map <- function(state, target, mode) {
       paste0("---\n", format_plain(edit, document), "\n")
     }, "")
     at <- edit$size
-    separator <- if (at > 0L && !byte_at(edit, at - 1L) %in% as.raw(c(10L, 13L))) "\n" else ""
+    separator <- if (!at_line_start(edit, at)) "\n" else ""
     add_splice(edit, at, at, paste0(separator, paste(added, collapse = "")))
   } else if (length(old) > kept) {
     # Documents dropped from the end go with everything after them.
@@ -256,63 +268,24 @@ edit_with_map <- function(state, target, mode) {
 }
 
 # Document `d` rewritten whole as the plain formatting writes `value`, in its
-# place: what stands before its root's line (a byte order mark, directives,
-# comment lines, the "---" line) keeps its bytes, and so does everything from
-# the next document marker line after its last node ("---" or "...", or the
-# text's end): the documents after it, or without `multi` the text after the
-# first document, which need not be YAML at all.
+# place (the source map's document lines): what stands before its root's line
+# (a byte order mark, directives, comment lines, the "---" line) keeps its
+# bytes, and so does everything from the next document marker line after its
+# last node ("---" or "...", or the text's end): the documents after it, or
+# without `multi` the text after the first document, which need not be YAML
+# at all.
 rewrite_document <- function(edit, d, value) {
-  root <- edit$documents[d, "root"]
-  root_start <- node_field(edit, root, "start")
-  line <- line_start_any(edit, root_start)
-  # A byte order mark before the root, on its line, stays.
-  if (root_start - line >= 3L &&
-      identical(bytes_of(edit, line, line + 3L), as.raw(c(0xEF, 0xBB, 0xBF)))) {
-    line <- line + 3L
-  }
-  prefix <- ""
-  if (line < root_start && grepl("^---", text_range(edit, line, root_start))) {
-    # The root begins on the "---" line: the line is written again, alone.
-    prefix <- "---\n"
-  }
-  end <- next_marker_line(edit, node_field(edit, root, "end"))
-  ends_text <- end == edit$size
+  lines <- .Call(C_source_map_document_lines_native, edit$map, as.integer(d))
+  # The root begins on the "---" line: the line is written again, alone.
+  prefix <- if (lines[3L] == 1L) "---\n" else ""
+  end <- lines[2L]
   body <- format_plain(edit, value)
   # The text ends its last line where more follows, or where the original
   # ended with a line break; one the formatting wrote (after a block scalar
   # whose line feed it keeps) is not doubled.
-  wants_break <- !ends_text ||
-    (edit$size > 0L && byte_at(edit, edit$size - 1L) %in% as.raw(c(10L, 13L)))
+  wants_break <- end != edit$size || (edit$size > 0L && at_line_start(edit, edit$size))
   if (wants_break && !endsWith(body, "\n")) body <- paste0(body, "\n")
-  add_splice(edit, line, end, paste0(prefix, body))
-}
-
-# The start of the line holding `offset`, with any line break (LF, CRLF, CR).
-line_start_any <- function(edit, offset) {
-  from <- offset
-  repeat {
-    window <- max(0L, from - line_window)
-    bytes <- bytes_of(edit, window, from)
-    breaks <- which(bytes %in% as.raw(c(10L, 13L)))
-    if (length(breaks) > 0L) return(window + breaks[length(breaks)])
-    if (window == 0L) return(0L)
-    from <- window
-  }
-}
-
-# The start of the first line at or after `offset` that begins with a
-# document marker ("---" or "..." and then a space, a tab, a line break or
-# the end), or the end of the text. After a document's last node stand only
-# comment and blank lines before such a line.
-next_marker_line <- function(edit, offset) {
-  if (offset >= edit$size) return(edit$size)
-  from <- max(0L, offset - 1L)
-  rest <- bytes_of(edit, from, edit$size)
-  if (offset == 0L) rest <- c(as.raw(10L), rest)
-  text <- rawToChar(rest)
-  at <- regexpr("[\r\n](---|\\.\\.\\.)([ \t\r\n]|$)", text, perl = TRUE, useBytes = TRUE)
-  if (at < 0L) return(edit$size)
-  (if (offset == 0L) -1L else from) + at
+  add_splice(edit, lines[1L], end, paste0(prefix, body))
 }
 
 # ---- write_yaml(preserve = TRUE) --------------------------------------------------

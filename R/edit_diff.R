@@ -94,11 +94,9 @@ keep_anchored_scalar <- function(edit, i, new) {
   if (!is.null(attr(new, "yaml_tag")) || is_mapping_value(new) || is_sequence_value(new)) {
     return(FALSE)
   }
-  start <- node_field(edit, i, "start")
-  end <- node_field(edit, i, "end")
-  head <- text_range(edit, start, min(end, start + 1024L))
-  anchor <- regmatches(head, regexpr("^&[^ \t\r\n]+[ \t]+", head))
-  if (length(anchor) == 0L) return(FALSE)
+  # The new text goes after the anchor and the spaces after it on its line.
+  content <- node_field(edit, i, "content")
+  if (is.na(content) || content == node_field(edit, i, "start")) return(FALSE)
   style <- node_field(edit, i, "style")
   if (node_context(edit, i)$kind == "flow") {
     text <- styled_text(edit, new, style)
@@ -107,7 +105,7 @@ keep_anchored_scalar <- function(edit, i, new) {
     text <- block_text(edit, new, style)
   }
   if (is.null(text) || grepl("\n", text, fixed = TRUE)) return(FALSE)
-  add_splice(edit, start + nchar(anchor, type = "bytes"), end, text)
+  add_splice(edit, content, node_field(edit, i, "end"), text)
 }
 
 # `new` as a rewrite of node `i`, which reads as `old`, is to write it: where
@@ -230,7 +228,7 @@ edit_flow_mapping <- function(edit, i, keys, values, old, new, matched, moved) {
   removed <- !seq_along(old) %in% matched
   # A single pair inside a flow sequence ("[a: b]") has no braces and holds
   # one entry only: entries added or removed rewrite it.
-  braced <- grepl("{", text_range(edit, node_field(edit, i, "start"), firsts[1L]), fixed = TRUE)
+  braced <- node_field(edit, i, "braced") == 1L
   if (!braced && (any(removed) || length(added) > 0L)) return(FALSE)
   if (!flow_entry_splices(edit, firsts, lasts, removed, before, texts)) return(FALSE)
   for (q in which(!is.na(matched))) {
@@ -265,12 +263,11 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
     if (is.null(following)) return(FALSE)
     # Up to the first byte of the line where the entry kept (or the comment
     # lines above it) begins, past its indentation.
-    lead <- regexpr("[^ ]", text_range(edit, following[1L], following[2L])) - 1L
-    add_splice(edit, head, following[1L] + max(lead, 0L), "")
+    add_splice(edit, head, following[8L], "")
     removed <- removed[removed > head_target]
   }
   if (!remove_runs(edit, removed, range_of)) return(FALSE)
-  indent <- mapping_indent(edit, i)
+  indent <- node_field(edit, i, "indent")
   # Most entries of a large mapping are unchanged: the changed ones are found
   # by halving the matched entries while they differ.
   both <- which(!is.na(matched))
@@ -319,14 +316,14 @@ inserted_lines <- function(edit, run, from, old, new, range_of, format_run, inde
     range <- if (moving[match(stretch[1L], run)]) range_of(from[stretch[1L]])
     if (!is.null(range)) {
       text <- text_range(edit, range[1L], range[2L])
-      pieces <- c(pieces, if (endsWith(text, "\n")) text else paste0(text, "\n"))
+      pieces <- c(pieces, if (at_line_start(edit, range[2L])) text else paste0(text, "\n"))
     } else {
       text <- format_plain(edit, format_run(stretch))
       pieces <- c(pieces, paste0(indent_lines(text, strrep(" ", indent), TRUE), "\n"))
     }
   }
   text <- paste(pieces, collapse = "")
-  if (at > 0L && byte_at(edit, at - 1L) != as.raw(10L)) text <- paste0("\n", text)
+  if (!at_line_start(edit, at)) text <- paste0("\n", text)
   text
 }
 

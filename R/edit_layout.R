@@ -24,13 +24,14 @@ file_layout <- function(edit) {
     first_of <- function(kind) nested[kinds[nested] == node_kind[[kind]]][1L]
     mapping <- first_of("mapping")
     if (!is.na(mapping)) {
-      step <- mapping_indent(edit, mapping) - mapping_indent(edit, parents[mapping])
+      step <- node_field(edit, mapping, "indent") - node_field(edit, parents[mapping], "indent")
       if (step > 0L) layout$step <- step
     }
-    # A block sequence begins at its first "-".
+    # A block sequence without properties begins at its first "-".
     sequence <- first_of("sequence")
-    if (!is.na(sequence) && byte_at(edit, node_field(edit, sequence, "start")) == as.raw(45L)) {
-      offset <- node_field(edit, sequence, "column") - mapping_indent(edit, parents[sequence])
+    if (!is.na(sequence) &&
+        identical(node_field(edit, sequence, "content"), node_field(edit, sequence, "start"))) {
+      offset <- node_field(edit, sequence, "column") - node_field(edit, parents[sequence], "indent")
       if (offset >= 0L) layout$dash <- offset
     }
   }
@@ -48,8 +49,9 @@ file_layout <- function(edit) {
 # keeps the plain layout: its lines' spaces may be content.
 relayout <- function(text, layout) {
   if (layout$step == 2L && layout$dash == 2L) return(text)
+  if (holds_block_scalar(text)) return(text)
   lines <- strsplit(text, "\n", fixed = TRUE)[[1L]]
-  if (length(lines) < 2L || any(grepl("(^|[ ])[|>][-+0-9]*$", lines))) return(text)
+  if (length(lines) < 2L) return(text)
   indents <- attr(regexpr("^ *", lines), "match.length")
   bodies <- substring(lines, indents + 1L)
   markers <- attr(regexpr("^([-?:] )*", bodies), "match.length") %/% 2L

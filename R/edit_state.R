@@ -8,9 +8,8 @@ new_edit <- function(text, map, width) {
   edit <- new.env(parent = emptyenv())
   edit$text <- text
   edit$size <- nchar(text, type = "bytes")
-  first_feed <- regexpr("\n", text, fixed = TRUE)
-  edit$crlf <- first_feed > 1L && substr(text, first_feed - 1L, first_feed - 1L) == "\r"
-  edit$cr <- first_feed < 0L && grepl("\r", text, fixed = TRUE)
+  # How the text ends its lines, which the lines spliced in take on.
+  edit$line_break <- .Call(C_line_break_native, text)
   edit$map <- map$pointer
   edit$documents <- map$documents
   # The fields of the nodes the diff has looked at, by node index (node_field).
@@ -70,8 +69,8 @@ apply_splices <- function(edit) {
   if (any(starts[-1L] < ends[-length(ends)])) edit_unfit("overlapping splices")
   texts <- enc2utf8(splices$texts[order])
   # A text with CRLF (or CR only) line ends gets them in what is spliced in too.
-  if (isTRUE(edit$crlf)) texts <- gsub("\r?\n", "\r\n", texts)
-  if (isTRUE(edit$cr)) texts <- gsub("\n", "\r", texts, fixed = TRUE)
+  if (edit$line_break == "crlf") texts <- gsub("\r?\n", "\r\n", texts)
+  if (edit$line_break == "cr") texts <- gsub("\n", "\r", texts, fixed = TRUE)
   .Call(C_splice_text_native, edit$text, starts, ends, texts)
 }
 
@@ -92,21 +91,23 @@ text_range <- function(edit, from, to) rawToUtf8(bytes_of(edit, from, to))
 
 # ---- positions ----------------------------------------------------------------
 
-# Lines are found natively from an offset, at line feeds: an edit looks at a
-# few lines, never at all.
+# Lines are found natively from an offset (src/editing/text_lines.hpp): they
+# end at a line feed, a CR and line feed, or a CR alone, as the scanner reads
+# them; an edit looks at a few lines, never at all.
 
-# The bytes an R scan around an offset looks at first, in windows that grow
-# until what it looks for shows.
-line_window <- 256L
+# c(start, end) of the line of `text` holding `offset`: its first byte, and
+# just after the line break ending it (the text's end when it has none).
+line_bounds <- function(text, offset) .Call(C_line_bounds_native, text, as.integer(offset))
 
 # Offset of the first byte of the line holding `offset`.
-line_start <- function(edit, offset) {
-  .Call(C_line_bounds_native, edit$text, as.integer(offset))[1L]
-}
+line_start <- function(edit, offset) line_bounds(edit$text, offset)[1L]
 
-# Offset just after the line feed ending the line holding `offset` (the text's
-# end when the line has none).
-line_end <- function(edit, offset) .Call(C_line_bounds_native, edit$text, as.integer(offset))[2L]
+# Offset just after the line break ending the line holding `offset` (the
+# text's end when the line has none).
+line_end <- function(edit, offset) line_bounds(edit$text, offset)[2L]
+
+# Whether a line begins at `offset`: the text's start, or after a line break.
+at_line_start <- function(edit, offset) line_start(edit, offset) == offset
 
 # How many bytes of [from, to) are among `set` (a raw vector).
 count_bytes <- function(edit, from, to, set) {
@@ -114,10 +115,8 @@ count_bytes <- function(edit, from, to, set) {
   .Call(C_count_bytes_native, edit$text, as.integer(from), as.integer(to), set)
 }
 
-# Whether bytes [from, to) hold a line feed.
-has_line_feed <- function(edit, from, to) count_bytes(edit, from, to, as.raw(10L)) > 0L
-
-byte_at <- function(edit, offset) bytes_of(edit, offset, offset + 1L)
+# Whether bytes [from, to) hold a line break (a line feed or a CR).
+has_line_break <- function(edit, from, to) count_bytes(edit, from, to, as.raw(c(10L, 13L))) > 0L
 
 # Whether bytes [from, to) are all spaces or tabs.
 only_spaces <- function(edit, from, to) {
@@ -165,20 +164,11 @@ node_context <- function(edit, i) {
   if (parent == 0L) return(list(kind = "root", indent = node_field(edit, i, "column")))
   if (is_flow(edit, parent)) return(list(kind = "flow"))
   if (is_kind(edit, parent, "mapping")) {
-    return(list(kind = "value", indent = mapping_indent(edit, parent)))
+    return(list(kind = "value", indent = node_field(edit, parent, "indent")))
   }
   dash <- indicator_before(edit, i, 45L)
   if (is.na(dash)) return(list(kind = "other", indent = node_field(edit, i, "column")))
   list(kind = "item", indent = dash - line_start(edit, dash), dash = dash)
-}
-
-# The column of a block mapping's keys: its first key's, or that of the "?"
-# before it for an explicit key.
-mapping_indent <- function(edit, i) {
-  key_start <- node_field(edit, i + 1L, "start")
-  before <- text_range(edit, line_start(edit, key_start), key_start)
-  if (grepl("^ *\\?[ \t]+$", before)) return(regexpr("?", before, fixed = TRUE)[[1L]] - 1L)
-  node_field(edit, i + 1L, "column")
 }
 
 is_mapping_value <- function(x) {

@@ -10,19 +10,21 @@
 # "-"), start and end (its lines with the comment lines above it and a
 # comment ending its last line), indent (from its line's start to first),
 # blank_above (1 or 0), blank_below_end (the end of a blank line right
-# below) and trail_end (the end of the deeper comment and white-space lines
-# after it, where a child added after it goes); NA where it has none.
+# below), trail_end (the end of the deeper comment and white-space lines
+# after it, where a child added after it goes), trail_depth (the most spaces
+# before one of those) and lead (the first byte that is not a space on the
+# line at start); NA where it has none.
 child_lines <- function(edit, nodes) {
   .Call(C_source_map_child_lines_native, edit$map, as.integer(nodes))
 }
 
 # The lines of child `node` as c(start, end, indent, blank_above,
-# blank_below_end, trail_end, trail_depth); NULL where it shares a line with
-# other content.
+# blank_below_end, trail_end, trail_depth, lead); NULL where it shares a line
+# with other content.
 child_range <- function(edit, node) {
   lines <- child_lines(edit, node)
   if (is.na(lines[1L, 2L])) return(NULL)
-  lines[1L, 2:8]
+  lines[1L, 2:9]
 }
 
 # The most spaces before a deeper comment or white-space line that follows
@@ -62,7 +64,7 @@ entry_end <- function(edit, key, value) {
 entry_text <- function(edit, entry, indent, at) {
   text <- format_plain(edit, entry)
   text <- paste0(indent_lines(text, strrep(" ", indent), TRUE), "\n")
-  if (at > 0L && byte_at(edit, at - 1L) != as.raw(10L)) text <- paste0("\n", text)
+  if (!at_line_start(edit, at)) text <- paste0("\n", text)
   text
 }
 
@@ -187,28 +189,29 @@ place_block_text <- function(edit, i, new, text, place, context, indicator,
       offset <- if (startsWith(text, "- ")) layout$dash else layout$step
     }
     prefix <- strrep(" ", context$indent + offset)
-    if (block_collection && context$kind == "value") {
+    # A collection goes on the lines under its key; an item's on its "-"
+    # line, or under it where a block scalar in it must start its lines
+    # deeper than comment lines that follow (the first line cannot shift).
+    under <- block_collection &&
+      (context$kind == "value" ||
+         context$kind == "item" && !is.na(depth) && holds_block_scalar(text))
+    if (under) {
       text <- paste0("\n", indent_lines(text, prefix, TRUE))
     } else {
       text <- paste0(" ", indent_lines(text, prefix, FALSE))
     }
     # All the lines after the first shift alike: a block scalar's own or a
-    # whole collection's, whose indentation indicators count from columns
-    # that shift with them. An item's collection starts on the "-" line,
-    # which cannot shift.
+    # whole collection's under its key or "-", whose indentation indicators
+    # count from columns that shift with them.
     if (!is.na(depth) && !nzchar(place$colon) &&
-        (block_scalar && !grepl("^ (![^ \n]* +)?[|>][-+]?[0-9]", text) ||
-         block_collection && context$kind == "value")) {
+        (block_scalar && !grepl("^ (![^ \n]* +)?[|>][-+]?[0-9]", text) || under)) {
       text <- deeper_than(text, depth)
     }
     if (nzchar(place$colon)) {
       # An explicit key's ":" starts a line of its own at the mapping's column.
       start <- end
-      newline <- if (end > 0L && byte_at(edit, end - 1L) == as.raw(10L)) "" else "\n"
-      key_start <- node_field(edit, i - 1L, "start")
-      key_line <- line_start(edit, key_start)
-      indent <- regexpr("[^ ]", text_range(edit, key_line, key_start + 1L)) - 1L
-      text <- paste0(newline, strrep(" ", indent), place$colon, text)
+      newline <- if (end > 0L && at_line_start(edit, end)) "" else "\n"
+      text <- paste0(newline, strrep(" ", context$indent), place$colon, text)
       if (newline == "") text <- paste0(text, "\n")
     }
   } else if (only_spaces(edit, line_start(edit, start), start)) {
@@ -220,6 +223,11 @@ place_block_text <- function(edit, i, new, text, place, context, indicator,
   }
   list(start = start, end = end, text = text)
 }
+
+# Whether a text of the plain formatting holds a block scalar: a line that
+# ends with its header ("|", ">" and their indicators, alone or after a
+# space).
+holds_block_scalar <- function(text) grepl("(^|[ \n])[|>][-+0-9]*(\n|$)", text)
 
 # `text` with its lines after the first, where one starts with `depth`
 # spaces or fewer, shifted right until each starts with more.
@@ -238,23 +246,24 @@ deeper_than <- function(text, depth) {
 # `placed` (place_block_text) with the comment that ended the one line node
 # `i` stood on moved to the end of the text's first line, with the spacing
 # before it, where the text takes several lines; and the line break a block
-# scalar's range ended with kept at the text's end.
+# scalar's range ended with kept at the text's end. Where the text goes
+# after an explicit key (`placed` ends at the key), the comment is the key's.
 with_line_comment <- function(edit, i, placed) {
   text <- placed$text
   end <- placed$end
   original_end <- end
-  one_line_node <- !has_line_feed(edit, node_field(edit, i, "start"), original_end)
+  one_line_node <- !has_line_break(edit, node_field(edit, i, "start"), original_end)
   if (grepl("\n", text, fixed = TRUE) && one_line_node) {
-    rest <- sub("[\r\n]*$", "", text_range(edit, end, line_end(edit, end)))
-    if (grepl("^[ \t]+#", rest)) {
+    ending <- if (end == node_field(edit, i, "end")) i else i - 1L
+    comment_end <- node_field(edit, ending, "comment_end")
+    if (!is.na(comment_end)) {
       first_break <- regexpr("\n", text, fixed = TRUE)
       first_line <- sub("[ \t]+$", "", substr(text, 1L, first_break - 1L))
-      text <- paste0(first_line, rest, substring(text, first_break))
-      end <- end + length(charToRaw(rest))
+      text <- paste0(first_line, text_range(edit, end, comment_end), substring(text, first_break))
+      end <- comment_end
     }
   }
-  if (original_end > 0L && byte_at(edit, original_end - 1L) == as.raw(10L) &&
-      !grepl("\n$", text)) {
+  if (original_end > 0L && at_line_start(edit, original_end) && !grepl("\n$", text)) {
     text <- paste0(text, "\n")
   }
   list(start = placed$start, end = end, text = text)
@@ -273,7 +282,7 @@ keep_block_header <- function(edit, i, text, indent, depth = NA_integer_) {
   if (is.null(header) || header[1L] != node_field(edit, i, "start")) return(FALSE)
   # The header line must end with a line feed of its own, before the lines.
   end <- node_field(edit, i, "end")
-  if (header[3L] > end || byte_at(edit, header[3L] - 1L) != as.raw(10L)) return(FALSE)
+  if (header[3L] > end || !at_line_start(edit, header[3L])) return(FALSE)
   first_break <- regexpr("\n", text, fixed = TRUE)
   indicators <- substr(text, 1L, first_break - 1L)
   lines <- indent_lines(substring(text, first_break + 1L), strrep(" ", indent), TRUE)

@@ -448,6 +448,8 @@ std::string shown(std::string_view text) {
 
 }  // namespace
 
+bool same_loaded_tree(const YamlNode& a, const YamlNode& b) { return same_tree(a, b); }
+
 DifferentialCounts run_window_differential(std::uint64_t edits, std::uint64_t seed, bool print) {
   Random random(seed);
   FileWriter writer(random);
@@ -488,7 +490,8 @@ DifferentialCounts run_window_differential(std::uint64_t edits, std::uint64_t se
     std::string error;
     const bool read = load_yaml_documents(edited, LoadOptions(), by_whole, error);
     if (!read) ++whole_fails;
-    if (!read || by_whole.roots.size() != 1 || !same_tree(by_whole.roots[0], by_window.roots[0])) {
+    if (!read || by_whole.roots.size() != 1 ||
+        !same_loaded_tree(by_whole.roots[0], by_window.roots[0])) {
       ++differences;
       if (print)
         std::printf(

@@ -16,6 +16,11 @@ struct DifferentialCounts {
   std::uint64_t differences = 0;
 };
 
+// Whether two loaded trees are the same, as the conversion to R sees them:
+// the comparison of a windowed read with the whole read.
+class YamlNode;
+bool same_loaded_tree(const YamlNode& a, const YamlNode& b);
+
 // `edits` seeded random edits (a few of each generated file); with `print`,
 // each difference is printed with the two texts.
 DifferentialCounts run_window_differential(std::uint64_t edits, std::uint64_t seed, bool print);

@@ -6,24 +6,13 @@
 #include "editing/child_lines.hpp"
 
 #include "core/char_classes.hpp"
+#include "editing/text_lines.hpp"
 
 namespace quorvel {
 
 namespace {
 
 bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
-
-std::size_t line_start(std::string_view text, std::size_t offset) {
-  while (offset > 0 && text[offset - 1] != '\n') --offset;
-  return offset;
-}
-
-// After the line break that ends the line holding `offset` (the text's end
-// for its last line).
-std::size_t line_end(std::string_view text, std::size_t offset) {
-  std::size_t feed = text.find('\n', offset);
-  return feed == std::string_view::npos ? text.size() : feed + 1;
-}
 
 // Whether [from, to) holds only spaces, tabs and line breaks.
 bool only_white_space(std::string_view text, std::size_t from, std::size_t to) {
@@ -64,7 +53,7 @@ std::size_t last_shown_byte(std::string_view text, std::size_t from, std::size_t
     if (c == '#' && (at == 0 || is_space_or_tab(text[at - 1]) || text[at - 1] == '\n' ||
                      text[at - 1] == '\r')) {
       comment = true;
-      while (at < to && text[at] != '\n') ++at;
+      while (at < to && !is_break(text[at])) ++at;
       continue;
     }
     if (!is_space_or_tab(c) && c != '\n' && c != '\r') {
@@ -140,7 +129,7 @@ ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t 
     if (item && text[indicator] == '-') lines.first = indicator;
     if (!item && text[indicator] == '?') lines.first = indicator;
   }
-  lines.start = lines.end = lines.blank_below_end = lines.trail_end = kNoOffset;
+  lines.start = lines.end = lines.blank_below_end = lines.trail_end = lines.lead = kNoOffset;
   if (item && lines.first == node.start) {
     lines.first = kNoOffset;
     return lines;
@@ -152,7 +141,7 @@ ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t 
   lines.indent = lines.first - own_line;
   // Content after it on its last line, other than a comment after white
   // space, leaves it no lines of its own.
-  if (text[end - 1] != '\n') {
+  if (!is_line_start(text, end)) {
     const std::size_t stop = line_end(text, end);
     std::size_t at = end;
     while (at < stop && is_space_or_tab(text[at])) ++at;
@@ -176,8 +165,55 @@ ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t 
     start = above;
   }
   lines.start = start;
+  lines.lead = start;
+  while (lines.lead < text.size() && text[lines.lead] == ' ') ++lines.lead;
   lines.blank_above = start > 0 && only_white_space(text, line_start(text, start - 1), start);
   return lines;
+}
+
+std::size_t mapping_indent(const SourceMap& map, std::string_view text, std::size_t i) {
+  const MappedNode& node = map.nodes[i];
+  if (node.kind != MappedKind::Mapping || node.style != MappedStyle::Block ||
+      static_cast<std::size_t>(node.last) == i)
+    return node.column;
+  const std::size_t key = i + 1;
+  const std::size_t before =
+      last_shown_byte(text, separation_start(map, key), map.nodes[key].start);
+  if (before == kNoOffset || text[before] != '?') return map.nodes[key].column;
+  // Characters from the line's start: UTF-8 bytes that begin one.
+  std::size_t column = 0;
+  for (std::size_t at = line_start(text, before); at < before; ++at)
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++column;
+  return column;
+}
+
+std::size_t content_start(const SourceMap& map, std::string_view text, std::size_t i) {
+  std::size_t at = map.nodes[i].start;
+  while (at < text.size() && (text[at] == '&' || text[at] == '!')) {
+    while (at < text.size() && !is_space_or_tab(text[at]) && !is_break(text[at])) ++at;
+    if (at == text.size() || !is_space_or_tab(text[at])) return kNoOffset;
+    while (at < text.size() && is_space_or_tab(text[at])) ++at;
+    if (at == text.size() || is_break(text[at]) || text[at] == '#') return kNoOffset;
+  }
+  return at;
+}
+
+std::size_t line_comment_end(const SourceMap& map, std::string_view text, std::size_t i) {
+  const std::size_t end = map.nodes[i].end;
+  std::size_t at = end;
+  while (at < text.size() && is_space_or_tab(text[at])) ++at;
+  if (at == end || at == text.size() || text[at] != '#') return kNoOffset;
+  while (at < text.size() && !is_break(text[at])) ++at;
+  return at;
+}
+
+bool has_braces(const SourceMap& map, std::string_view text, std::size_t i) {
+  const MappedNode& node = map.nodes[i];
+  const std::size_t to =
+      static_cast<std::size_t>(node.last) > i ? map.nodes[i + 1].start : node.end;
+  for (std::size_t at = node.start; at < to; ++at)
+    if (text[at] == '{') return true;
+  return false;
 }
 
 }  // namespace quorvel

@@ -44,6 +44,11 @@ struct ChildLines {
   // The most spaces that begin one of those lines; 0 where none follows. A
   // block scalar whose lines start deeper than this cannot take them.
   std::size_t trail_depth = 0;
+  // The first byte that is not a space on the line at `start` (the child's
+  // "?", key or "-", or the "#" of the first comment line above it); kNoOffset
+  // with `start`. Text that takes the child's place in front of another
+  // child's first line goes there.
+  std::size_t lead = 0;
 };
 
 inline constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
@@ -61,5 +66,28 @@ ChildLines child_lines(const SourceMap& map, std::string_view text, std::size_t 
 // stands between the indicator and the node.
 std::size_t indicator_before(const SourceMap& map, std::string_view text, std::size_t i,
                              char indicator, bool across_comments);
+
+// ---- what the text shows around one node ------------------------------------
+
+// The column (in characters) that the keys of block mapping `i` stand at:
+// that of the "?" before its first key where that key is explicit, else its
+// first key's column. Any other node's own column.
+std::size_t mapping_indent(const SourceMap& map, std::string_view text, std::size_t i);
+
+// Where the content of node `i` begins after its properties (an anchor, a
+// tag, each followed by spaces or tabs on their line): the node's start
+// where it has none; kNoOffset where a comment, a line break or the text's
+// end follows them.
+std::size_t content_start(const SourceMap& map, std::string_view text, std::size_t i);
+
+// The end of a comment that follows node `i` after spaces or tabs on the
+// line where the node ends, before that line's break; kNoOffset where none
+// does. A node rewritten on several lines keeps it, with the spacing before
+// it, at the end of its first line.
+std::size_t line_comment_end(const SourceMap& map, std::string_view text, std::size_t i);
+
+// Whether flow mapping `i` opens with "{" before its first key: a single
+// pair inside a flow sequence ("[a: b]") has no braces.
+bool has_braces(const SourceMap& map, std::string_view text, std::size_t i);
 
 }  // namespace quorvel

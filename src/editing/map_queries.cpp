@@ -2,6 +2,9 @@
 // for a header's line or a plain scalar, the text) and nothing else.
 #include "editing/map_queries.hpp"
 
+#include "core/char_classes.hpp"
+#include "editing/text_lines.hpp"
+
 namespace quorvel {
 
 std::vector<std::size_t> node_children(const SourceMap& map, std::size_t parent) {
@@ -21,8 +24,7 @@ std::optional<BlockHeaderLine> block_header_line(const SourceMap& map, std::stri
   BlockHeaderLine line;
   line.start = header->start;
   line.end = header->end;
-  const std::size_t feed = text.find('\n', header->end);
-  line.line_end = feed == std::string_view::npos ? text.size() : feed + 1;
+  line.line_end = line_end(text, header->end);
   line.chomping = header->chomping;
   line.indentation = header->indentation;
   return line;
@@ -35,6 +37,36 @@ std::optional<ScalarKind> plain_scalar_kind(const SourceMap& map, std::string_vi
       node.has_anchor || node.end <= node.start)
     return std::nullopt;
   return resolve_plain_scalar(text.substr(node.start, node.end - node.start)).kind;
+}
+
+namespace {
+
+// Whether a line beginning at `at` starts with a document marker.
+bool marker_line(std::string_view text, std::size_t at) {
+  const std::string_view marker = text.substr(at, 3);
+  if (marker != "---" && marker != "...") return false;
+  return at + 3 == text.size() || is_blank(text[at + 3]) || is_break(text[at + 3]);
+}
+
+}  // namespace
+
+DocumentLines document_lines(const SourceMap& map, std::string_view text, std::size_t document) {
+  const MappedNode& root = map.nodes[static_cast<std::size_t>(map.documents[document].root)];
+  DocumentLines lines;
+  lines.start = line_start(text, root.start);
+  if (root.start - lines.start >= 3 && text.substr(lines.start, 3) == "\xEF\xBB\xBF")
+    lines.start += 3;
+  lines.on_marker_line = lines.start < root.start &&
+                         text.substr(lines.start, root.start - lines.start).substr(0, 3) == "---";
+  lines.end = text.size();
+  for (std::size_t at = is_line_start(text, root.end) ? root.end : line_end(text, root.end);
+       at < text.size(); at = line_end(text, at)) {
+    if (marker_line(text, at)) {
+      lines.end = at;
+      break;
+    }
+  }
+  return lines;
 }
 
 std::vector<std::size_t> anchor_nodes(const SourceMap& map, bool aliases) {

@@ -1,6 +1,8 @@
 // The fields of a mapped node by name (see node_fields.hpp).
 #include "editing/node_fields.hpp"
 
+#include "editing/child_lines.hpp"
+
 namespace quorvel {
 
 std::optional<NodeField> node_field_named(std::string_view name) {
@@ -9,7 +11,16 @@ std::optional<NodeField> node_field_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::int64_t node_field(const SourceMap& map, std::size_t i, NodeField field) {
+namespace {
+
+std::int64_t offset_field(std::size_t offset) {
+  return offset == kNoOffset ? -1 : static_cast<std::int64_t>(offset);
+}
+
+}  // namespace
+
+std::int64_t node_field(const SourceMap& map, std::string_view text, std::size_t i,
+                        NodeField field) {
   const MappedNode& node = map.nodes[i];
   const bool alias = node.kind == MappedKind::Alias;
   switch (field) {
@@ -35,6 +46,17 @@ std::int64_t node_field(const SourceMap& map, std::size_t i, NodeField field) {
       return node.end;
     case NodeField::Column:
       return node.column;
+    case NodeField::Indent:
+      return static_cast<std::int64_t>(mapping_indent(map, text, i));
+    case NodeField::Content:
+      return offset_field(content_start(map, text, i));
+    case NodeField::CommentEnd:
+      return offset_field(line_comment_end(map, text, i));
+    case NodeField::Braced:
+      return node.kind == MappedKind::Mapping && node.style == MappedStyle::Flow &&
+                     has_braces(map, text, i)
+                 ? 1
+                 : 0;
   }
   return 0;
 }

@@ -17,7 +17,12 @@ namespace quorvel {
 // document, parent, last: node and document indices counted from 1 (0 for
 // none: a root has no parent); anchor: the id of the anchor defined at the
 // node, alias: the id an alias refers to (0 for none); start, end: byte
-// offsets from 0; column: in characters, from 0.
+// offsets from 0; column: in characters, from 0. What the text shows around
+// the node (child_lines.hpp): indent, the column of a block mapping's keys
+// (mapping_indent); content, where its content begins after its properties
+// (content_start); comment_end, the end of a comment after it on its line
+// (line_comment_end); braced, 1 for a flow mapping that opens with "{". An
+// offset the text does not have is -1.
 enum class NodeField : std::uint8_t {
   Kind,
   Style,
@@ -29,20 +34,25 @@ enum class NodeField : std::uint8_t {
   Alias,
   Start,
   End,
-  Column
+  Column,
+  Indent,
+  Content,
+  CommentEnd,
+  Braced
 };
 
-inline constexpr std::size_t kNodeFieldCount = 11;
+inline constexpr std::size_t kNodeFieldCount = 15;
 
 // The names of the fields, in the order of NodeField.
 inline constexpr std::string_view kNodeFieldNames[kNodeFieldCount] = {
-    "kind",   "style", "tagged", "document", "parent", "last",
-    "anchor", "alias", "start",  "end",      "column"};
+    "kind",  "style", "tagged", "document", "parent",  "last",        "anchor", "alias",
+    "start", "end",   "column", "indent",   "content", "comment_end", "braced"};
 
 // The field named `name`, or nothing.
 std::optional<NodeField> node_field_named(std::string_view name);
 
-// Field `field` of node `i` of `map`.
-std::int64_t node_field(const SourceMap& map, std::size_t i, NodeField field);
+// Field `field` of node `i` of `map`, built from `text`.
+std::int64_t node_field(const SourceMap& map, std::string_view text, std::size_t i,
+                        NodeField field);
 
 }  // namespace quorvel

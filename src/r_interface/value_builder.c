@@ -33,6 +33,23 @@ static uint64_t mix_block(uint64_t hash, uint64_t block) {
   return hash ^ (hash >> 29);
 }
 
+/* Whether two texts of `length` bytes, at most CACHED_STRING_MAX_BYTES, are the
+ * same: eight bytes at a time, the last eight (or four) read as an overlapping
+ * load, never past either text's end. Inline, where a call of memcmp would
+ * cost more than the comparison of a short key. */
+static int same_short_text(const char* a, const char* b, int32_t length) {
+  if (length >= 8) {
+    for (int32_t at = 0; at + 8 < length; at += 8)
+      if (load_8(a + at) != load_8(b + at)) return 0;
+    return load_8(a + length - 8) == load_8(b + length - 8);
+  }
+  if (length >= 4)
+    return load_4(a) == load_4(b) && load_4(a + length - 4) == load_4(b + length - 4);
+  for (int32_t at = 0; at < length; ++at)
+    if (a[at] != b[at]) return 0;
+  return 1;
+}
+
 /* A hash of a short text, eight bytes at a time; the last bytes are read as two
  * overlapping loads (or three single bytes), never past the text's end. */
 static uint32_t short_text_hash(const char* data, int32_t length) {
@@ -76,7 +93,7 @@ static SEXP builder_char(BuildSource* source, NativeString value) {
       break;
     }
     if (entry->hash == hash && entry->length == value.length &&
-        memcmp(entry->text, value.data, (size_t)value.length) == 0)
+        same_short_text(entry->text, value.data, value.length))
       return entry->charsxp;
   }
   SEXP made = Rf_mkCharLenCE(value.data, value.length, CE_UTF8);
@@ -119,16 +136,65 @@ static void fill_strings_from(BuildSource* source, SEXP vector, const NativeStri
   for (R_xlen_t i = 0; i < count; ++i) SET_STRING_ELT(vector, i, builder_char(source, values[i]));
 }
 
-static void close_list(BuildSource* source, SEXP list, const BuildStep* step) {
+/* Whether `names` holds the texts of `values`, in order. */
+static int names_match(SEXP names, const NativeString* values, R_xlen_t count) {
+  if (XLENGTH(names) != count) return 0;
+  const SEXP* held = STRING_PTR_RO(names);
+  for (R_xlen_t i = 0; i < count; ++i) {
+    SEXP name = held[i];
+    if (values[i].is_na) {
+      if (name != NA_STRING) return 0;
+      continue;
+    }
+    int32_t length = values[i].length;
+    if (name == NA_STRING || LENGTH(name) != length) return 0;
+    if (length <= CACHED_STRING_MAX_BYTES ? !same_short_text(CHAR(name), values[i].data, length)
+                                          : memcmp(CHAR(name), values[i].data, (size_t)length) != 0)
+      return 0;
+  }
+  return 1;
+}
+
+/* The names of the list closed at `depth`: the names vector of the last
+ * mapping closed there when it holds the same texts (R copies a shared names
+ * vector before any change to it, as for any shared value), else a new one,
+ * which the next mapping there is compared with. */
+static SEXP names_for(BuildSource* source, R_xlen_t depth, const BuildStep* step) {
+  SEXP last = source->depth_names[depth];
+  if (last != NULL && names_match(last, step->strings, step->count)) return last;
+  SEXP names = Rf_protect(Rf_allocVector(STRSXP, step->count));
+  fill_strings_from(source, names, step->strings, step->count);
+  if (!source->cache_frozen) source->depth_names[depth] = names;
+  Rf_unprotect(1);
+  return names;
+}
+
+/* Gives `list`, made by this build, its names. A list that has no attribute
+ * yet (every list at its close) takes them as its attribute list directly
+ * before R 4.5, as Rf_setAttrib ends up doing, without the checks and
+ * coercion of names a fresh list of strings does not need; R 4.5 keeps the
+ * attribute list out of its API, and there Rf_setAttrib sets them. */
+static void set_names(SEXP list, SEXP names) {
+#if R_VERSION < R_Version(4, 5, 0)
+  if (ATTRIB(list) == R_NilValue) {
+    SEXP cell = Rf_cons(names, R_NilValue);
+    SET_TAG(cell, R_NamesSymbol);
+    SET_ATTRIB(list, cell);
+    return;
+  }
+#endif
+  Rf_setAttrib(list, R_NamesSymbol, names);
+}
+
+static void close_list(BuildSource* source, R_xlen_t depth, SEXP list, const BuildStep* step) {
   for (R_xlen_t i = 0; i < step->count; ++i) {
     const ListElement* element = &step->elements[i];
     if (element->kind == LIST_ELEMENT_KEEP_EXISTING) continue;
     SET_VECTOR_ELT(list, i, element_value(source, element));
   }
   if (step->strings != NULL) {
-    SEXP names = Rf_protect(Rf_allocVector(STRSXP, step->count));
-    fill_strings_from(source, names, step->strings, step->count);
-    Rf_setAttrib(list, R_NamesSymbol, names);
+    SEXP names = Rf_protect(names_for(source, depth, step));
+    set_names(list, names);
     Rf_unprotect(1);
   }
 }
@@ -161,7 +227,7 @@ static SEXP build_callback(void* data) {
       case BUILD_STEP_CLOSE_LIST:
         if (depth == 0)
           Rf_error("%s", "Internal error: YAML value closed more lists than it opened");
-        close_list(source, list, &step);
+        close_list(source, depth, list, &step);
         --depth;
         break;
       case BUILD_STEP_VECTOR: {

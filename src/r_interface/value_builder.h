@@ -78,6 +78,12 @@ typedef struct BuildSource {
    * deepest nesting the source can produce plus one. Owned by the source. */
   SEXP* open_lists;
   R_xlen_t open_capacity;
+  /* Per depth of the open lists (`open_capacity` entries, all NULL at the
+   * start; owned by the source): the names vector of the last mapping closed
+   * at that depth, which the next mapping there takes as its own when its
+   * names are the same texts in the same order (the records of a sequence).
+   * Every entry is held by a list of the value being built. */
+  SEXP* depth_names;
   /* A direct-mapped cache of the short strings made so far (mapping keys and
    * repeated values), `string_cache_mask` + 1 entries (a power of two), all
    * empty at the start; owned by the source. Every cached CHARSXP is held by
@@ -86,9 +92,9 @@ typedef struct BuildSource {
   uint32_t string_cache_mask;
   /* Nonzero while the steps build a value that a handler will be given: a
    * handler's result replaces that value, which may then be collected with
-   * every string only it holds, so no string is added to the cache then
-   * (strings made before stay held by the rest of the value). Set by the
-   * source. */
+   * every string only it holds, so no string is added to the cache and no
+   * names vector to `depth_names` then (those made before stay held by the
+   * rest of the value). Set by the source. */
   int32_t cache_frozen;
   /* The result of the last BUILD_STEP_CALL_HANDLER, held by its slot until the
    * next step replaces it. */

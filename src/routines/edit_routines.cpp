@@ -2,13 +2,16 @@
 // TRUE): each checks its arguments, calls what src/editing/ (R-free) knows of
 // the original's text and source map, and turns the answer into R values.
 // Here: the original read once into its value and its source map, kept
-// natively behind an external pointer; the map's fields, children, block
+// natively behind an external pointer, compared first with the value to
+// write (yaml_to_r/value_match) so that only what differs is made anew; the
+// map's fields, children, block
 // headers, plain kinds, child lines, aliases and anchors for the R-side diff
 // (editing/node_fields, map_queries, child_lines); the changed entries of a
 // mapping; item hashes and the alignment of two sequences for the sequence
 // diff; bytes of the text, the bounds of its lines and counts of its bytes;
 // the splices applied to the text in one pass; the edited text read back
-// against the original (editing/read_window); the write of the edited text
+// against the original (editing/read_window) and compared with the value
+// natively; the write of the edited text
 // through the file path write_yaml uses; and the release of the original
 // once the edit is done.
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include "editing/read_window.hpp"
 #include "editing/sequence_alignment.hpp"
 #include "editing/source_map.hpp"
+#include "editing/text_lines.hpp"
 #include "loading/load.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
@@ -38,6 +42,7 @@
 #include "routines/routines.h"
 #include "yaml_to_r/documents.hpp"
 #include "yaml_to_r/reuse.hpp"
+#include "yaml_to_r/value_match.hpp"
 
 namespace quorvel {
 
@@ -62,6 +67,11 @@ struct ReadOriginal {
   // are held by the edit's R frame while the original lives; it is released
   // when the edit ends.
   std::unordered_map<SEXP, SEXP> identical_values;
+  // The collections of the trees found to read as parts of the value the
+  // edit writes, when the original was read against it; the pointer keeps
+  // that value alive. The check's read-back finds them in the edited text's
+  // tree where they stand unchanged.
+  KnownValues known_values;
 };
 
 Result<ReadOriginal*> original_of(SEXP pointer) {
@@ -163,11 +173,41 @@ Result<ProtectedObject> documents_matrix(const SourceMap& map) {
   return documents;
 }
 
+// Whether the documents read as `value` (a list of one value per document
+// with `multi`, else the first document's value or NULL for none), and the
+// parts of `value` that parts of them read as, as node_reads_as finds them.
+bool documents_read_as(LoadedDocuments& documents, bool multi, SEXP value,
+                       std::vector<MatchedValue>& matched, const KnownValues* known = nullptr) {
+  ConversionContext context(true, nullptr, documents.arena);
+  context.source = documents.source;
+  std::vector<YamlNode>& roots = documents.roots;
+  if (!multi) {
+    if (roots.empty()) return value == R_NilValue;
+    return node_reads_as(context, roots.front(), value, matched, known);
+  }
+  if (TYPEOF(value) != VECSXP) return false;
+  const std::size_t count = static_cast<std::size_t>(XLENGTH(value));
+  bool same = count == roots.size() && !has_attributes(value);
+  for (std::size_t d = 0; d < std::min(count, roots.size()); ++d)
+    same = node_reads_as(context, roots[d], VECTOR_ELT(value, static_cast<R_xlen_t>(d)), matched,
+                         known) &&
+           same;
+  return same;
+}
+
 // The original of an edit read once for both its R value (as parse_yaml reads
-// it) and its source map: list(value, original, documents), `original` an
-// external pointer to what was read (the field, children and which routines
-// read its map; read_edited reads an edited text back against it).
-Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
+// it) and its source map: list(value, original, documents, same), `original`
+// an external pointer to what was read (the field, children and which
+// routines read its map; read_edited reads an edited text back against it).
+//
+// `like` is NULL, or a list holding the value the edit is to write. Then the
+// trees are first compared with it (value_match.hpp): `same` says whether the
+// original reads as it, and each part of the original that reads as a part of
+// it takes that part as its value instead of a new one. The value is then
+// identical() to the one made without `like`, and costs only what differs
+// from the value to write: the edit's comparisons of the two find the same
+// objects where nothing changed.
+Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP like) {
   Result<bool> multi = decode_flag(multi_argument);
   if (!multi) return with_argument_name(multi.take_error(), "multi");
   if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1)
@@ -197,18 +237,60 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
   options.observer = &builder;
   Status loaded = load_text(view, options, original->documents);
   if (!loaded) return loaded.take_error();
-  Result<ProtectedObject> value =
-      convert_documents(original->documents, multi.value(), true, nullptr);
+  bool same = false;
+  ReuseTable alike;
+  if (like != R_NilValue) {
+    if (TYPEOF(like) != VECSXP || XLENGTH(like) != 1)
+      return CallError::message("`like` must be NULL or a list of one value");
+    std::vector<MatchedValue> matched;
+    same = documents_read_as(original->documents, multi.value(), VECTOR_ELT(like, 0), matched);
+    for (const MatchedValue& part : matched) {
+      alike.add(part.first, part.second);
+      original->known_values.add(*part.first, part.second);
+    }
+  }
+  Result<ProtectedObject> value = convert_documents(original->documents, multi.value(), true,
+                                                    nullptr, like != R_NilValue ? &alike : nullptr);
   if (!value) return value.take_error();
   Result<ProtectedObject> documents = documents_matrix(original->map);
   if (!documents) return documents.take_error();
+  // The value compared with is kept with the text: the known values are its
+  // parts.
+  ProtectedObject kept;
+  if (like != R_NilValue) {
+    Result<ProtectedObject> both = allocate_vector(VECSXP, 2);
+    if (!both) return both.take_error();
+    kept = std::move(both.value());
+    SET_VECTOR_ELT(kept.get(), 0, keep);
+    SET_VECTOR_ELT(kept.get(), 1, like);
+    keep = kept.get();
+  }
   Result<ProtectedObject> pointer = make_native_object(std::move(original), keep);
   if (!pointer) return pointer.take_error();
-  Result<ProtectedObject> all = allocate_vector(VECSXP, 3);
+  Result<ProtectedObject> same_flag = allocate_vector(LGLSXP, 1);
+  if (!same_flag) return same_flag.take_error();
+  LOGICAL(same_flag.value().get())[0] = same ? TRUE : FALSE;
+  Result<ProtectedObject> all = allocate_vector(VECSXP, 4);
   if (!all) return all.take_error();
   SET_VECTOR_ELT(all.value().get(), 0, value.value().get());
   SET_VECTOR_ELT(all.value().get(), 1, pointer.value().get());
   SET_VECTOR_ELT(all.value().get(), 2, documents.value().get());
+  SET_VECTOR_ELT(all.value().get(), 3, same_flag.value().get());
+  return all.value().release();
+}
+
+// What read_edited gives: list(value, windowed, same), from `flags`, the
+// logical vector c(windowed, same).
+Result<SEXP> edited_reading(SEXP value, SEXP flags) {
+  Result<ProtectedObject> all = allocate_vector(VECSXP, 3);
+  if (!all) return all.take_error();
+  SET_VECTOR_ELT(all.value().get(), 0, value);
+  for (R_xlen_t k = 0; k < 2; ++k) {
+    Result<ProtectedObject> flag = allocate_vector(LGLSXP, 1);
+    if (!flag) return flag.take_error();
+    LOGICAL(flag.value().get())[0] = LOGICAL(flags)[k];
+    SET_VECTOR_ELT(all.value().get(), k + 1, flag.value().get());
+  }
   return all.value().release();
 }
 
@@ -216,7 +298,16 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
 // original), converting only what differs from the original: the subtrees
 // alike in both take their values from `original_value`, the original's
 // value as read_with_source_map returned it. With `window` TRUE, only the
-// edited text's window is read where it has one. list(value, windowed).
+// edited text's window is read where it has one. list(value, windowed,
+// same).
+//
+// `like` is NULL, or a list holding the value the edit wrote. Then the tree
+// read is first compared with it natively (value_match.hpp), the subtrees of
+// the original that stand unchanged in it found by their storage
+// (ReadOriginal::known_values); where it reads as `like`, `same` is TRUE and
+// no value is made (`value` is NULL). That answer is identical()'s: the
+// comparison is TRUE only where the conversion of the whole tree would give
+// a value identical() to `like`.
 //
 // The value is the one parse_yaml gives for the whole text, on every input:
 // read whole, an old value is taken only for a subtree of the fresh tree that
@@ -227,13 +318,16 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument) {
 // outside the window are the original's own subtrees, whose bytes and every
 // line that could change their meaning are unchanged. A value the diff found
 // identical() to an old one may stand in its place (ReadOriginal).
-Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP window_argument) {
+Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP window_argument,
+                         SEXP like) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
   if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1)
     return CallError::message("an edited text must be one string");
   Result<bool> allow_window = decode_flag(window_argument);
   if (!allow_window) return with_argument_name(allow_window.take_error(), "window");
+  if (like != R_NilValue && (TYPEOF(like) != VECSXP || XLENGTH(like) != 1))
+    return CallError::message("`like` must be NULL or a list of one value");
   std::string joined;
   Result<std::string_view> source = decode_text(text, joined);
   if (!source) return source.take_error();
@@ -256,42 +350,55 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
         break;
     }
   }
+  LoadedDocuments* whole = nullptr;
+  if (!window) {
+    LoadOptions options;
+    options.multi = multi;
+    Status loaded = load_text(source.value(), options, fresh);
+    if (!loaded) return loaded.take_error();
+    whole = &fresh;
+  }
+  bool same = false;
+  if (like != R_NilValue) {
+    std::vector<MatchedValue> matched;
+    same = documents_read_as(fresh, multi, VECTOR_ELT(like, 0), matched,
+                             &original.value()->known_values);
+  }
+  Result<ProtectedObject> flags = allocate_vector(LGLSXP, 2);
+  if (!flags) return flags.take_error();
+  LOGICAL(flags.value().get())[0] = window ? TRUE : FALSE;
+  LOGICAL(flags.value().get())[1] = same ? TRUE : FALSE;
+  if (same) return edited_reading(R_NilValue, flags.value().get());
   ReuseTable reuse(&original.value()->identical_values);
   if (window) {
     pair_spliced_path(fresh, original.value()->documents, original_value, window->path,
                       window->first, window->tail, reuse);
   } else {
-    LoadOptions options;
-    options.multi = multi;
-    Status loaded = load_text(source.value(), options, fresh);
-    if (!loaded) return loaded.take_error();
-    pair_reusable_values(fresh, original.value()->documents, original_value, multi, reuse);
+    pair_reusable_values(*whole, original.value()->documents, original_value, multi, reuse);
   }
   Result<ProtectedObject> value = convert_documents(fresh, multi, true, nullptr, &reuse);
   if (!value) return value.take_error();
-  Result<ProtectedObject> flag = allocate_vector(LGLSXP, 1);
-  if (!flag) return flag.take_error();
-  LOGICAL(flag.value().get())[0] = window ? TRUE : FALSE;
-  Result<ProtectedObject> both = allocate_vector(VECSXP, 2);
-  if (!both) return both.take_error();
-  SET_VECTOR_ELT(both.value().get(), 0, value.value().get());
-  SET_VECTOR_ELT(both.value().get(), 1, flag.value().get());
-  return both.value().release();
+  return edited_reading(value.value().get(), flags.value().get());
 }
+
+// A node field as R holds it: an offset the text does not have is NA.
+int field_value(std::int64_t value) { return value < 0 ? NA_INTEGER : static_cast<int>(value); }
 
 // Field `field` of the nodes at `indices` (from 1).
 Result<SEXP> source_map_field(SEXP pointer, SEXP indices, SEXP field) {
-  Result<const SourceMap*> map = source_map_of(pointer);
-  if (!map) return map.take_error();
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  std::string_view text = original.value()->documents.source;
   Result<NodeField> column = node_field_of(field);
   if (!column) return column.take_error();
-  Result<NodeIndices> wanted = node_indices_of(*map.value(), indices);
+  Result<NodeIndices> wanted = node_indices_of(map, indices);
   if (!wanted) return wanted.take_error();
   Result<ProtectedObject> values = allocate_vector(INTSXP, wanted.value().count);
   if (!values) return values.take_error();
   int* out = INTEGER(values.value().get());
   for (std::size_t k = 0; k < wanted.value().count; ++k)
-    out[k] = as_int(node_field(*map.value(), wanted.value()[k], column.value()));
+    out[k] = field_value(node_field(map, text, wanted.value()[k], column.value()));
   return values.value().release();
 }
 
@@ -299,16 +406,18 @@ Result<SEXP> source_map_field(SEXP pointer, SEXP indices, SEXP field) {
 // named by the fields (editing/node_fields.hpp): what the diff reads of a
 // node, fetched once.
 Result<SEXP> source_map_node(SEXP pointer, SEXP index) {
-  Result<const SourceMap*> map = source_map_of(pointer);
-  if (!map) return map.take_error();
-  Result<std::size_t> node = node_index_of(*map.value(), index);
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  std::string_view text = original.value()->documents.source;
+  Result<std::size_t> node = node_index_of(map, index);
   if (!node) return node.take_error();
   Result<ProtectedObject> values = allocate_vector(INTSXP, kNodeFieldCount);
   if (!values) return values.take_error();
   int* out = INTEGER(values.value().get());
   NativeString names[kNodeFieldCount];
   for (std::size_t field = 0; field < kNodeFieldCount; ++field) {
-    out[field] = as_int(node_field(*map.value(), node.value(), static_cast<NodeField>(field)));
+    out[field] = field_value(node_field(map, text, node.value(), static_cast<NodeField>(field)));
     Result<NativeString> name = to_native_string(kNodeFieldNames[field]);
     if (!name) return name.take_error();
     names[field] = name.value();
@@ -355,6 +464,26 @@ Result<SEXP> source_map_block_header(SEXP pointer, SEXP index) {
   return values.value().release();
 }
 
+// The bytes document `index` (from 1) takes when rewritten whole
+// (document_lines): c(start, end, on_marker_line), offsets from 0.
+Result<SEXP> source_map_document_lines(SEXP pointer, SEXP index) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  const SourceMap& map = original.value()->map;
+  if (TYPEOF(index) != INTSXP || XLENGTH(index) != 1 || INTEGER(index)[0] < 1 ||
+      static_cast<std::size_t>(INTEGER(index)[0]) > map.documents.size())
+    return CallError::message("document index out of range");
+  DocumentLines lines = document_lines(map, original.value()->documents.source,
+                                       static_cast<std::size_t>(INTEGER(index)[0] - 1));
+  Result<ProtectedObject> values = allocate_vector(INTSXP, 3);
+  if (!values) return values.take_error();
+  int* cells = INTEGER(values.value().get());
+  cells[0] = static_cast<int>(lines.start);
+  cells[1] = static_cast<int>(lines.end);
+  cells[2] = lines.on_marker_line ? 1 : 0;
+  return values.value().release();
+}
+
 // What each of the nodes `indices` (from 1) reads as where it is an
 // untagged, unanchored plain scalar, by the core schema as the load resolves
 // it: 0 null, 1 boolean, 2 integer, 3 floating point, 4 string; NA for any
@@ -379,7 +508,8 @@ Result<SEXP> source_map_plain_kinds(SEXP pointer, SEXP indices) {
 // The lines of the children `indices` (from 1: keys of a block mapping or
 // items of a block sequence) as child_lines finds them, one row each of an
 // integer matrix: first, start, end, indent, blank_above (1 or 0),
-// blank_below_end, trail_end, trail_depth; NA where child_lines has no offset.
+// blank_below_end, trail_end, trail_depth, lead; NA where child_lines has no
+// offset.
 Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
@@ -392,7 +522,7 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
     if (parent < 0 || map.nodes[static_cast<std::size_t>(parent)].style != MappedStyle::Block)
       return CallError::message("not a child of a block collection");
   }
-  constexpr std::size_t kColumns = 8;
+  constexpr std::size_t kColumns = 9;
   Result<ProtectedObject> matrix = allocate_vector(INTSXP, rows * kColumns);
   if (!matrix) return matrix.take_error();
   int* cells = INTEGER(matrix.value().get());
@@ -405,7 +535,8 @@ Result<SEXP> source_map_child_lines(SEXP pointer, SEXP indices) {
     const int row[kColumns] = {offset(lines.first),       offset(lines.start),
                                offset(lines.end),         static_cast<int>(lines.indent),
                                lines.blank_above ? 1 : 0, offset(lines.blank_below_end),
-                               offset(lines.trail_end),   static_cast<int>(lines.trail_depth)};
+                               offset(lines.trail_end),   static_cast<int>(lines.trail_depth),
+                               offset(lines.lead)};
     for (std::size_t column = 0; column < kColumns; ++column)
       cells[column * rows + k] = row[column];
   }
@@ -590,9 +721,9 @@ Result<SEXP> valid_utf8(SEXP strings) {
 }
 
 // The line holding byte `offset` of the one string `text`: c(start, end), the
-// offset of its first byte and the offset just after the line feed that ends
-// it (the text's end when none does). Lines end at line feeds only, as the
-// edit's other looks at lines count them.
+// offset of its first byte and the offset just after the line break that
+// ends it (the text's end when none does), lines ending at LF, CRLF or CR
+// (editing/text_lines.hpp).
 Result<SEXP> line_bounds(SEXP text, SEXP offset) {
   if (TYPEOF(offset) != INTSXP || XLENGTH(offset) != 1)
     return CallError::message("line bounds: one offset");
@@ -603,16 +734,30 @@ Result<SEXP> line_bounds(SEXP text, SEXP offset) {
   if (at < 0 || static_cast<std::size_t>(at) > bytes.size())
     return CallError::message("line bounds: the offset must lie in the text");
   auto position = static_cast<std::size_t>(at);
-  std::size_t before = position == 0 ? std::string_view::npos : bytes.rfind('\n', position - 1);
-  std::size_t after = bytes.find('\n', position);
   Result<ProtectedObject> bounds = allocate_vector(INTSXP, 2);
   if (!bounds) return bounds.take_error();
-  INTEGER(bounds.value().get())
-  [0] = before == std::string_view::npos ? 0 : static_cast<int>(before) + 1;
-  INTEGER(bounds.value().get())
-  [1] = after == std::string_view::npos ? static_cast<int>(bytes.size())
-                                        : static_cast<int>(after) + 1;
+  INTEGER(bounds.value().get())[0] = static_cast<int>(line_start(bytes, position));
+  INTEGER(bounds.value().get())[1] = static_cast<int>(line_end(bytes, position));
   return bounds.value().release();
+}
+
+// How the one string `text` ends its lines (editing/text_lines.hpp): "lf",
+// "crlf" or "cr".
+Result<SEXP> line_break(SEXP text) {
+  Result<std::string_view> held = edit_text_bytes(text);
+  if (!held) return held.take_error();
+  const char* name = "lf";
+  switch (line_break_of(held.value())) {
+    case LineBreak::Feed:
+      break;
+    case LineBreak::CarriageFeed:
+      name = "crlf";
+      break;
+    case LineBreak::Carriage:
+      name = "cr";
+      break;
+  }
+  return release_result(make_string(name));
 }
 
 // How many bytes of [from, to) of the one string `text` are among the bytes
@@ -735,13 +880,19 @@ Result<SEXP> release_original(SEXP pointer) {
 
 extern "C" {
 
-NativeResult read_with_source_map_body(SEXP text, SEXP multi) {
-  return quorvel::run_routine([&] { return quorvel::read_with_source_map(text, multi); });
+NativeResult read_with_source_map_body(SEXP text, SEXP multi, SEXP like) {
+  return quorvel::run_routine([&] { return quorvel::read_with_source_map(text, multi, like); });
 }
 
 NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEXP window) {
   return quorvel::run_routine(
-      [&] { return quorvel::read_edited(text, original, original_value, window); });
+      [&] { return quorvel::read_edited(text, original, original_value, window, R_NilValue); });
+}
+
+NativeResult read_edited_against_body(SEXP text, SEXP original, SEXP original_value, SEXP window,
+                                      SEXP like) {
+  return quorvel::run_routine(
+      [&] { return quorvel::read_edited(text, original, original_value, window, like); });
 }
 
 NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first,
@@ -784,6 +935,14 @@ NativeResult valid_utf8_body(SEXP strings) {
 
 NativeResult line_bounds_body(SEXP text, SEXP offset) {
   return quorvel::run_routine([&] { return quorvel::line_bounds(text, offset); });
+}
+
+NativeResult line_break_body(SEXP text) {
+  return quorvel::run_routine([&] { return quorvel::line_break(text); });
+}
+
+NativeResult source_map_document_lines_body(SEXP map, SEXP index) {
+  return quorvel::run_routine([&] { return quorvel::source_map_document_lines(map, index); });
 }
 
 NativeResult count_bytes_body(SEXP text, SEXP from, SEXP to, SEXP set) {

@@ -99,12 +99,17 @@ static SEXP write_yaml_native(SEXP value, SEXP path, SEXP multi, SEXP width, SEX
 
 static SEXP dbg_yaml_native(SEXP text) { return finish_call(dbg_yaml_body(text)); }
 
-static SEXP read_with_source_map_native(SEXP text, SEXP multi) {
-  return finish_call(read_with_source_map_body(text, multi));
+static SEXP read_with_source_map_native(SEXP text, SEXP multi, SEXP like) {
+  return finish_call(read_with_source_map_body(text, multi, like));
 }
 
 static SEXP read_edited_native(SEXP text, SEXP original, SEXP original_value, SEXP window) {
   return finish_call(read_edited_body(text, original, original_value, window));
+}
+
+static SEXP read_edited_against_native(SEXP text, SEXP original, SEXP original_value, SEXP window,
+                                       SEXP like) {
+  return finish_call(read_edited_against_body(text, original, original_value, window, like));
 }
 
 static SEXP changed_items_native(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first,
@@ -122,6 +127,12 @@ static SEXP valid_utf8_native(SEXP strings) { return finish_call(valid_utf8_body
 
 static SEXP line_bounds_native(SEXP text, SEXP offset) {
   return finish_call(line_bounds_body(text, offset));
+}
+
+static SEXP line_break_native(SEXP text) { return finish_call(line_break_body(text)); }
+
+static SEXP source_map_document_lines_native(SEXP map, SEXP index) {
+  return finish_call(source_map_document_lines_body(map, index));
 }
 
 static SEXP count_bytes_native(SEXP text, SEXP from, SEXP to, SEXP set) {
@@ -222,13 +233,17 @@ static const R_CallMethodDef call_routines[] = {
     {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
-    {"read_with_source_map_native", (DL_FUNC)(void (*)(void)) & read_with_source_map_native, 2},
+    {"read_with_source_map_native", (DL_FUNC)(void (*)(void)) & read_with_source_map_native, 3},
     {"read_edited_native", (DL_FUNC)(void (*)(void)) & read_edited_native, 4},
+    {"read_edited_against_native", (DL_FUNC)(void (*)(void)) & read_edited_against_native, 5},
     {"changed_items_native", (DL_FUNC)(void (*)(void)) & changed_items_native, 6},
     {"item_hashes_native", (DL_FUNC)(void (*)(void)) & item_hashes_native, 1},
     {"align_items_native", (DL_FUNC)(void (*)(void)) & align_items_native, 2},
     {"valid_utf8_native", (DL_FUNC)(void (*)(void)) & valid_utf8_native, 1},
     {"line_bounds_native", (DL_FUNC)(void (*)(void)) & line_bounds_native, 2},
+    {"line_break_native", (DL_FUNC)(void (*)(void)) & line_break_native, 1},
+    {"source_map_document_lines_native",
+     (DL_FUNC)(void (*)(void)) & source_map_document_lines_native, 2},
     {"count_bytes_native", (DL_FUNC)(void (*)(void)) & count_bytes_native, 4},
     {"text_bytes_native", (DL_FUNC)(void (*)(void)) & text_bytes_native, 3},
     {"source_map_field_native", (DL_FUNC)(void (*)(void)) & source_map_field_native, 3},

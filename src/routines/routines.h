@@ -27,14 +27,18 @@ NativeResult dbg_yaml_body(SEXP text);
  * alignment of two sequences, bytes, line bounds and byte counts of a text, the
  * map's fields,
  * children and aliases or anchors, and splices applied to a text. */
-NativeResult read_with_source_map_body(SEXP text, SEXP multi);
+NativeResult read_with_source_map_body(SEXP text, SEXP multi, SEXP like);
 NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEXP window);
+NativeResult read_edited_against_body(SEXP text, SEXP original, SEXP original_value, SEXP window,
+                                      SEXP like);
 NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first, SEXP original);
 NativeResult item_hashes_body(SEXP items);
 NativeResult align_items_body(SEXP old_ids, SEXP new_ids);
 NativeResult text_bytes_body(SEXP text, SEXP from, SEXP to);
 NativeResult valid_utf8_body(SEXP strings);
 NativeResult line_bounds_body(SEXP text, SEXP offset);
+NativeResult line_break_body(SEXP text);
+NativeResult source_map_document_lines_body(SEXP map, SEXP index);
 NativeResult count_bytes_body(SEXP text, SEXP from, SEXP to, SEXP set);
 NativeResult source_map_field_body(SEXP map, SEXP indices, SEXP field);
 NativeResult source_map_node_body(SEXP map, SEXP index);

@@ -103,6 +103,8 @@ class StepWalk {
     source_.source.fill = &StepWalk::fill_callback;
     open_lists_.resize(kMaxOpenLists);
     source_.source.open_lists = open_lists_.data();
+    depth_names_.assign(kMaxOpenLists, nullptr);
+    source_.source.depth_names = depth_names_.data();
     source_.source.open_capacity = static_cast<R_xlen_t>(open_lists_.size());
     std::size_t cache_entries = string_cache_entries(tree_bytes);
     string_cache_.assign(cache_entries, CachedString{nullptr, nullptr, 0, 0});
@@ -500,6 +502,7 @@ class StepWalk {
   WalkSource source_{};
   ConversionContext& context_;
   std::vector<SEXP> open_lists_;
+  std::vector<SEXP> depth_names_;
   std::vector<CachedString> string_cache_;
   std::vector<WalkFrame> stack_;
 

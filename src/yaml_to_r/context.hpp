@@ -107,17 +107,21 @@ bool fail_on_node(ConversionContext& context, const YamlNode& node);
 // of the source that holds one.
 bool fail_on_nul(ConversionContext& context);
 
+// The failure of a text longer than an R string can be.
+bool fail_on_long_text(ConversionContext& context, std::string_view text);
+
 // The string record of a scalar's or tag's text. Text read in place lies in the
-// source, which holds no NUL; only decoded text is looked at for one.
+// source, which holds no NUL; only decoded text is looked at for one. Called
+// for every string of the result: the record is written here, the rare
+// failures are out of line.
 inline bool native_text(ConversionContext& context, std::string_view text, NativeString& out) {
   const char* begin = context.source.data();
   bool in_source =
       text.data() >= begin && text.data() + text.size() <= begin + context.source.size();
   if (!in_source && !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr)
     return fail_on_nul(context);
-  Result<NativeString> string = to_native_string(text);
-  if (!string) return context.fail(string.take_error());
-  out = string.value();
+  if (text.size() > kMaxRStringBytes) return fail_on_long_text(context, text);
+  out = NativeString{text.data(), static_cast<int32_t>(text.size()), 0};
   return true;
 }
 

@@ -101,6 +101,13 @@ CallError with_unsupported_prefix(CallError error) {
   return context.fail(nul_error(context.source));
 }
 
+[[gnu::noinline, gnu::cold]] bool fail_on_long_text(ConversionContext& context,
+                                                    std::string_view text) {
+  Result<NativeString> string = to_native_string(text);
+  if (string) raise_internal_fault("a text within R's string size was taken as too long");
+  return context.fail(string.take_error());
+}
+
 Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi, bool simplify,
                                           const HandlerTable* handlers, const ReuseTable* reuse,
                                           bool yaml_1_1) {

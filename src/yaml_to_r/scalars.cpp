@@ -8,6 +8,7 @@
 // of its own: its inner Value node goes to the tree's arena.
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -33,8 +34,9 @@ bool is_blank_text(std::string_view text) {
 // ---- numbers, read in one pass ----------------------------------------------------
 // A plain scalar that starts like a number is checked against the grammar of
 // decimal integers and floats once, and converted in the same pass: short
-// integers and short decimals by exact arithmetic, other decimals by
-// std::from_chars as the core-schema resolution does, with identical results.
+// integers and short decimals (with or without an exponent) by exact
+// arithmetic, other decimals by std::from_chars as the core-schema resolution
+// does, with identical results.
 // Every other text (a prefix like "0x", an integer too long for 18 digits, a
 // float out of the double range, a word) gives false and goes to
 // resolve_plain_scalar.
@@ -42,15 +44,18 @@ bool is_blank_text(std::string_view text) {
 // Decimal integers of at most this many digits cannot exceed 64 bits
 // (10^18 < 2^63), so they need no overflow check.
 constexpr std::size_t kFastIntegerDigits = 18;
-// A decimal without exponent is computed as digits / 10^k when its digits, as
-// one integer, are at most 2^53 (an exact double) and k is at most 22 (10^22 is
-// the largest exact power of ten): the quotient of two exact doubles is
-// correctly rounded, the same nearest double as a full conversion gives. The
-// digits are used only when there are at most 19 of them, which fit 64 bits.
+// A decimal is computed as digits / 10^k or digits * 10^k, where k is the
+// exponent less the fraction's digit count, when its digits, as one integer,
+// are at most 2^53 (an exact double) and k is at most 22 either way (10^22 is
+// the largest exact power of ten): the quotient or product of two exact
+// doubles is correctly rounded, the same nearest double as a full conversion
+// gives. The digits are used only when there are at most 19 of them, which fit
+// 64 bits, and the exponent only when it has at most 4 digits.
 constexpr std::uint64_t kExactMantissaLimit = std::uint64_t{1} << 53;
-constexpr std::size_t kExactFractionDigits = 22;
+constexpr std::size_t kExactPowerLimit = 22;
 constexpr std::size_t kAccumulatedDigits = 19;
-constexpr double kExactPowersOfTen[kExactFractionDigits + 1] = {
+constexpr std::size_t kExponentDigits = 4;
+constexpr double kExactPowersOfTen[kExactPowerLimit + 1] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
@@ -94,19 +99,31 @@ bool resolve_common_number(std::string_view text, YamlNode& node) {
     at = fraction_end;
   }
   if (integer_digits + fraction_digits == 0) return false;
-  const bool has_exponent = at < size && (text[at] == 'e' || text[at] == 'E');
-  if (has_exponent) {
+  // The power of ten the digits are scaled by; an exponent too long to be
+  // read exactly leaves it out of the exact range.
+  std::int64_t power = -static_cast<std::int64_t>(fraction_digits);
+  if (at < size && (text[at] == 'e' || text[at] == 'E')) {
     ++at;
+    const bool negative_exponent = at < size && text[at] == '-';
     if (at < size && (text[at] == '+' || text[at] == '-')) ++at;
     std::uint64_t exponent = 0;
     const std::size_t exponent_end = read_digits(text, at, exponent);
     if (exponent_end == at) return false;
+    if (exponent_end - at > kExponentDigits) {
+      power = std::numeric_limits<std::int64_t>::max();
+    } else {
+      power += negative_exponent ? -static_cast<std::int64_t>(exponent)
+                                 : static_cast<std::int64_t>(exponent);
+    }
     at = exponent_end;
   }
   if (at != size) return false;
-  if (!has_exponent && integer_digits + fraction_digits <= kAccumulatedDigits &&
-      fraction_digits <= kExactFractionDigits && digits <= kExactMantissaLimit) {
-    double value = static_cast<double>(digits) / kExactPowersOfTen[fraction_digits];
+  const std::int64_t exact_limit = static_cast<std::int64_t>(kExactPowerLimit);
+  if (integer_digits + fraction_digits <= kAccumulatedDigits && digits <= kExactMantissaLimit &&
+      power >= -exact_limit && power <= exact_limit) {
+    const double mantissa = static_cast<double>(digits);
+    double value =
+        power < 0 ? mantissa / kExactPowersOfTen[-power] : mantissa * kExactPowersOfTen[power];
     node = YamlNode::double_value(negative ? -value : value);
     return true;
   }

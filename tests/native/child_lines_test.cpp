@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editing/source_map.hpp"
 
@@ -49,8 +50,11 @@ TEST(ChildLines, EntriesAndItemsWithTheirCommentsAndBlankLines) {
       {"a: [1,\n  2] \nb: 2\n", 0, "a: [1", "a: [1,\n  2] \n", 0, false, false},
       // A "#" inside the text of a key before the child is no comment.
       {"a#b: 1\nc: 2\n", 1, "c: 2", "c: 2\n", 0, false, false},
-      // CRLF line ends.
+      // CRLF and CR-only line ends.
       {"a: 1\r\n\r\nb: 2\r\n\r\n", 1, "b: 2", "b: 2\r\n", 0, true, true},
+      {"a: 1\r\r# about b\rb: 2  # two\r\rc: 3\r", 1, "b: 2", "# about b\rb: 2  # two\r", 0, true,
+       true},
+      {"l:\r  - x\r  - y\rc: 3\r", 0, "l:", "l:\r  - x\r  - y\r", 0, false, false},
   };
   for (const Case& c : cases) {
     SourceMap map;
@@ -106,6 +110,7 @@ TEST(ChildLines, DeeperCommentAndWhiteSpaceLinesAfterAChildAreItsTrail) {
       // indentation.
       {"a: 1\n   \n\t# tab\nb: 2\n", 0, "   \n", 3},
       {"a: 1\r\n   # deep\r\n\r\nb: 2\r\n", 0, "   # deep\r\n", 3},
+      {"a: 1\r   # deep\r\rb: 2\r", 0, "   # deep\r", 3},
       // The last child: up to the text's end or the next document marker.
       {"a: 1\n  # deep\n", 0, "  # deep\n", 2},
       {"a: 1\n  # deep\n---\n  # next\n", 0, "  # deep\n", 2},
@@ -164,6 +169,92 @@ TEST(ChildLines, TheIndicatorBeforeANodeOutsideComments) {
       EXPECT_EQ(text.substr(at, std::string_view(c.found).size()), c.found) << c.text;
     }
   }
+}
+
+TEST(ChildLines, TheLeadIsTheFirstByteShownOnTheFirstLine) {
+  // Where the lines of a child begin to show: its own first byte, or the
+  // "#" of the comment line above it.
+  struct Case {
+    const char* text;
+    std::size_t position;
+    const char* lead;  // the text from the lead on, as far as given
+  };
+  const Case cases[] = {
+      {"a: 1\n  # about b\nb: 2\n", 1, "# about b"},
+      {"m:\n  a: 1\n  b: 2\n", 0, "m:"},
+      {"- x\n-   y\n", 1, "-   y"},
+  };
+  for (const Case& c : cases) {
+    SourceMap map;
+    std::string error;
+    ASSERT_TRUE(build_source_map(c.text, false, map, error)) << c.text << error;
+    std::string_view text = c.text;
+    ChildLines lines = child_lines(map, text, root_child(map, c.position));
+    ASSERT_NE(lines.lead, kNoOffset) << c.text;
+    EXPECT_EQ(text.substr(lines.lead, std::string_view(c.lead).size()), c.lead) << c.text;
+  }
+}
+
+TEST(ChildLines, WhatTheTextShowsAroundOneNode) {
+  // Nodes by index in document order (0 the root).
+  struct Case {
+    const char* text;
+    std::size_t node;
+    std::size_t indent;   // mapping_indent: a mapping's keys' column, else its own
+    const char* content;  // the text from content_start on, or nullptr for none
+    const char* comment;  // the text from the node's end to line_comment_end, or nullptr
+  };
+  const Case cases[] = {
+      {"a: 1\n", 0, 0, "a: 1", nullptr},
+      // An explicit first key: the "?" gives the column, on its own line or
+      // after the "- " of a compact item.
+      {"? a\n: 1\n", 0, 0, "? a", nullptr},
+      {"- ? a\n  : 1\n", 1, 2, "? a", nullptr},
+      {"  ? a\n  : 1\n", 0, 2, "? a", nullptr},
+      {"x:\n  b: 1\n", 2, 2, "b: 1", nullptr},
+      // The content after an anchor and a tag on their line; none where a
+      // line break or a comment follows them.
+      {"a: &v 1.4  # pin\n", 2, 3, "1.4", "  # pin"},
+      {"a: &v\t!!float 1.4\n", 2, 3, "1.4", nullptr},
+      {"a: &v\n  1.4\n", 2, 3, nullptr, nullptr},
+      {"a: &v # c\n  1.4\n", 2, 3, nullptr, nullptr},
+      // A comment after a value on its line, with the spacing before it;
+      // none after other content or without spacing.
+      {"a: 'x'\t# c\r\nb: 2\r\n", 2, 3, "'x'", "\t# c"},
+      {"a: [1, 2]  # c\rb: 2\r", 2, 3, "[1, 2]", "  # c"},
+      {"a: x#c\n", 2, 3, "x#c", nullptr},
+  };
+  for (const Case& c : cases) {
+    SourceMap map;
+    std::string error;
+    ASSERT_TRUE(build_source_map(c.text, false, map, error)) << c.text << error;
+    std::string_view text = c.text;
+    EXPECT_EQ(mapping_indent(map, text, c.node), c.indent) << c.text;
+    const std::size_t content = content_start(map, text, c.node);
+    if (c.content == nullptr) {
+      EXPECT_EQ(content, kNoOffset) << c.text;
+    } else {
+      ASSERT_NE(content, kNoOffset) << c.text;
+      EXPECT_EQ(text.substr(content, std::string_view(c.content).size()), c.content) << c.text;
+    }
+    const std::size_t comment = line_comment_end(map, text, c.node);
+    if (c.comment == nullptr) {
+      EXPECT_EQ(comment, kNoOffset) << c.text;
+    } else {
+      ASSERT_NE(comment, kNoOffset) << c.text;
+      EXPECT_EQ(slice(text, map.nodes[c.node].end, comment), c.comment) << c.text;
+    }
+  }
+  // A flow mapping opens with "{"; a single pair in a flow sequence does not.
+  SourceMap map;
+  std::string error;
+  const std::string text = "a: [{b: 1}, c: 2, {}: 3]\n";
+  ASSERT_TRUE(build_source_map(text, false, map, error)) << error;
+  std::vector<std::size_t> braced;
+  for (std::size_t i = 0; i < map.nodes.size(); ++i)
+    if (map.nodes[i].kind == MappedKind::Mapping && map.nodes[i].style == MappedStyle::Flow)
+      braced.push_back(has_braces(map, text, i) ? 1 : 0);
+  EXPECT_EQ(braced, (std::vector<std::size_t>{1, 0, 0, 1}));
 }
 
 }  // namespace

@@ -83,6 +83,34 @@ TEST(MapQueries, PlainKindsOfUntouchedPlainScalarsOnly) {
   EXPECT_EQ(kinds, expected);
 }
 
+TEST(MapQueries, DocumentLinesRunFromTheRootsLineToTheNextMarkerLine) {
+  struct Case {
+    const char* text;
+    std::size_t document;
+    const char* lines;  // the text [start, end)
+    bool on_marker_line;
+  };
+  const Case cases[] = {
+      {"# c\na: 1\n# after\n---\nb: 2\n", 0, "a: 1\n# after\n", false},
+      {"%YAML 1.2\n--- [a, 1]\n... # end\n", 0, "--- [a, 1]\n", true},
+      {"\xEF\xBB\xBF"
+       "a: 1\n",
+       0, "a: 1\n", false},
+      {"a: 1\r---\rb: 2\r", 0, "a: 1\r", false},
+      {"a: 1\r\n---\r\nb: 2\r\n", 1, "b: 2\r\n", false},
+      // A marker needs white space or the end after it.
+      {"[a,\n---x]\n", 0, "[a,\n---x]\n", false},
+      {"a: 1\n...", 0, "a: 1\n", false},
+  };
+  for (const Case& c : cases) {
+    SourceMap map = map_of(c.text);
+    std::string_view text = c.text;
+    DocumentLines lines = document_lines(map, text, c.document);
+    EXPECT_EQ(text.substr(lines.start, lines.end - lines.start), c.lines) << c.text;
+    EXPECT_EQ(lines.on_marker_line, c.on_marker_line) << c.text;
+  }
+}
+
 TEST(MapQueries, AliasesAndAnchoredNodesInDocumentOrder) {
   const std::string text = "a: &x 1\nb: *x\nc: &y [*x]\n---\n- &z q\n- *z\n";
   SourceMap map = map_of(text);

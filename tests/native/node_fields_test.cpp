@@ -49,7 +49,7 @@ TEST(NodeFields, FieldsCountNodesFromOneAndBytesFromZero) {
   };
   ASSERT_EQ(map.nodes.size(), 8u);
   for (const Case& test : cases)
-    EXPECT_EQ(node_field(map, test.node, test.field), test.value)
+    EXPECT_EQ(node_field(map, text, test.node, test.field), test.value)
         << "node " << test.node << " " << kNodeFieldNames[static_cast<std::size_t>(test.field)];
 }
 

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "window_differential.hpp"
 
 namespace quorvel {
 namespace {
@@ -250,6 +253,300 @@ TEST(ReadWindow, SplicedTreeTakesTheWindowsChildrenBetweenTheOriginals) {
       EXPECT_EQ(spliced.entry(0).value.text(), "0");
     }
   }
+}
+
+// How `edited`, an edit of `original`, is read back: by its window (the tree
+// it gives then must be the whole read's) or whole.
+struct ReadBack {
+  bool original_loads = false;
+  bool windowed = false;
+  bool whole_loads = false;
+  bool same = false;  // the windowed read gives the whole read's tree
+};
+
+ReadBack read_back(std::string_view original, std::string_view edited) {
+  ReadBack back;
+  SourceMap map;
+  LoadedDocuments loaded;
+  SourceMapBuilder builder(original, map);
+  LoadOptions options;
+  options.observer = &builder;
+  std::string error;
+  back.original_loads = load_yaml_documents(original, options, loaded, error);
+  if (!back.original_loads) return back;
+  LoadedDocuments by_window;
+  ReadWindow used;
+  back.windowed =
+      read_by_window(map, loaded, edited, LoadOptions(), by_window, used) == WindowRead::Read;
+  LoadedDocuments whole;
+  back.whole_loads = load_yaml_documents(edited, LoadOptions(), whole, error);
+  back.same = back.windowed && back.whole_loads && whole.roots.size() == 1 &&
+              same_loaded_tree(whole.roots[0], by_window.roots[0]);
+  return back;
+}
+
+TEST(ReadWindow, ReadsByTheWindowOnlyWhereThatIsSafe) {
+  // The window is a run of whole children of a block collection (the
+  // innermost that holds the change), from a child that begins before the
+  // first changed byte to the first child left in place after it, or to the
+  // end of the collection's lines; it is read alone and spliced between the
+  // original's children.
+  const std::string base = "a: 1\nb: [x, y]\nc: 3\n";
+  const std::string records =
+      "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2]\n  - id: 3\n";
+  std::string records_last = records;
+  records_last.replace(records_last.find("id: 3"), 5, "id: 4");
+  struct Case {
+    std::string original;
+    std::string edited;
+  };
+  // Read by the window: original, edited.
+  const std::vector<Case> windowed = {
+      {base, "a: 1\nb: [x, z]\nc: 3\n"},
+      {base, "a: 1\nb: [x, y]\nb2: {n: 1}\nc: 3\n"},
+      {base, "a: 1\nc: 3\n"},
+      {base, "a: 5\nb: [x, y]\nc: 3\n"},
+      // Lines added to the end of a changed entry belong to it: blank lines
+      // kept by "|+", an indentless sequence, a flow sequence over lines.
+      {"a: 1\nb: x\n\n\nc: 3\n", "a: 1\nb: |+\n  x\n\n\nc: 3\n"},
+      {base, "a: 1\nb:\n- x\n- z\nc: 3\n"},
+      {base, "a: 1\nb: [x,\n z]\nc: 3\n"},
+      {"---\na: 1\nb: 2\nc: 3\n...\n", "---\na: 1\nb: 5\nc: 3\n...\n"},
+      {"a: 1\nb: 2\nc: 3\n---\nbody\n", "a: 1\nb: 5\nc: 3\n---\nbody\n"},
+      // Children of a nested collection, where the root has no entry after
+      // the change: items changed, removed and added, an entry of a nested
+      // mapping.
+      {records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2, 5]\n  - id: 3\n"},
+      {records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 3\n"},
+      {records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - new\n  - id: 2\n    v: [2]\n  - id: 3\n"},
+      {"a: 1\nlist:\n- x\n- y\n- z\n", "a: 1\nlist:\n- x\n- [y]\n- z\n"},
+      {"a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 5\n  z: 3\n"},
+      {"- 1\n- 2\n- 3\n", "- 1\n- 5\n- 3\n"},
+      // The last child: the window runs to the end of the text, or to the
+      // parent's next child.
+      {base, "a: 1\nb: [x, y]\nc: 4\n"},
+      {base, "a: 1\nb: [x, y]\nc: 3\nd: |+\n  x\n\n"},
+      {records, records_last},
+      {"a: 1\nlist:\n  - x\n  - y\nb: 2\n", "a: 1\nlist:\n  - x\n  - [y]\nb: 2\n"},
+      // A nested window that does not read alone as its collection (here it
+      // would hold a new root entry), or whose keys meet a key outside it
+      // (plain or quoted), gives way to the window around it.
+      {"a: 1\nb:\n  x: 1\n  y: 2\n", "a: 1\nb:\n  x: 1\n  y: 5\nc: 3\n"},
+      {"a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 2\n  x: 5\n  z: 3\n"},
+      {"a: 1\nm:\n  'x': 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  'x': 1\n  y: 2\n  'x' : 5\n  z: 3\n"},
+      // Whole lines changed from a child's first byte, taken away, or added
+      // before a child or after the last: the window begins at the change.
+      {base, "z: 1\nb: [x, y]\nc: 3\n"},
+      {base + "d: 4\n", "a: 1\nb: [x, y]\nd: 4\n"},
+      {base, "a: 1\nn: [0]\nb: [x, y]\nc: 3\n"},
+      {base, base + "d: 4\n"},
+      // A child added among the blank lines after a child: before them where
+      // they end no "|+" block scalar, which would keep them.
+      {"a: 1\nb: |\n  x\n\n# end\n", "a: 1\nb: |\n  x\nc: 3\n\n# end\n"},
+      {"a: 1\nb: |+\n  x\n\n", "a: 1\nb: |+\n  x\nc: 3\n\n"},
+      {"a: 1\nb: >2+ # folded\n   x\n\nd: 4\n", "a: 1\nb: >2+ # folded\n   x\nc: 3\n\nd: 4\n"},
+      // An item added after the last one, before the parent's next key.
+      {"a:\n  - x\n  - [y]\nb: 1\n", "a:\n  - x\n  - [y]\n  - z\nb: 1\n"},
+      // All of a collection's children taken away: its key's line reads as
+      // null, in the window around it.
+      {"a:\n  - x\n  - y\n", "a:\n"},
+      // Text added before a key without a line feed joins the key's line: the
+      // window runs on to the next key.
+      {base + "d: 4\n", "a: 1\nb: [x, y]\nn: [1,\n  2]  #c: 3\nd: 4\n"},
+  };
+  for (const Case& test : windowed) {
+    ReadBack back = read_back(test.original, test.edited);
+    ASSERT_TRUE(back.original_loads) << test.original;
+    EXPECT_TRUE(back.windowed) << test.edited;
+    EXPECT_TRUE(back.same) << test.edited;
+  }
+  // Read whole, and why: original, edited.
+  const std::vector<std::pair<const char*, Case>> whole = {
+      {"a key again after the window", {base, "a: 1\nb: [x, y]\na: 2\nc: 3\n"}},
+      {"a key again before the window", {base, "a: 1\nb: [x, y]\nc: 3\na: 4\n"}},
+      {"a document after the changed last entry",
+       {"a: 1\nb: 2\n---\nbody\n", "a: 1\nb: 5\n---\nbody\n"}},
+      {"a document end marker after the changed last entry",
+       {"a: 1\nb: 2\n...\n", "a: 1\nb: 5\n...\n"}},
+      {"an alias in the text", {"a: &k 1\nb: 2\nc: *k\n", "a: &k 1\nb: 5\nc: *k\n"}},
+      {"an anchor in the window", {base, "a: 1\nb: &k 2\nc: 3\n"}},
+      {"a directive", {"%YAML 1.2\n---\na: 1\nb: 2\nc: 3\n", "%YAML 1.2\n---\na: 1\nb: 5\nc: 3\n"}},
+      {"a document end marker in the window", {base, "a: 1\nb: 2\n...\nc: 3\n"}},
+      {"a change after a document that follows",
+       {"a: 1\nb: 2\n---\nbody: 1\n", "a: 1\nb: 2\n---\nbody: 1\nz: 1\n"}},
+      {"text after a document end marker", {"a: 1\nb: 2\n...\n", "a: 1\nb: 2\n...\nz: 1\n"}},
+      {"a document start marker in the window", {base, "a: 1\nb: 2\n---\nc: 3\n"}},
+      {"a flow root", {"{a: 1, b: 2, c: 3}\n", "{a: 1, b: 5, c: 3}\n"}},
+      {"an explicit key", {"? a\n: 1\nb: 2\nc: 3\n", "? a\n: 1\nb: 5\nc: 3\n"}},
+      {"a tagged root", {"!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n"}},
+      // A window that is not YAML alone: the whole text's error is met; so
+      // is text added to a last line without a line feed.
+      {"a window that is not YAML", {base, "a: 1\nb: [x, y\nc: 3\n"}},
+      {"text joined to a last line", {"a: 1\nb: 2", "a: 1\nb: 2c: 3\n"}},
+  };
+  for (const auto& [why, test] : whole) {
+    ReadBack back = read_back(test.original, test.edited);
+    ASSERT_TRUE(back.original_loads) << why;
+    EXPECT_FALSE(back.windowed) << why;
+  }
+  // A window whose first line has another shape than a child's (a blank
+  // line first, a key off the column, a tab, a dash) is not taken for one:
+  // read by a window or whole, the edited text reads as the whole read does.
+  const std::string nested = "m:\n  x: 1\n  y: 2\n  z: 3\n";
+  for (const char* edited : {"m:\n  x: 1\n\n y: 2\n  z: 3\n", "m:\n  x: 1\n   y: 2\n  z: 3\n",
+                             "m:\n  x: 1\n\ty: 2\n  z: 3\n", "m:\n  x: 1\n- y\n  z: 3\n"}) {
+    ReadBack back = read_back(nested, edited);
+    ASSERT_TRUE(back.original_loads);
+    if (back.windowed) {
+      EXPECT_TRUE(back.same) << edited;
+    }
+  }
+}
+
+// ---- random bytes spliced into files of constructs that end only at the
+// next child's line ----------------------------------------------------------
+
+// Values of entries and items: block scalars with their chomping and
+// indentation, plain, quoted and flow scalars over lines, indentless
+// sequences, nested mappings, comments and blank lines between entries.
+const std::vector<std::string> kWindowTestValues = {"plain text\n  continued\n",
+                                                    "|\n  lit\n  eral\n",
+                                                    "|+\n  keep\n\n",
+                                                    ">-\n  folded\n  text\n\n",
+                                                    "[1, 2,\n  3]\n",
+                                                    "{x: 1,\n  y: 2}\n",
+                                                    "\n- 1\n- 2\n",
+                                                    "\n  - a\n  - b\n",
+                                                    "\n  k: v\n  l:\n    m: n\n",
+                                                    "'single\n  quoted'\n",
+                                                    "\"double\n  quoted \\\n  esc\"\n",
+                                                    "\n\n\n",
+                                                    "!!str 12\n",
+                                                    "!t x\n",
+                                                    "|2\n   indented\n",
+                                                    "a # trailing\n# comment\n\n",
+                                                    "[a, {b: c}]\n",
+                                                    "'it''s'\n",
+                                                    ">\n\n  x\n\n  y\n",
+                                                    "-1\n",
+                                                    "\n  ? a\n  : b\n",
+                                                    "1\n"};
+const std::vector<std::string> kWindowTestPieces = {
+    "\n",     " ",        "  ",    "|+\n", "|\n  x\n", "\n\n",      "'",           "\"",
+    "[",      "]",        "{",     "}",    ",",        "#",         " #c",         "- ",
+    "? ",     ": ",       "!t ",   "---",  "...",      "\t",        "%",           "x",
+    "\n  y",  "\nz: 1",   "\n- 3", "|-",   ">+\n",     "\n ",       "\\",          "a: b",
+    "\n\n  ", ">\n  f\n", "\"\n",  "'\n",  "\n#\n",    "\n  - q\n", "\n    r: 1\n"};
+
+class WindowTestWriter {
+ public:
+  explicit WindowTestWriter(std::uint64_t seed) : random_(seed) {}
+
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
+  template <typename T>
+  const T& pick(const std::vector<T>& from) {
+    return from[below(from.size())];
+  }
+
+  // `text` with every line but the first indented by `by` spaces (blank
+  // lines stay empty).
+  static std::string indent_rest(const std::string& text, std::size_t by) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      out += text[at];
+      if (text[at] == '\n' && at + 1 < text.size() && text[at + 1] != '\n') out.append(by, ' ');
+    }
+    return out;
+  }
+
+  std::string mapping(std::size_t count, std::size_t column, const std::string& prefix) {
+    std::string out;
+    for (std::size_t i = 1; i <= count; ++i) {
+      const std::string& value = pick(kWindowTestValues);
+      out += std::string(column, ' ') + prefix + std::to_string(i) + ":" +
+             (value[0] == '\n' ? "" : " ") + indent_rest(value, column);
+    }
+    return out;
+  }
+
+  std::string sequence(std::size_t count, std::size_t column) {
+    std::vector<std::string> scalars;
+    for (const std::string& value : kWindowTestValues)
+      if (value[0] != '\n') scalars.push_back(value);
+    std::string out;
+    for (std::size_t i = 1; i <= count; ++i) {
+      if (below(2) == 0) {
+        out += std::string(column, ' ') + "- " + indent_rest(pick(scalars), column + 2);
+      } else {
+        out += std::string(column, ' ') + "- id: " + std::to_string(i) + "\n" +
+               mapping(1 + below(3), column + 2, "field");
+      }
+    }
+    return out;
+  }
+
+  // As the root mapping, a mapping or a sequence of records nested in it, or
+  // the root sequence; some with a "---" before, a second document after,
+  // or CRLF line ends.
+  std::string document() {
+    const std::size_t count = 4 + below(6);
+    std::string text;
+    switch (below(5)) {
+      case 0:
+        text = mapping(count, 0, "key");
+        break;
+      case 1:
+        text = "before: 1\nouter:\n" + mapping(count, 2, "key") + "after: [x]\n";
+        break;
+      case 2:
+        text = "before: 1\nlist:\n" + sequence(count, 0) + "after: [x]\n";
+        break;
+      case 3:
+        text = "list:\n" + sequence(count, 2) + "more:\n  deep:\n" + mapping(count, 4, "key");
+        break;
+      default:
+        text = sequence(count, 0);
+        break;
+    }
+    switch (below(4)) {
+      case 0:
+        return text;
+      case 1:
+        return "---\n" + text;
+      case 2:
+        return "# head\n\n" + text + "---\nsecond: 1\n";
+      default: {
+        std::string crlf;
+        for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return crlf;
+      }
+    }
+  }
+
+ private:
+  std::mt19937_64 random_;
+};
+
+TEST(ReadWindow, RandomBytesSplicedAnywhereReadAsTheWholeText) {
+  // Wherever the window is used, it reads as the whole text does.
+  WindowTestWriter writer(20261218);
+  std::size_t windows = 0;
+  for (int round = 0; round < 500; ++round) {
+    const std::string original = writer.document();
+    for (int change = 0; change < 4; ++change) {
+      const std::size_t at = writer.below(original.size());
+      std::string piece;
+      for (std::size_t k = 0, n = 1 + writer.below(3); k < n; ++k)
+        piece += writer.pick(kWindowTestPieces);
+      const std::size_t skip = std::min(writer.below(4), original.size() - at);
+      const std::string edited = original.substr(0, at) + piece + original.substr(at + skip);
+      ReadBack back = read_back(original, edited);
+      if (!back.original_loads || !back.windowed) continue;
+      ++windows;
+      EXPECT_TRUE(back.same) << edited;
+    }
+  }
+  EXPECT_GT(windows, 250u);
 }
 
 }  // namespace

@@ -253,61 +253,6 @@ read_edited_back <- function(original, edited, multi = FALSE, window = TRUE) {
   read_edited_back_how(original, edited, multi, window)$value
 }
 
-# Documents for the window test: block collections whose children end only
-# where the next child's line begins (block scalars with their chomping and
-# indentation, plain, quoted and flow scalars over lines, indentless
-# sequences, comments and blank lines between entries), as the root mapping,
-# a mapping or a sequence of records nested in it, or the root sequence; some
-# with a "---" before, a second document after, or CRLF line ends.
-window_test_values <- c(
-  "plain text\n  continued\n", "|\n  lit\n  eral\n", "|+\n  keep\n\n", ">-\n  folded\n  text\n\n",
-  "[1, 2,\n  3]\n", "{x: 1,\n  y: 2}\n", "\n- 1\n- 2\n", "\n  - a\n  - b\n",
-  "\n  k: v\n  l:\n    m: n\n", "'single\n  quoted'\n", "\"double\n  quoted \\\n  esc\"\n",
-  "\n\n\n", "!!str 12\n", "!t x\n", "|2\n   indented\n", "a # trailing\n# comment\n\n",
-  "[a, {b: c}]\n", "'it''s'\n", ">\n\n  x\n\n  y\n", "-1\n", "\n  ? a\n  : b\n", "1\n"
-)
-window_test_pieces <- c(
-  "\n", " ", "  ", "|+\n", "|\n  x\n", "\n\n", "'", "\"", "[", "]", "{", "}", ",", "#", " #c",
-  "- ", "? ", ": ", "!t ", "---", "...", "\t", "%", "x", "\n  y", "\nz: 1", "\n- 3", "|-", ">+\n",
-  "\n ", "\\", "a: b", "\n\n  ", ">\n  f\n", "\"\n", "'\n", "\n#\n", "\n  - q\n", "\n    r: 1\n"
-)
-# `text` with every line but the first indented by `by` spaces (blank lines
-# stay empty).
-indent_rest <- function(text, by) {
-  gsub("\n(?=[^\n])", paste0("\n", strrep(" ", by)), text, perl = TRUE)
-}
-window_test_mapping <- function(count, column, prefix = "key") {
-  values <- sample(window_test_values, count, replace = TRUE)
-  paste0(strrep(" ", column), prefix, seq_len(count), ":",
-         ifelse(startsWith(values, "\n"), "", " "), indent_rest(values, column), collapse = "")
-}
-window_test_sequence <- function(count, column) {
-  scalars <- window_test_values[!startsWith(window_test_values, "\n")]
-  paste0(vapply(seq_len(count), function(i) {
-    if (runif(1L) < 0.5) {
-      paste0(strrep(" ", column), "- ", indent_rest(sample(scalars, 1L), column + 2L))
-    } else {
-      paste0(strrep(" ", column), "- id: ", i, "\n",
-             window_test_mapping(sample(3L, 1L), column + 2L, "field"))
-    }
-  }, ""), collapse = "")
-}
-window_test_document <- function() {
-  count <- sample(4:9, 1L)
-  text <- switch(sample(5L, 1L),
-                 window_test_mapping(count, 0L),
-                 paste0("before: 1\nouter:\n", window_test_mapping(count, 2L), "after: [x]\n"),
-                 paste0("before: 1\nlist:\n", window_test_sequence(count, 0L), "after: [x]\n"),
-                 paste0("list:\n", window_test_sequence(count, 2L), "more:\n  deep:\n",
-                        window_test_mapping(count, 4L)),
-                 window_test_sequence(count, 0L))
-  switch(sample(4L, 1L),
-         text,
-         paste0("---\n", text),
-         paste0("# head\n\n", text, "---\nsecond: 1\n"),
-         gsub("\n", "\r\n", text, fixed = TRUE))
-}
-
 # format_yaml(value, original = original, multi = multi) and how the edit
 # made it: list(text, how), `how` the name of the strategy whose text was
 # taken ("unchanged" where the original stays as it is).

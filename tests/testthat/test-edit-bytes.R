@@ -290,6 +290,32 @@ test_that("a text with CRLF line ends keeps them", {
                    "# c\r\na: 2\r\nlist:\r\n  - x\r\n  - w\r\nnew:\r\n  k: v\r\n")
 })
 
+test_that("a text with CR-only or CRLF line ends is edited line by line as one with LF", {
+  # Lines end at LF, CRLF or a lone CR, as the scanner ends them: each edit
+  # splices the same lines whatever the text's line ends, and the lines
+  # spliced in take them on.
+  original <- "# top\na: 1  # c\nb: 2\nc:\n  - x\n  - y\nd: |\n  z\ne: 5\n"
+  edits <- list(
+    "a comment kept after a value written on lines" = function(v) { v$a <- "x\ny"; v },
+    "an item added after the last" = function(v) { v$c <- c(v$c, "w"); v },
+    "the first item taken away" = function(v) { v$c <- v$c[-1]; v },
+    "a block scalar changed" = function(v) { v$d <- "q"; v },
+    "an entry moved" = function(v) { v[c(1, 3, 2, 4, 5)] },
+    "an entry added at the end" = function(v) { v$new <- 1L; v }
+  )
+  for (label in names(edits)) {
+    value <- edits[[label]](parse_yaml(original))
+    plain <- edit_with_outcome(value, original)
+    expect_true(plain$how %in% splice_strategies, label = label)
+    for (ends in c("\r", "\r\n")) {
+      outcome <- edit_with_outcome(value, gsub("\n", ends, original, fixed = TRUE))
+      expect_identical(outcome$how, plain$how, label = paste(label, encodeString(ends)))
+      expect_identical(outcome$text, gsub("\n", ends, plain$text, fixed = TRUE),
+                       label = paste(label, encodeString(ends)))
+    }
+  }
+})
+
 test_that("changes no splice can express rewrite the smallest enclosing node", {
   cases <- list(
     "keys reordered: the mapping is rewritten in its place" = list(
@@ -318,10 +344,10 @@ test_that("changes no splice can express rewrite the smallest enclosing node", {
       original = "keep: 1   # k\nm: {x: 1, y: 2}\nother: 2  # o\n",
       edit = function(v) { v$m$x <- NULL; v$m$y <- structure("v", yaml_tag = "!t"); v },
       expected = "keep: 1   # k\nm: {y: !t v}\nother: 2  # o\n", how = splice_strategies),
-    "an empty key inside a compact item: the document is rewritten" = list(
+    "the value of an explicit key in a compact item: under its \"?\"" = list(
       original = "# kept\n- ? : x\n",
       edit = function(v) { v[[1]][[1]] <- "y"; v },
-      expected = NULL, how = "roots")
+      expected = "# kept\n- ? : x\n  : \"y\"\n", how = splice_strategies)
   )
   for (label in names(cases)) {
     case <- cases[[label]]

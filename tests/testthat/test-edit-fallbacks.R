@@ -132,7 +132,25 @@ test_that("a child changed into a block scalar keeps the deeper lines after it",
     "an indentation indicator" = list(
       original = deep,
       change = function(v) { v$a$b <- "  x\ny"; v },
-      result = "a:\n  b: \"  x\\ny\"\n      # deep comment\nc: 2\n")
+      result = "a:\n  b: \"  x\\ny\"\n      # deep comment\nc: 2\n"),
+    # An item's collection holding a block scalar goes under its "-", whose
+    # line cannot shift; one without stays on the "-" line.
+    "an item's mapping holding a block scalar" = list(
+      original = items,
+      change = function(v) { v$l <- list(0L, list(p = 1L, q = "x\ny")); v },
+      result = "l:\n  - 0\n  -\n       p: 1\n       q: |-\n         x\n         y\n      # deep\nc: 2\n"),
+    "an item's sequence holding a block scalar, indentless" = list(
+      original = "l:\n- 0\n- 1\n  # deep\nc: 2\n",
+      change = function(v) { v$l <- list(0L, c("z", "x\ny")); v },
+      result = "l:\n- 0\n-\n   - z\n   - |-\n     x\n     y\n  # deep\nc: 2\n"),
+    "a root item's mapping holding a block scalar" = list(
+      original = "# top\n- x\n    # deep\n",
+      change = function(v) list(list(p = 1L, q = "x\ny")),
+      result = "# top\n-\n     p: 1\n     q: |-\n       x\n       y\n    # deep\n"),
+    "an item's mapping without one" = list(
+      original = items,
+      change = function(v) { v$l <- list(0L, list(p = 1L, q = 2L)); v },
+      result = "l:\n  - 0\n  - p: 1\n    q: 2\n      # deep\nc: 2\n")
   )
   for (label in names(cases)) {
     case <- cases[[label]]
@@ -293,10 +311,14 @@ test_that("the ladder tries its strategies in order and says which made the text
          how = "splices"),
     list(original = "a: 1  # one\nb: 2\n", change = function(v) v, how = "unchanged"),
     list(original = "# only a comment\n", change = function(v) list(a = 1L), how = "appended"),
-    # An item's mapping starts on its "-" line and cannot go deeper than the
-    # line of spaces after it, which its block scalar would take.
+    # An item's mapping goes under its "-", deeper than the line of spaces
+    # after it, which its block scalar would take otherwise.
     list(original = "- short\n     \n---\nb: 2\n",
-         change = function(v) { v[[1L]] <- list(k = "x\ny"); v }, how = "documents")
+         change = function(v) { v[[1L]] <- list(k = "x\ny"); v }, how = "splices"),
+    # A root's mapping cannot: its lines start at the root's column, and the
+    # line of spaces goes with the document rewritten.
+    list(original = "short\n     \n---\nb: 2\n",
+         change = function(v) list(k = "x\ny"), how = "documents")
   )
   for (case in cases) {
     value <- case$change(parse_yaml(case$original))

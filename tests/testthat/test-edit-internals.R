@@ -1,5 +1,6 @@
 # The edit's internals: the check's read-back of an edited text (whole, by
-# its window, reusing the original's values), the native original's release,
+# its window, reusing the original's values; which texts a window may read,
+# tests/native/read_window_test.cpp checks), the native original's release,
 # and the source map and an edit under gctorture.
 
 test_that("an edited text is read back as parse_yaml reads it", {
@@ -29,6 +30,17 @@ test_that("an edited text is read back as parse_yaml reads it", {
   for (case in cases) {
     expect_identical(read_back(case[1], case[2]), parse_yaml(case[2]), label = case[2])
   }
+  # Read by a window (which texts are, the native tests decide): the
+  # children outside it take the original's values, and the value is still
+  # parse_yaml's.
+  records <- "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2]\n  - id: 3\n"
+  for (edited in c("a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2, 5]\n  - id: 3\n",
+                   "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - new\n  - id: 2\n    v: [2]\n  - id: 3\n",
+                   "a: 2\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2]\n  - id: 3\n")) {
+    back <- read_edited_back_how(records, edited)
+    expect_true(back$windowed, label = edited)
+    expect_identical(back$value, parse_yaml(edited), label = edited)
+  }
   multi <- c("--- [1]\n--- {a: [2]}\n", "--- [1]\n--- [3]\n--- {a: [2]}\n")
   expect_identical(read_back(multi[1], multi[2], TRUE), parse_yaml(multi[2], multi = TRUE))
   # Random edits of the real-looking files, read back both ways.
@@ -42,135 +54,6 @@ test_that("an edited text is read back as parse_yaml reads it", {
                        label = paste(name, round))
     }
   }
-})
-
-test_that("a change is read back by its window only where that is safe", {
-  # The window is a run of whole children of a block collection (the
-  # innermost that holds the change), from a child that begins before the
-  # first changed byte to the first child left in place after it, or to the
-  # end of the collection's lines; it is read alone and spliced between the
-  # original's children.
-  base <- "a: 1\nb: [x, y]\nc: 3\n"
-  records <- "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2]\n  - id: 3\n"
-  # Read by the window: original, edited.
-  windowed <- list(
-    c(base, "a: 1\nb: [x, z]\nc: 3\n"),
-    c(base, "a: 1\nb: [x, y]\nb2: {n: 1}\nc: 3\n"),
-    c(base, "a: 1\nc: 3\n"),
-    c(base, "a: 5\nb: [x, y]\nc: 3\n"),
-    # Lines added to the end of a changed entry belong to it: blank lines
-    # kept by "|+", an indentless sequence, a flow sequence over lines.
-    c("a: 1\nb: x\n\n\nc: 3\n", "a: 1\nb: |+\n  x\n\n\nc: 3\n"),
-    c(base, "a: 1\nb:\n- x\n- z\nc: 3\n"),
-    c(base, "a: 1\nb: [x,\n z]\nc: 3\n"),
-    c("---\na: 1\nb: 2\nc: 3\n...\n", "---\na: 1\nb: 5\nc: 3\n...\n"),
-    c("a: 1\nb: 2\nc: 3\n---\nbody\n", "a: 1\nb: 5\nc: 3\n---\nbody\n"),
-    # Children of a nested collection, where the root has no entry after the
-    # change: items changed, removed and added, an entry of a nested mapping.
-    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 2\n    v: [2, 5]\n  - id: 3\n"),
-    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - id: 3\n"),
-    c(records, "a: 1\nlist:\n  - id: 1\n    v: [1]\n  - new\n  - id: 2\n    v: [2]\n  - id: 3\n"),
-    c("a: 1\nlist:\n- x\n- y\n- z\n", "a: 1\nlist:\n- x\n- [y]\n- z\n"),
-    c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 5\n  z: 3\n"),
-    c("- 1\n- 2\n- 3\n", "- 1\n- 5\n- 3\n"),
-    # The last child: the window runs to the end of the text, or to the
-    # parent's next child.
-    c(base, "a: 1\nb: [x, y]\nc: 4\n"),
-    c(base, "a: 1\nb: [x, y]\nc: 3\nd: |+\n  x\n\n"),
-    c(records, sub("id: 3", "id: 4", records)),
-    c("a: 1\nlist:\n  - x\n  - y\nb: 2\n", "a: 1\nlist:\n  - x\n  - [y]\nb: 2\n"),
-    # A nested window that does not read alone as its collection (here it
-    # would hold a new root entry), or whose keys meet a key outside it
-    # (plain or quoted), gives way to the window around it.
-    c("a: 1\nb:\n  x: 1\n  y: 2\n", "a: 1\nb:\n  x: 1\n  y: 5\nc: 3\n"),
-    c("a: 1\nm:\n  x: 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  x: 1\n  y: 2\n  x: 5\n  z: 3\n"),
-    c("a: 1\nm:\n  'x': 1\n  y: 2\n  z: 3\n", "a: 1\nm:\n  'x': 1\n  y: 2\n  'x' : 5\n  z: 3\n"),
-    # Whole lines changed from a child's first byte, taken away, or added
-    # before a child or after the last: the window begins at the change.
-    c(base, "z: 1\nb: [x, y]\nc: 3\n"),
-    c(paste0(base, "d: 4\n"), "a: 1\nb: [x, y]\nd: 4\n"),
-    c(base, "a: 1\nn: [0]\nb: [x, y]\nc: 3\n"),
-    c(base, paste0(base, "d: 4\n")),
-    # A child added among the blank lines after a child: before them where
-    # they end no "|+" block scalar, which would keep them.
-    c("a: 1\nb: |\n  x\n\n# end\n", "a: 1\nb: |\n  x\nc: 3\n\n# end\n"),
-    c("a: 1\nb: |+\n  x\n\n", "a: 1\nb: |+\n  x\nc: 3\n\n"),
-    c("a: 1\nb: >2+ # folded\n   x\n\nd: 4\n", "a: 1\nb: >2+ # folded\n   x\nc: 3\n\nd: 4\n"),
-    # An item added after the last one, before the parent's next key.
-    c("a:\n  - x\n  - [y]\nb: 1\n", "a:\n  - x\n  - [y]\n  - z\nb: 1\n"),
-    # All of a collection's children taken away: its key's line reads as
-    # null, in the window around it.
-    c("a:\n  - x\n  - y\n", "a:\n"),
-    # Text added before a key without a line feed joins the key's line: the
-    # window runs on to the next key.
-    c(paste0(base, "d: 4\n"), "a: 1\nb: [x, y]\nn: [1,\n  2]  #c: 3\nd: 4\n")
-  )
-  # Read whole, and why: original, edited.
-  whole <- list(
-    "a key again after the window" = c(base, "a: 1\nb: [x, y]\na: 2\nc: 3\n"),
-    "a key again before the window" = c(base, "a: 1\nb: [x, y]\nc: 3\na: 4\n"),
-    "a document after the changed last entry" =
-      c("a: 1\nb: 2\n---\nbody\n", "a: 1\nb: 5\n---\nbody\n"),
-    "a document end marker after the changed last entry" =
-      c("a: 1\nb: 2\n...\n", "a: 1\nb: 5\n...\n"),
-    "an alias in the text" = c("a: &k 1\nb: 2\nc: *k\n", "a: &k 1\nb: 5\nc: *k\n"),
-    "an anchor in the window" = c(base, "a: 1\nb: &k 2\nc: 3\n"),
-    "a directive" = c("%YAML 1.2\n---\na: 1\nb: 2\nc: 3\n", "%YAML 1.2\n---\na: 1\nb: 5\nc: 3\n"),
-    "a document end marker in the window" = c(base, "a: 1\nb: 2\n...\nc: 3\n"),
-    "a change after a document that follows" =
-      c("a: 1\nb: 2\n---\nbody: 1\n", "a: 1\nb: 2\n---\nbody: 1\nz: 1\n"),
-    "text after a document end marker" = c("a: 1\nb: 2\n...\n", "a: 1\nb: 2\n...\nz: 1\n"),
-
-    "a document start marker in the window" = c(base, "a: 1\nb: 2\n---\nc: 3\n"),
-    "a flow root" = c("{a: 1, b: 2, c: 3}\n", "{a: 1, b: 5, c: 3}\n"),
-    "an explicit key" = c("? a\n: 1\nb: 2\nc: 3\n", "? a\n: 1\nb: 5\nc: 3\n"),
-    "a tagged root" = c("!m\na: 1\nb: 2\nc: 3\n", "!m\na: 1\nb: 5\nc: 3\n")
-  )
-  for (case in windowed) {
-    back <- read_edited_back_how(case[1], case[2])
-    expect_identical(back$value, parse_yaml(case[2]), label = case[2])
-    expect_true(back$windowed, label = case[2])
-  }
-  for (why in names(whole)) {
-    back <- read_edited_back_how(whole[[why]][1], whole[[why]][2])
-    expect_identical(back$value, parse_yaml(whole[[why]][2]), label = why)
-    expect_false(back$windowed, label = why)
-  }
-  # A window whose first line has another shape than a child's (a blank line
-  # first, a key off the column) is not taken for one.
-  nested <- "m:\n  x: 1\n  y: 2\n  z: 3\n"
-  for (edited in c("m:\n  x: 1\n\n y: 2\n  z: 3\n", "m:\n  x: 1\n   y: 2\n  z: 3\n",
-                   "m:\n  x: 1\n\ty: 2\n  z: 3\n", "m:\n  x: 1\n- y\n  z: 3\n")) {
-    expected <- tryCatch(parse_yaml(edited), error = conditionMessage)
-    expect_identical(tryCatch(read_edited_back(nested, edited), error = conditionMessage), expected,
-                     label = encodeString(edited))
-  }
-  # A window that is not YAML alone is read whole, and the whole text's error
-  # is met; so is text added to a last line without a line feed.
-  for (case in list(c(base, "a: 1\nb: [x, y\nc: 3\n"), c("a: 1\nb: 2", "a: 1\nb: 2c: 3\n"))) {
-    expect_error(read_edited_back(case[1], case[2]), error_message(parse_yaml(case[2])),
-                 fixed = TRUE)
-  }
-  # Random bytes spliced into random places of files full of constructs that
-  # end only at the next child's line: wherever the window is used, it reads
-  # as the whole text does.
-  set.seed(20261218)
-  windowed <- 0L
-  for (round in 1:500) {
-    original <- window_test_document()
-    size <- nchar(original, "bytes")
-    for (change in 1:4) {
-      at <- sample(size, 1L)
-      piece <- paste0(sample(window_test_pieces, sample(3L, 1L), replace = TRUE), collapse = "")
-      edited <- paste0(substr(original, 1L, at - 1L), piece,
-                       substr(original, at + sample(0:3, 1L), size))
-      back <- tryCatch(read_edited_back_how(original, edited), error = function(e) NULL)
-      if (is.null(back) || !back$windowed) next
-      windowed <- windowed + 1L
-      expect_identical(back$value, parse_yaml(edited), label = encodeString(edited))
-    }
-  }
-  expect_gt(windowed, 250L)
 })
 
 test_that("the check's read-back takes only values the diff found identical", {

@@ -162,13 +162,25 @@ test_that("a rewritten collection or document keeps its one-item sequences", {
       change = function(v) { v$jobs[[1]] <- v$jobs[[1]][c(3, 1, 2)]; v },
       expected = "jobs:\n  - env: {A: [x]}\n    name: a\n    args:\n      - run\n",
       how = splice_strategies),
+    # Where no splice is made, the root is rewritten whole.
     "the document rewritten" = list(
       original = "# kept\n- ? : x\n- [a]\n",
       change = function(v) { v[[1]][[1]] <- "y"; v },
-      expected = "# kept\n- ? ~: x\n  : \"y\"\n- - a\n", how = "roots")
+      expected = "# kept\n- ? ~: x\n  : \"y\"\n- - a\n", how = "roots", refuse_splices = TRUE)
   )
+  refuse_splices <- function() {
+    suppressMessages(trace("edit_node", quote(quorvel:::edit_unfit("splices refused")),
+                           print = FALSE, where = asNamespace("quorvel")))
+  }
+  refused <- FALSE
+  on.exit(if (refused) suppressMessages(untrace("edit_node", where = asNamespace("quorvel"))),
+          add = TRUE)
   for (label in names(cases)) {
     case <- cases[[label]]
+    if (isTRUE(case$refuse_splices)) {
+      refuse_splices()
+      refused <- TRUE
+    }
     edit <- edit_of(case$original, case$change)
     expect_identical(edit$text, case$expected, label = label)
     expect_true(edit$how %in% case$how, label = label)

@@ -67,8 +67,9 @@ test_that("values built in one protected call keep every object alive under gcto
   skip_if_not(identical(Sys.getenv("QUORVEL_GCTORTURE"), "1"), "set QUORVEL_GCTORTURE=1 to run")
   # Each case reaches a different step of the one-call builder: a tagged scalar
   # at the top, tagged collections inside the keys list of a mapping, vectors
-  # beside lists, a handler's result among built siblings, and failures (R's
-  # own and the conversion's) after lists are already open.
+  # beside lists, a handler's result among built siblings, mappings whose
+  # keys repeat those of a mapping a handler's result replaced, and failures
+  # (R's own and the conversion's) after lists are already open.
   up <- list("!up" = toupper)
   cases <- list(
     list(text = "!x a", handlers = NULL, expected = structure("a", yaml_tag = "!x")),
@@ -78,6 +79,9 @@ test_that("values built in one protected call keep every object alive under gcto
            structure(list(k = c("x", "y")), yaml_tag = "!m")))),
     list(text = "- [1.5, 2]\n- [a, b]\n- {c: [true, ~]}\n- !up z\n- [!up y, w]", handlers = up,
          expected = list(c(1.5, 2), c("a", "b"), list(c = c(TRUE, NA)), "Z", list("Y", "w"))),
+    list(text = "- !h {a: 1, b: [2, 3]}\n- {a: 4, b: [5, 6]}\n- {a: 7, b: [8, 9]}",
+         handlers = list("!h" = function(v) "x"),
+         expected = list("x", list(a = 4L, b = 5:6), list(a = 7L, b = 8:9))),
     list(text = "- {a: [1, 2], b: {c: \"x\\0y\"}}", handlers = NULL,
          class = "quorvel_value_error", error = "An R string cannot hold a NUL character"),
     list(text = "- {a: [1, 2], b: {c: !!int x}}", handlers = NULL,

@@ -102,3 +102,36 @@ test_that("more distinct short strings than a document usually holds all come th
   expect_identical(vapply(value, function(v) v[[1]][[1]], ""), words)
   expect_identical(unique(vapply(value, function(v) v[[1]][[2]], "")), "x")
 })
+
+test_that("mappings in a row that nearly repeat each other's keys keep their own names", {
+  # Records one after another at the same depth, and a mapping inside each: the
+  # same keys, then keys that differ in their first or last byte, in length, in
+  # order or in number, at lengths around 4, 8 and 48 bytes.
+  keys <- list(c("id", "name"), c("id", "name"), c("id", "namf"), c("id", "names"),
+               c("name", "id"), "id", c("id", "name", "x"), character(0), c("id", "name"))
+  for (length in c(1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 47, 48, 49, 60)) {
+    base <- strrep("a", length)
+    keys <- c(keys, list(c(base, "z"), c(base, "z"),
+                         c(paste0(substr(base, 1, length - 1), "b"), "z"), c(base, "z"),
+                         c(paste0("b", substring(base, 2)), "z"), c(base, "z")))
+  }
+  mapping <- function(k) {
+    if (length(k) == 0) return("{}")
+    paste0("{", paste0("\"", k, "\": ", seq_along(k), collapse = ", "), "}")
+  }
+  text <- paste0("- ", vapply(keys, function(k) {
+    paste0("{outer: 0, inner: ", mapping(k), "}")
+  }, ""), collapse = "\n")
+  value <- parse_yaml(text)
+  expected <- lapply(keys, function(k) {
+    list(outer = 0L, inner = stats::setNames(as.list(seq_along(k)), k))
+  })
+  expect_identical(value, expected)
+  # A names vector the records have in common is copied when one changes.
+  names(value[[1]]$inner)[1] <- "changed"
+  names(value[[2]])[1] <- "other"
+  expect_identical(names(value[[2]]$inner), c("id", "name"))
+  expect_identical(names(value[[2]]), c("other", "inner"))
+  expect_identical(names(value[[1]]), c("outer", "inner"))
+  expect_identical(names(value[[3]]), c("outer", "inner"))
+})

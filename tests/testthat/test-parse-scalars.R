@@ -83,8 +83,9 @@ test_that("a string R cannot hold fails with a value error that names where it s
 test_that("plain numbers read as the core tags read them, to the last bit", {
   # Plain integers and decimals against the same texts under !!int and !!float,
   # which take the full conversion: edge cases by hand (digit counts around 18
-  # and 19, mantissas around 2^53, fraction digits around 22, signed zeros,
-  # near-misses that are no numbers), then a seeded batch of random ones.
+  # and 19, mantissas around 2^53, fraction digits around 22, powers of ten
+  # around 22 either way, exponents of many digits, signed zeros, near-misses
+  # that are no numbers), then a seeded batch of random ones.
   by_hand <- c(
     "0", "-0", "+0", "7", "007", "123456789012345678", "-123456789012345678",
     "999999999999999999", "1234567890123456789", "9223372036854775807", "-9223372036854775808",
@@ -92,7 +93,12 @@ test_that("plain numbers read as the core tags read them, to the last bit", {
     "9007199254740992.0", "9007199254740993.0", "900719925474099.3", "9007199254740991.5",
     "0.1000000000000000000000", "0.10000000000000000000000", "1.0000000000000000000000001",
     "123456.7890123456789", "4.35", "2.675", "1e3", "1.5e-3", ".", "+", "-.", "1.2.3",
-    "12:30", "1_000", "1-2", "1e", "--1", "+-1")
+    "12:30", "1_000", "1-2", "1e", "--1", "+-1",
+    "1e22", "1e23", "1e-22", "1e-23", "-1E+22", "9007199254740992e22", "9007199254740993e-22",
+    "9007199254740992e-23", "123.456e20", "123.456e21", "1.5e+22", "4.424e+05", "-3.934E+05",
+    "0e999", "-0e-5", "0.0e0", "1e0000000000000000000005", "1e00005", "1e0022", "1e99999",
+    "1e-99999", "5e-324", "2.5e-308", "1.7976931348623157e308", "1e+", "1e-", "1e+-2", "e5",
+    ".e5", "1.e5", ".5e-1", "1e5.0")
   set.seed(20260101)
   random_integers <- vapply(seq_len(300), function(i) {
     digits <- paste(sample(0:9, sample(1:20, 1), replace = TRUE), collapse = "")
@@ -104,7 +110,14 @@ test_that("plain numbers read as the core tags read them, to the last bit", {
     if (!nzchar(whole) && !nzchar(fraction)) fraction <- "5"
     paste0(sample(c("", "-", "+"), 1), whole, ".", fraction)
   }, "")
-  texts <- c(by_hand, random_integers, random_decimals)
+  random_exponents <- vapply(seq_len(600), function(i) {
+    whole <- paste(sample(0:9, sample(1:10, 1), replace = TRUE), collapse = "")
+    fraction <- paste(sample(0:9, sample(0:10, 1), replace = TRUE), collapse = "")
+    exponent <- sample(0:40, 1)
+    paste0(sample(c("", "-"), 1), whole, if (nzchar(fraction) || runif(1) < 0.5) ".",
+           fraction, sample(c("e", "E"), 1), sample(c("", "+", "-"), 1), exponent)
+  }, "")
+  texts <- c(by_hand, random_integers, random_decimals, random_exponents)
   plain <- parse_yaml(paste0("- '", texts, "': ", texts, collapse = "\n"), simplify = FALSE)
   core <- lapply(texts, function(text) {
     integer <- tryCatch(parse_yaml(paste("!!int", text)), error = function(e) NULL)
