@@ -27,16 +27,27 @@ node_style <- c(
 )
 
 # The original read once for both its value, as parse_yaml(text, multi)
-# reads it, and its source map: list(value, pointer, documents, merged),
-# where `pointer` holds the native map that node_field and node_children
-# read, and `documents` is an integer matrix, one row per document. Offsets
-# count bytes from 0. With `merge`, `merged` is list(its value as
-# parse_yaml(text, multi, merge = TRUE) reads it), made from the same read
-# (NULL where only a read with merges can tell it). A text that is not YAML
-# fails with parse_yaml's error.
-read_original <- function(text, multi, merge = FALSE) {
-  read <- .Call(C_read_with_source_map_native, text, multi, merge)
-  list(value = read[[1L]], pointer = read[[2L]], documents = read[[3L]], merged = read[[4L]])
+# reads it, and its source map: list(value, pointer, documents, same,
+# merged), where `pointer` holds the native map that node_field and
+# node_children read, and `documents` is an integer matrix, one row per
+# document. Offsets count bytes from 0. A text that is not YAML fails with
+# parse_yaml's error.
+#
+# Given `like`, the value to be written, the original is compared with it
+# natively first: `same` says whether it reads as `like`, and the parts of
+# `value` that read as parts of `like` are those parts of `like` themselves
+# (identical() to what they would be otherwise), so that only what differs is
+# made anew and the diff's comparisons find the same objects where nothing
+# changed.
+#
+# With `merge`, `merged` is list(its value as parse_yaml(text, multi, merge =
+# TRUE) reads it), made from the same read (NULL where only a read with
+# merges can tell it).
+read_original <- function(text, multi, like, merge = FALSE) {
+  read <- .Call(C_read_with_source_map_native, text, multi,
+                if (missing(like)) NULL else list(like), merge)
+  list(value = read[[1L]], pointer = read[[2L]], documents = read[[3L]], same = read[[4L]],
+       merged = read[[5L]])
 }
 
 # The whole source map of `text` for the tests: read_original's `pointer` and
@@ -129,7 +140,7 @@ edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
   # With merge keys the value is compared with the original read with merges.
   if (merge) return(edit_merged_text(value, text, multi, width))
   # Text that is not YAML fails here with parse_yaml's own error.
-  map <- read_original(text, multi)
+  map <- read_original(text, multi, like = value)
   # The native original (a copy of the text, its map and trees: several times
   # the text's size) goes as soon as the edit is done, not when R collects it.
   on.exit(.Call(C_release_original_native, map$pointer), add = TRUE)
@@ -143,7 +154,7 @@ edit_read_text <- function(value, text, map, multi, width) {
   old <- map$value
   if (!multi) refuse_documents_as_one(value, old, text)
   # The original already reads as the value: it stays as it is.
-  if (identical(old, value)) return(edit_outcome(text, "unchanged"))
+  if (map$same || identical(old, value)) return(edit_outcome(text, "unchanged"))
   plain <- new.env(parent = emptyenv())
   fresh <- function() {
     if (is.null(plain$fresh)) plain$fresh <- .Call(C_format_yaml_native, value, multi, width)
@@ -161,10 +172,13 @@ edit_read_text <- function(value, text, map, multi, width) {
     # Read as parse_yaml reads it; what the edit left alike is not converted
     # again but taken from `old`, and in a large mapping only the entries
     # around the change are read again (src/editing/read_window.hpp).
+    # The tree read is compared with `value` natively first, and converted
+    # only where it does not read as `value` there.
     back <- tryCatch(
-      list(.Call(C_read_edited_native, candidate, map$pointer, old, TRUE)[[1L]]),
+      .Call(C_read_edited_against_native, candidate, map$pointer, old, TRUE, list(value)),
       quorvel_parse_error = function(e) NULL, quorvel_value_error = function(e) NULL)
-    !is.null(back) && (identical(back[[1L]], value) || identical(back[[1L]], target()))
+    !is.null(back) &&
+      (back[[3L]] || identical(back[[1L]], value) || identical(back[[1L]], target()))
   }
   state <- list(text = text, map = map, old = old, value = value, multi = multi,
                 width = width, fresh = fresh, target = target)

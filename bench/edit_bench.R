@@ -6,8 +6,10 @@
 # of one list under a single root key; one value is changed in the middle
 # section or in the last one, or a root entry is added at the end. The edit's
 # steps are timed on their own too, to show where its time goes: reading the
-# original together with its source map, comparing values, the diff and
-# splices, and reading the result back for the check.
+# original together with its source map (compared natively with the value to
+# write, so that only what differs is made), comparing values, the diff and
+# splices, and reading the result back for the check (compared natively with
+# the value again).
 # Times are CPU times per call (see times_of).
 #
 # Every case runs at the size asked for and again at 10 KB, where the edit's
@@ -87,14 +89,14 @@ for (size in c(megabytes, 0.01)) {
     edited <- edit_config_value(value, layout, case[2])
     result <- format_yaml(edited, original = text)
     changed <- length(changed_lines(text, result))
-    read <- quorvel:::read_original(text, FALSE)
+    read <- quorvel:::read_original(text, FALSE, like = edited)
     times <- times_of(list(
       parse = quote(parse_yaml(text)),
       edit = quote(format_yaml(edited, original = text)),
       map = quote(.Call(quorvel:::C_release_original_native,
-                        quorvel:::read_original(text, FALSE)$pointer)),
-      read_back = quote(.Call(quorvel:::C_read_edited_native, result, read$pointer, read$value,
-                              TRUE)),
+                        quorvel:::read_original(text, FALSE, like = edited)$pointer)),
+      read_back = quote(.Call(quorvel:::C_read_edited_against_native, result, read$pointer,
+                              read$value, TRUE, list(edited))),
       # The edit compares the original's value with the new one (up to the
       # first difference) before the diff. Its last comparison, of the value
       # read back with the new one, finds the new value's own parts where the

@@ -489,6 +489,26 @@ static int native_locale_is_utf8(void) {
 
 int native_encoding_is_utf8(void) { return native_locale_is_utf8(); }
 
+int names_and_keys_of(SEXP object, SEXP* names, SEXP* keys) {
+  *names = R_NilValue;
+  *keys = R_NilValue;
+  if (!has_attributes(object)) return 1;
+#if R_VERSION >= R_Version(4, 5, 0)
+  return 0;
+#else
+  for (SEXP cell = ATTRIB(object); cell != R_NilValue; cell = CDR(cell)) {
+    if (TAG(cell) == R_NamesSymbol) {
+      *names = CAR(cell);
+    } else if (TAG(cell) == quorvel_sym_yaml_keys) {
+      *keys = CAR(cell);
+    } else {
+      return 0;
+    }
+  }
+  return 1;
+#endif
+}
+
 EncodingClass classify_encoding(SEXP charsxp) {
   if (char_is_ascii(charsxp)) return ENCODING_ASCII;
   cetype_t encoding = Rf_getCharCE(charsxp);

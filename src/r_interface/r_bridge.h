@@ -149,6 +149,12 @@ static inline int has_attributes(SEXP object) {
   return ATTRIB(object) != R_NilValue;
 #endif
 }
+/* Whether `object` has no attributes but names and yaml_keys: 1, with *names
+ * and *keys set to them (R_NilValue where absent); 0 where it has another
+ * attribute, or where the R it is built for offers no way to list them (from
+ * R 4.5, where ATTRIB is not part of the API, an object with any attribute
+ * gives 0). Never jumps. */
+int names_and_keys_of(SEXP object, SEXP* names, SEXP* keys);
 /* Whether the session's native encoding is UTF-8. */
 int native_encoding_is_utf8(void);
 EncodingClass classify_encoding(SEXP charsxp);

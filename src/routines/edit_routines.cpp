@@ -2,13 +2,16 @@
 // TRUE): each checks its arguments, calls what src/editing/ (R-free) knows of
 // the original's text and source map, and turns the answer into R values.
 // Here: the original read once into its value and its source map, kept
-// natively behind an external pointer; the map's fields, children, block
+// natively behind an external pointer, compared first with the value to
+// write (yaml_to_r/value_match) so that only what differs is made anew; the
+// map's fields, children, block
 // headers, plain kinds, child lines, aliases and anchors for the R-side diff
 // (editing/node_fields, map_queries, child_lines); the changed entries of a
 // mapping; item hashes and the alignment of two sequences for the sequence
 // diff; bytes of the text, the bounds of its lines and counts of its bytes;
 // the splices applied to the text in one pass; the edited text read back
-// against the original (editing/read_window); the write of the edited text
+// against the original (editing/read_window) and compared with the value
+// natively; the write of the edited text
 // through the file path write_yaml uses; and the release of the original
 // once the edit is done.
 #include <algorithm>
@@ -40,6 +43,7 @@
 #include "routines/routines.h"
 #include "yaml_to_r/documents.hpp"
 #include "yaml_to_r/reuse.hpp"
+#include "yaml_to_r/value_match.hpp"
 
 namespace quorvel {
 
@@ -64,6 +68,11 @@ struct ReadOriginal {
   // are held by the edit's R frame while the original lives; it is released
   // when the edit ends.
   std::unordered_map<SEXP, SEXP> identical_values;
+  // The collections of the trees found to read as parts of the value the
+  // edit writes, when the original was read against it; the pointer keeps
+  // that value alive. The check's read-back finds them in the edited text's
+  // tree where they stand unchanged.
+  KnownValues known_values;
 };
 
 Result<ReadOriginal*> original_of(SEXP pointer) {
@@ -187,13 +196,43 @@ Result<ProtectedObject> merged_value_of(const LoadedDocuments& documents, bool m
   return wrapped;
 }
 
+// Whether the documents read as `value` (a list of one value per document
+// with `multi`, else the first document's value or NULL for none), and the
+// parts of `value` that parts of them read as, as node_reads_as finds them.
+bool documents_read_as(LoadedDocuments& documents, bool multi, SEXP value,
+                       std::vector<MatchedValue>& matched, const KnownValues* known = nullptr) {
+  ConversionContext context(true, nullptr, documents.arena);
+  context.source = documents.source;
+  std::vector<YamlNode>& roots = documents.roots;
+  if (!multi) {
+    if (roots.empty()) return value == R_NilValue;
+    return node_reads_as(context, roots.front(), value, matched, known);
+  }
+  if (TYPEOF(value) != VECSXP) return false;
+  const std::size_t count = static_cast<std::size_t>(XLENGTH(value));
+  bool same = count == roots.size() && !has_attributes(value);
+  for (std::size_t d = 0; d < std::min(count, roots.size()); ++d)
+    same = node_reads_as(context, roots[d], VECTOR_ELT(value, static_cast<R_xlen_t>(d)), matched,
+                         known) &&
+           same;
+  return same;
+}
+
 // The original of an edit read once for both its R value (as parse_yaml reads
-// it) and its source map: list(value, original, documents, merged),
+// it) and its source map: list(value, original, documents, same, merged),
 // `original` an external pointer to what was read (the field, children and
 // which routines read its map; read_edited reads an edited text back against
 // it). With `merge`, `merged` is list(the value as parse_yaml(merge = TRUE)
 // reads it), or NULL where it must be read so (merged_value_of); else NULL.
-Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP merge_argument) {
+//
+// `like` is NULL, or a list holding the value the edit is to write. Then the
+// trees are first compared with it (value_match.hpp): `same` says whether the
+// original reads as it, and each part of the original that reads as a part of
+// it takes that part as its value instead of a new one. The value is then
+// identical() to the one made without `like`, and costs only what differs
+// from the value to write: the edit's comparisons of the two find the same
+// objects where nothing changed.
+Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP like, SEXP merge_argument) {
   Result<bool> multi = decode_flag(multi_argument);
   if (!multi) return with_argument_name(multi.take_error(), "multi");
   Result<bool> merge = decode_flag(merge_argument);
@@ -225,22 +264,65 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP merge_arg
   options.observer = &builder;
   Status loaded = load_text(view, options, original->documents);
   if (!loaded) return loaded.take_error();
+  // Merged from the trees as loaded, before their conversion resolves them.
   Result<ProtectedObject> merged = ProtectedObject::hold(R_NilValue);
   if (merge.value()) merged = merged_value_of(original->documents, multi.value());
   if (!merged) return merged.take_error();
-  Result<ProtectedObject> value =
-      convert_documents(original->documents, multi.value(), true, nullptr);
+  bool same = false;
+  ReuseTable alike;
+  if (like != R_NilValue) {
+    if (TYPEOF(like) != VECSXP || XLENGTH(like) != 1)
+      return CallError::message("`like` must be NULL or a list of one value");
+    std::vector<MatchedValue> matched;
+    same = documents_read_as(original->documents, multi.value(), VECTOR_ELT(like, 0), matched);
+    for (const MatchedValue& part : matched) {
+      alike.add(part.first, part.second);
+      original->known_values.add(*part.first, part.second);
+    }
+  }
+  Result<ProtectedObject> value = convert_documents(original->documents, multi.value(), true,
+                                                    nullptr, like != R_NilValue ? &alike : nullptr);
   if (!value) return value.take_error();
   Result<ProtectedObject> documents = documents_matrix(original->map);
   if (!documents) return documents.take_error();
+  // The value compared with is kept with the text: the known values are its
+  // parts.
+  ProtectedObject kept;
+  if (like != R_NilValue) {
+    Result<ProtectedObject> both = allocate_vector(VECSXP, 2);
+    if (!both) return both.take_error();
+    kept = std::move(both.value());
+    SET_VECTOR_ELT(kept.get(), 0, keep);
+    SET_VECTOR_ELT(kept.get(), 1, like);
+    keep = kept.get();
+  }
   Result<ProtectedObject> pointer = make_native_object(std::move(original), keep);
   if (!pointer) return pointer.take_error();
-  Result<ProtectedObject> all = allocate_vector(VECSXP, 4);
+  Result<ProtectedObject> same_flag = allocate_vector(LGLSXP, 1);
+  if (!same_flag) return same_flag.take_error();
+  LOGICAL(same_flag.value().get())[0] = same ? TRUE : FALSE;
+  Result<ProtectedObject> all = allocate_vector(VECSXP, 5);
   if (!all) return all.take_error();
   SET_VECTOR_ELT(all.value().get(), 0, value.value().get());
   SET_VECTOR_ELT(all.value().get(), 1, pointer.value().get());
   SET_VECTOR_ELT(all.value().get(), 2, documents.value().get());
-  SET_VECTOR_ELT(all.value().get(), 3, merged.value().get());
+  SET_VECTOR_ELT(all.value().get(), 3, same_flag.value().get());
+  SET_VECTOR_ELT(all.value().get(), 4, merged.value().get());
+  return all.value().release();
+}
+
+// What read_edited gives: list(value, windowed, same), from `flags`, the
+// logical vector c(windowed, same).
+Result<SEXP> edited_reading(SEXP value, SEXP flags) {
+  Result<ProtectedObject> all = allocate_vector(VECSXP, 3);
+  if (!all) return all.take_error();
+  SET_VECTOR_ELT(all.value().get(), 0, value);
+  for (R_xlen_t k = 0; k < 2; ++k) {
+    Result<ProtectedObject> flag = allocate_vector(LGLSXP, 1);
+    if (!flag) return flag.take_error();
+    LOGICAL(flag.value().get())[0] = LOGICAL(flags)[k];
+    SET_VECTOR_ELT(all.value().get(), k + 1, flag.value().get());
+  }
   return all.value().release();
 }
 
@@ -248,7 +330,16 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP merge_arg
 // original), converting only what differs from the original: the subtrees
 // alike in both take their values from `original_value`, the original's
 // value as read_with_source_map returned it. With `window` TRUE, only the
-// edited text's window is read where it has one. list(value, windowed).
+// edited text's window is read where it has one. list(value, windowed,
+// same).
+//
+// `like` is NULL, or a list holding the value the edit wrote. Then the tree
+// read is first compared with it natively (value_match.hpp), the subtrees of
+// the original that stand unchanged in it found by their storage
+// (ReadOriginal::known_values); where it reads as `like`, `same` is TRUE and
+// no value is made (`value` is NULL). That answer is identical()'s: the
+// comparison is TRUE only where the conversion of the whole tree would give
+// a value identical() to `like`.
 //
 // The value is the one parse_yaml gives for the whole text, on every input:
 // read whole, an old value is taken only for a subtree of the fresh tree that
@@ -259,13 +350,16 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP merge_arg
 // outside the window are the original's own subtrees, whose bytes and every
 // line that could change their meaning are unchanged. A value the diff found
 // identical() to an old one may stand in its place (ReadOriginal).
-Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP window_argument) {
+Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP window_argument,
+                         SEXP like) {
   Result<ReadOriginal*> original = original_of(pointer);
   if (!original) return original.take_error();
   if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1)
     return CallError::message("an edited text must be one string");
   Result<bool> allow_window = decode_flag(window_argument);
   if (!allow_window) return with_argument_name(allow_window.take_error(), "window");
+  if (like != R_NilValue && (TYPEOF(like) != VECSXP || XLENGTH(like) != 1))
+    return CallError::message("`like` must be NULL or a list of one value");
   std::string joined;
   Result<std::string_view> source = decode_text(text, joined);
   if (!source) return source.take_error();
@@ -288,27 +382,35 @@ Result<SEXP> read_edited(SEXP text, SEXP pointer, SEXP original_value, SEXP wind
         break;
     }
   }
+  LoadedDocuments* whole = nullptr;
+  if (!window) {
+    LoadOptions options;
+    options.multi = multi;
+    Status loaded = load_text(source.value(), options, fresh);
+    if (!loaded) return loaded.take_error();
+    whole = &fresh;
+  }
+  bool same = false;
+  if (like != R_NilValue) {
+    std::vector<MatchedValue> matched;
+    same = documents_read_as(fresh, multi, VECTOR_ELT(like, 0), matched,
+                             &original.value()->known_values);
+  }
+  Result<ProtectedObject> flags = allocate_vector(LGLSXP, 2);
+  if (!flags) return flags.take_error();
+  LOGICAL(flags.value().get())[0] = window ? TRUE : FALSE;
+  LOGICAL(flags.value().get())[1] = same ? TRUE : FALSE;
+  if (same) return edited_reading(R_NilValue, flags.value().get());
   ReuseTable reuse(&original.value()->identical_values);
   if (window) {
     pair_spliced_path(fresh, original.value()->documents, original_value, window->path,
                       window->first, window->tail, reuse);
   } else {
-    LoadOptions options;
-    options.multi = multi;
-    Status loaded = load_text(source.value(), options, fresh);
-    if (!loaded) return loaded.take_error();
-    pair_reusable_values(fresh, original.value()->documents, original_value, multi, reuse);
+    pair_reusable_values(*whole, original.value()->documents, original_value, multi, reuse);
   }
   Result<ProtectedObject> value = convert_documents(fresh, multi, true, nullptr, &reuse);
   if (!value) return value.take_error();
-  Result<ProtectedObject> flag = allocate_vector(LGLSXP, 1);
-  if (!flag) return flag.take_error();
-  LOGICAL(flag.value().get())[0] = window ? TRUE : FALSE;
-  Result<ProtectedObject> both = allocate_vector(VECSXP, 2);
-  if (!both) return both.take_error();
-  SET_VECTOR_ELT(both.value().get(), 0, value.value().get());
-  SET_VECTOR_ELT(both.value().get(), 1, flag.value().get());
-  return both.value().release();
+  return edited_reading(value.value().get(), flags.value().get());
 }
 
 // A node field as R holds it: an offset the text does not have is NA.
@@ -810,13 +912,20 @@ Result<SEXP> release_original(SEXP pointer) {
 
 extern "C" {
 
-NativeResult read_with_source_map_body(SEXP text, SEXP multi, SEXP merge) {
-  return quorvel::run_routine([&] { return quorvel::read_with_source_map(text, multi, merge); });
+NativeResult read_with_source_map_body(SEXP text, SEXP multi, SEXP like, SEXP merge) {
+  return quorvel::run_routine(
+      [&] { return quorvel::read_with_source_map(text, multi, like, merge); });
 }
 
 NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEXP window) {
   return quorvel::run_routine(
-      [&] { return quorvel::read_edited(text, original, original_value, window); });
+      [&] { return quorvel::read_edited(text, original, original_value, window, R_NilValue); });
+}
+
+NativeResult read_edited_against_body(SEXP text, SEXP original, SEXP original_value, SEXP window,
+                                      SEXP like) {
+  return quorvel::run_routine(
+      [&] { return quorvel::read_edited(text, original, original_value, window, like); });
 }
 
 NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first,

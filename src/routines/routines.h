@@ -27,8 +27,10 @@ NativeResult dbg_yaml_body(SEXP text);
  * alignment of two sequences, bytes, line bounds and byte counts of a text, the
  * map's fields,
  * children and aliases or anchors, and splices applied to a text. */
-NativeResult read_with_source_map_body(SEXP text, SEXP multi, SEXP merge);
+NativeResult read_with_source_map_body(SEXP text, SEXP multi, SEXP like, SEXP merge);
 NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEXP window);
+NativeResult read_edited_against_body(SEXP text, SEXP original, SEXP original_value, SEXP window,
+                                      SEXP like);
 NativeResult changed_items_body(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first, SEXP original);
 NativeResult item_hashes_body(SEXP items);
 NativeResult align_items_body(SEXP old_ids, SEXP new_ids);

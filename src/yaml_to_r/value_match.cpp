@@ -1,0 +1,291 @@
+// Whether a loaded node reads as an R value (value_match.hpp), by the rules
+// the conversion follows (build_steps.cpp, scalars.cpp, sequences.cpp):
+//
+//   scalar    null: NULL; a boolean, integer (a double outside R's integer
+//             range), floating point or string: a vector of length 1 of that
+//             type, no attributes
+//   sequence  items of one scalar class (nulls fitting any, integers and
+//             doubles making doubles), not all null: an atomic vector of that
+//             class, nulls as NA, no attributes; any other: a list of the
+//             items' values, no attributes
+//   mapping   a list of the values with the attribute names (each string
+//             key's text, "" for any other key), and where some key is not a
+//             string also yaml_keys, the list of every key's value
+//
+// and identical()'s equality of what the conversion would make with the
+// value: doubles equal as numbers (0 and -0 alike), NA only to NA and any
+// other NaN to any other NaN; strings by their bytes where R holds the value's
+// string as UTF-8 or ASCII (the conversion's string is the one R caches for
+// those bytes); attributes as a set.
+#include "yaml_to_r/value_match.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace quorvel {
+namespace {
+
+bool same_double(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) {
+    return std::isnan(a) && std::isnan(b) && (R_IsNA(a) != 0) == (R_IsNA(b) != 0);
+  }
+  return a == b;
+}
+
+bool is_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Whether the CHARSXP `element` is identical() to the string the conversion
+// makes of `text`: the same bytes, held as UTF-8 or as ASCII. A string in
+// another encoding would have to be translated to tell: not known.
+bool same_string(SEXP element, std::string_view text) {
+  if (element == NA_STRING || static_cast<std::size_t>(LENGTH(element)) != text.size())
+    return false;
+  if (!text.empty() && std::memcmp(CHAR(element), text.data(), text.size()) != 0) return false;
+  cetype_t encoding = Rf_getCharCE(element);
+  return encoding == CE_UTF8 || (encoding == CE_NATIVE && is_ascii(text));
+}
+
+// Whether `value` is a plain vector of `type` and `count` elements whose
+// data can be read in memory: no attributes, not ALTREP (whose elements
+// could cost an allocation to read).
+bool plain_vector(SEXP value, SEXPTYPE type, std::size_t count) {
+  return TYPEOF(value) == type && !has_attributes(value) && !ALTREP(value) &&
+         static_cast<std::size_t>(XLENGTH(value)) == count;
+}
+
+// A character vector whose elements can be read without an allocation.
+bool readable_strings(SEXP value, std::size_t count) {
+  return TYPEOF(value) == STRSXP && !ALTREP(value) &&
+         static_cast<std::size_t>(XLENGTH(value)) == count;
+}
+
+class ValueMatch {
+ public:
+  ValueMatch(ConversionContext& context, std::vector<MatchedValue>& matched,
+             const KnownValues* known)
+      : context_(context), matched_(matched), known_(known) {}
+
+  bool reads_as(YamlNode& node, SEXP value) {
+    // A tagged scalar is left for the conversion to resolve (and to name,
+    // where its text does not fit its tag).
+    if (node.kind() == NodeKind::Representation && node.tag() != nullptr) return false;
+    if (known_ != nullptr && known_->holds(node, value)) {
+      marks_.push_back(matched_.size());
+      return kept(node, value, true);
+    }
+    resolve_scalar_node(context_, node);
+    switch (node.kind()) {
+      case NodeKind::Value:
+        return scalar_reads_as(node, value);
+      case NodeKind::Sequence:
+        return kept(node, value, sequence_reads_as(node, value));
+      case NodeKind::Mapping:
+        return kept(node, value, mapping_reads_as(node, value));
+      default:
+        // Tagged nodes, and nodes that have no value.
+        return false;
+    }
+  }
+
+ private:
+  // A collection that reads as its value stands for every match found inside
+  // it, which its parent's conversion never reaches.
+  bool kept(const YamlNode& node, SEXP value, bool same) {
+    if (same) {
+      matched_.resize(marks_.back());
+      matched_.emplace_back(&node, value);
+    }
+    marks_.pop_back();
+    return same;
+  }
+
+  static bool scalar_reads_as(const YamlNode& node, SEXP value) {
+    const ScalarKind kind = node.scalar_kind();
+    if (kind == ScalarKind::Null) return value == R_NilValue;
+    switch (kind) {
+      case ScalarKind::Boolean:
+        return plain_vector(value, LGLSXP, 1) && LOGICAL(value)[0] == (node.boolean() ? 1 : 0);
+      case ScalarKind::Integer:
+        if (fits_r_integer(node.integer())) {
+          return plain_vector(value, INTSXP, 1) &&
+                 INTEGER(value)[0] == static_cast<int>(node.integer());
+        }
+        return plain_vector(value, REALSXP, 1) &&
+               same_double(REAL(value)[0], static_cast<double>(node.integer()));
+      case ScalarKind::FloatingPoint:
+        return plain_vector(value, REALSXP, 1) && same_double(REAL(value)[0], node.real());
+      case ScalarKind::String:
+        return plain_vector(value, STRSXP, 1) && same_string(STRING_ELT(value, 0), node.text());
+      default:
+        return false;
+    }
+  }
+
+  // The items of a simplified sequence against the atomic vector `value`.
+  static bool vector_reads_as(ItemClass sequence, const YamlNode* items, std::size_t count,
+                              SEXP value) {
+    switch (sequence) {
+      case ItemClass::Logical: {
+        if (!plain_vector(value, LGLSXP, count)) return false;
+        const int* data = LOGICAL(value);
+        for (std::size_t i = 0; i < count; ++i) {
+          const YamlNode& item = items[i];
+          int expected =
+              item.scalar_kind() == ScalarKind::Null ? NA_LOGICAL : (item.boolean() ? 1 : 0);
+          if (data[i] != expected) return false;
+        }
+        return true;
+      }
+      case ItemClass::Integer: {
+        if (!plain_vector(value, INTSXP, count)) return false;
+        const int* data = INTEGER(value);
+        for (std::size_t i = 0; i < count; ++i) {
+          const YamlNode& item = items[i];
+          int expected = item.scalar_kind() == ScalarKind::Null ? NA_INTEGER
+                                                                : static_cast<int>(item.integer());
+          if (data[i] != expected) return false;
+        }
+        return true;
+      }
+      case ItemClass::Double: {
+        if (!plain_vector(value, REALSXP, count)) return false;
+        const double* data = REAL(value);
+        for (std::size_t i = 0; i < count; ++i) {
+          const YamlNode& item = items[i];
+          double expected = item.scalar_kind() == ScalarKind::Integer
+                                ? static_cast<double>(item.integer())
+                            : item.scalar_kind() == ScalarKind::FloatingPoint ? item.real()
+                                                                              : NA_REAL;
+          if (!same_double(data[i], expected)) return false;
+        }
+        return true;
+      }
+      case ItemClass::Character: {
+        if (!plain_vector(value, STRSXP, count)) return false;
+        for (std::size_t i = 0; i < count; ++i) {
+          const YamlNode& item = items[i];
+          SEXP element = STRING_ELT(value, static_cast<R_xlen_t>(i));
+          if (item.scalar_kind() == ScalarKind::Null) {
+            if (element != NA_STRING) return false;
+          } else if (!same_string(element, item.text())) {
+            return false;
+          }
+        }
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  bool sequence_reads_as(YamlNode& node, SEXP value) {
+    marks_.push_back(matched_.size());
+    YamlNode* items = node.items();
+    const std::size_t count = node.size();
+    // A tagged item could make a vector or keep a list: its class is left
+    // unknown, and so is the sequence's value.
+    for (std::size_t i = 0; i < count; ++i)
+      if (items[i].kind() == NodeKind::Representation && items[i].tag() != nullptr) return false;
+    ItemClass sequence = sequence_class(context_, items, count);
+    if (sequence != ItemClass::NotScalar) return vector_reads_as(sequence, items, count, value);
+    if (TYPEOF(value) != VECSXP) return false;
+    const std::size_t length = static_cast<std::size_t>(XLENGTH(value));
+    auto item_reads_as = [&](std::size_t i, std::size_t j) {
+      return reads_as(items[i], VECTOR_ELT(value, static_cast<R_xlen_t>(j)));
+    };
+    if (length == count) {
+      bool same = !has_attributes(value);
+      for (std::size_t i = 0; i < count; ++i) same = item_reads_as(i, i) && same;
+      return same;
+    }
+    // Items added or taken away: the parts alike at either end are still
+    // found, for the conversion to take.
+    std::size_t head = 0;
+    while (head < count && head < length && item_reads_as(head, head)) ++head;
+    for (std::size_t tail = 0; tail < count - head && tail < length - head; ++tail)
+      if (!item_reads_as(count - 1 - tail, length - 1 - tail)) break;
+    return false;
+  }
+
+  bool mapping_reads_as(YamlNode& node, SEXP value) {
+    marks_.push_back(matched_.size());
+    if (TYPEOF(value) != VECSXP) return false;
+    const std::size_t count = node.size();
+    const std::size_t length = static_cast<std::size_t>(XLENGTH(value));
+    SEXP names = R_NilValue;
+    SEXP keys = R_NilValue;
+    bool same = names_and_keys_of(value, &names, &keys) != 0 && length == count;
+    const bool named = readable_strings(names, length);
+    same = same && named;
+    // The keys, and whether each names its entry as the value's names do.
+    bool aligned = named && length == count;
+    bool string_keys = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      YamlNode& key = node.entry(i).key;
+      if (key.kind() == NodeKind::Representation && key.tag() != nullptr) {
+        same = aligned = false;
+        continue;
+      }
+      resolve_scalar_node(context_, key);
+      const bool string_key =
+          key.kind() == NodeKind::Value && key.scalar_kind() == ScalarKind::String;
+      string_keys = string_keys && string_key;
+      if (aligned && !same_string(STRING_ELT(names, static_cast<R_xlen_t>(i)),
+                                  string_key ? key.text() : std::string_view()))
+        same = aligned = false;
+    }
+    if (same) {
+      if (string_keys) {
+        same = keys == R_NilValue;
+      } else {
+        same = TYPEOF(keys) == VECSXP && !has_attributes(keys) &&
+               static_cast<std::size_t>(XLENGTH(keys)) == count;
+        for (std::size_t i = 0; same && i < count; ++i)
+          same = reads_as(node.entry(i).key, VECTOR_ELT(keys, static_cast<R_xlen_t>(i)));
+      }
+    }
+    if (aligned) {
+      for (std::size_t i = 0; i < count; ++i)
+        same = reads_as(node.entry(i).value, VECTOR_ELT(value, static_cast<R_xlen_t>(i))) && same;
+      return same;
+    }
+    // Entries added, taken away or renamed: each entry with a string key is
+    // compared with the value's entry of that name, for the conversion to
+    // take the parts alike.
+    if (!named) return false;
+    std::unordered_map<std::string_view, R_xlen_t> by_name;
+    for (R_xlen_t j = static_cast<R_xlen_t>(length); j-- > 0;) {
+      SEXP name = STRING_ELT(names, j);
+      if (name != NA_STRING) by_name[std::string_view(CHAR(name), LENGTH(name))] = j;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const YamlNode& key = node.entry(i).key;
+      if (key.kind() != NodeKind::Value || key.scalar_kind() != ScalarKind::String) continue;
+      auto found = by_name.find(key.text());
+      if (found != by_name.end()) reads_as(node.entry(i).value, VECTOR_ELT(value, found->second));
+    }
+    return false;
+  }
+
+  ConversionContext& context_;
+  std::vector<MatchedValue>& matched_;
+  const KnownValues* known_;
+  // Per open collection, the size of `matched_` when it was entered.
+  std::vector<std::size_t> marks_;
+};
+
+}  // namespace
+
+bool node_reads_as(ConversionContext& context, YamlNode& node, SEXP value,
+                   std::vector<MatchedValue>& matched, const KnownValues* known) {
+  ValueMatch match(context, matched, known);
+  return match.reads_as(node, value);
+}
+
+}  // namespace quorvel
