@@ -59,9 +59,9 @@ template <ByteScan kScan>
 inline std::size_t ordinary_prefix16(const unsigned char* bytes) {
 #ifdef QUORVEL_SSE2
   const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  // Signed compare: bytes of 0x80 and above are negative, so below 0x20 too.
-  __m128i stops = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
-                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)));
+  // One signed compare for the range: adding 0x60 takes 0x20-0x7E to
+  // -128..-34 and every other byte to -33..127.
+  __m128i stops = _mm_cmpgt_epi8(_mm_add_epi8(chunk, _mm_set1_epi8(0x60)), _mm_set1_epi8(-34));
   if (kScan == ByteScan::Plain)
     stops = _mm_or_si128(stops, _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('#')),
                                              _mm_cmpeq_epi8(chunk, _mm_set1_epi8(':'))));
