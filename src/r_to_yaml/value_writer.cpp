@@ -103,7 +103,7 @@ RValueWriter::Attributes RValueWriter::read_attributes(SEXP value) {
       }
       // The names of a one-dimensional array are its dimnames, which are not
       // read as names (find_attribute).
-      if (TYPEOF(dim) == INTSXP && XLENGTH(dim) == 1 && dimnames != R_NilValue)
+      if (dimnames != R_NilValue && TYPEOF(dim) == INTSXP && XLENGTH(dim) == 1)
         attributes.names = R_NilValue;
       return attributes;
     }
