@@ -21,14 +21,19 @@
 namespace quorvel {
 namespace {
 
+// Whether a text holds nothing but White_Space characters, looked at whole.
+[[gnu::noinline]] bool is_white_space_only(std::string_view text) {
+  return trim_unicode_white_space(text).empty();
+}
+
 // Whether a plain scalar's text holds nothing but White_Space characters. The
 // common case, a text starting with a visible ASCII character, is decided by
-// its first byte.
-bool is_blank_text(std::string_view text) {
+// its first byte, inline at every scalar.
+inline bool is_blank_text(std::string_view text) {
   if (text.empty()) return true;
   unsigned char first = static_cast<unsigned char>(text[0]);
   if (first > 0x20 && first < 0x80) return false;
-  return trim_unicode_white_space(text).empty();
+  return is_white_space_only(text);
 }
 
 // ---- numbers, read in one pass ----------------------------------------------------
