@@ -142,8 +142,6 @@ bool build_documents(ConversionContext& context, LoadedDocuments& documents, boo
 // The R type an item contributes to a simplified vector. Null items fit any
 // class; Unset means no class has been seen yet.
 enum class ItemClass { Unset, Null, Logical, Integer, Double, Character, NotScalar };
-// The class of a resolved node.
-ItemClass item_class(const YamlNode& node);
 // Resolves the items and gives the class of the whole sequence, or NotScalar
 // when it does not simplify (an item that is not a scalar, two incompatible
 // classes, or only nulls).
