@@ -150,8 +150,17 @@ edit_mapping <- function(edit, i, old, new) {
   if (length(keys) != length(old)) return(FALSE)
   if (is.null(attr(old, "yaml_keys")) && is.null(attr(new, "yaml_keys"))) {
     # The names of a mapping's value are its distinct string keys: where the
-    # new value has the same, each entry matches its own.
-    matched <- if (identical(names(new), names(old))) seq_along(new) else match(names(new), names(old))
+    # new value's names begin with the same, each of those entries matches its
+    # own (entries added at the end are matched by name).
+    old_names <- names(old)
+    new_names <- names(new)
+    own <- seq_along(old_names)
+    matched <- if (length(new_names) >= length(old_names) &&
+                   identical(new_names[own], old_names)) {
+      c(own, match(new_names[seq_along(new_names) > length(own)], old_names))
+    } else {
+      match(new_names, old_names)
+    }
   } else {
     matched <- match_keys(mapping_keys(old), mapping_keys(new))
   }

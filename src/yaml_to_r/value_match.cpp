@@ -20,6 +20,7 @@
 #include "yaml_to_r/value_match.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -44,11 +45,32 @@ bool is_ascii(std::string_view text) {
 // makes of `text`: the same bytes, held as UTF-8 or as ASCII (R marks every
 // string of ASCII bytes so, whatever encoding it was made with). A string in
 // another encoding would have to be translated to tell: not known.
+//
+// A short text is compared byte by byte with the string's NUL-terminated
+// bytes (an R string holds no NUL, so a NUL in either ends the match), which
+// spares the calls for its length and a memcmp on the strings most scalars
+// and keys are.
+constexpr std::size_t kShortText = 32;
+
 bool same_string(SEXP element, std::string_view text) {
-  if (element == NA_STRING || static_cast<std::size_t>(LENGTH(element)) != text.size())
-    return false;
-  if (!text.empty() && std::memcmp(CHAR(element), text.data(), text.size()) != 0) return false;
-  return is_ascii(text) || Rf_getCharCE(element) == CE_UTF8;
+  if (element == NA_STRING) return false;
+  const char* bytes = CHAR(element);
+  bool ascii;
+  if (text.size() < kShortText) {
+    unsigned char seen = 0;
+    for (char c : text) {
+      if (*bytes == '\0' || *bytes++ != c) return false;
+      seen |= static_cast<unsigned char>(c);
+    }
+    if (*bytes != '\0') return false;
+    ascii = seen < 0x80;
+  } else {
+    if (static_cast<std::size_t>(LENGTH(element)) != text.size() ||
+        std::memcmp(bytes, text.data(), text.size()) != 0)
+      return false;
+    ascii = is_ascii(text);
+  }
+  return ascii || Rf_getCharCE(element) == CE_UTF8;
 }
 
 // The data of `value` when it is a plain vector of `type` and `count`
@@ -267,18 +289,35 @@ class ValueMatch {
     }
     // Entries added, taken away or renamed: each entry with a string key is
     // compared with the value's entry of that name, for the conversion to
-    // take the parts alike.
+    // take the parts alike; looked for first at the same distance from the
+    // last one found (an entry added or taken away shifts those after it),
+    // then by its name.
     if (!named) return false;
     std::unordered_map<std::string_view, R_xlen_t> by_name;
-    for (R_xlen_t j = static_cast<R_xlen_t>(length); j-- > 0;) {
-      SEXP name = name_data[j];
-      if (name != NA_STRING) by_name[std::string_view(CHAR(name), LENGTH(name))] = j;
-    }
+    bool indexed = false;
+    std::ptrdiff_t shift = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const YamlNode& key = node.entry(i).key;
       if (key.kind() != NodeKind::Value || key.scalar_kind() != ScalarKind::String) continue;
-      auto found = by_name.find(key.text());
-      if (found != by_name.end()) reads_as(node.entry(i).value, VECTOR_ELT(value, found->second));
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) + shift;
+      R_xlen_t found = -1;
+      if (at >= 0 && static_cast<std::size_t>(at) < length &&
+          same_string(name_data[at], key.text())) {
+        found = static_cast<R_xlen_t>(at);
+      } else {
+        if (!indexed) {
+          indexed = true;
+          for (R_xlen_t j = static_cast<R_xlen_t>(length); j-- > 0;) {
+            SEXP name = name_data[j];
+            if (name != NA_STRING) by_name[std::string_view(CHAR(name), LENGTH(name))] = j;
+          }
+        }
+        auto hit = by_name.find(key.text());
+        if (hit == by_name.end()) continue;
+        found = hit->second;
+        shift = static_cast<std::ptrdiff_t>(found) - static_cast<std::ptrdiff_t>(i);
+      }
+      reads_as(node.entry(i).value, VECTOR_ELT(value, found));
     }
     return false;
   }
