@@ -27,10 +27,11 @@ node_style <- c(
 )
 
 # The original read once for both its value, as parse_yaml(text, multi)
-# reads it, and its source map: list(value, pointer, documents, same), where
-# `pointer` holds the native map that node_field and node_children read, and
-# `documents` is an integer matrix, one row per document. Offsets count bytes
-# from 0. A text that is not YAML fails with parse_yaml's error.
+# reads it, and its source map: list(value, pointer, documents, same,
+# merged), where `pointer` holds the native map that node_field and
+# node_children read, and `documents` is an integer matrix, one row per
+# document. Offsets count bytes from 0. A text that is not YAML fails with
+# parse_yaml's error.
 #
 # Given `like`, the value to be written, the original is compared with it
 # natively first: `same` says whether it reads as `like`, and the parts of
@@ -38,10 +39,15 @@ node_style <- c(
 # (identical() to what they would be otherwise), so that only what differs is
 # made anew and the diff's comparisons find the same objects where nothing
 # changed.
-read_original <- function(text, multi, like) {
+#
+# With `merge`, `merged` is list(its value as parse_yaml(text, multi, merge =
+# TRUE) reads it), made from the same read (NULL where only a read with
+# merges can tell it).
+read_original <- function(text, multi, like, merge = FALSE) {
   read <- .Call(C_read_with_source_map_native, text, multi,
-                if (missing(like)) NULL else list(like))
-  list(value = read[[1L]], pointer = read[[2L]], documents = read[[3L]], same = read[[4L]])
+                if (missing(like)) NULL else list(like), merge)
+  list(value = read[[1L]], pointer = read[[2L]], documents = read[[3L]], same = read[[4L]],
+       merged = read[[5L]])
 }
 
 # The whole source map of `text` for the tests: read_original's `pointer` and
@@ -138,6 +144,13 @@ edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
   # The native original (a copy of the text, its map and trees: several times
   # the text's size) goes as soon as the edit is done, not when R collects it.
   on.exit(.Call(C_release_original_native, map$pointer), add = TRUE)
+  edit_read_text(value, text, map, multi, width)
+}
+
+# edit_yaml_text of the original `text` as read_original read it (`map`),
+# which the caller releases: an edit with merge keys makes up to two edits of
+# one read.
+edit_read_text <- function(value, text, map, multi, width) {
   old <- map$value
   if (!multi) refuse_documents_as_one(value, old, text)
   # The original already reads as the value: it stays as it is.

@@ -90,13 +90,24 @@ unmerge_mapping <- function(raw, merged, new) {
 # towards the value as written without merges is tried first, then towards
 # the value itself (its merges written out), whose last strategy rewrites the
 # changed documents whole; where neither reads back with merges as the value,
-# the call fails with a format error and nothing is written. The arguments
-# are checked by the caller.
+# the call fails with a format error and nothing is written. The original is
+# read once, for its value with and without merges and its source map, which
+# both edits use. The arguments are checked by the caller.
 edit_merged_text <- function(value, text, multi, width) {
-  merged <- parse_yaml(text, multi = multi, merge = TRUE)
+  # Text that is not YAML fails here with parse_yaml's own error.
+  map <- read_original(text, multi, merge = TRUE)
+  on.exit(.Call(C_release_original_native, map$pointer), add = TRUE)
+  # Where the read cannot tell the merged value (a merge key whose value
+  # cannot be merged, whose error this read raises; merge keys inside a
+  # mapping key), the text is read with merges.
+  merged <- if (is.null(map$merged)) {
+    parse_yaml(text, multi = multi, merge = TRUE)
+  } else {
+    map$merged[[1L]]
+  }
   if (!multi) refuse_documents_as_one(value, merged, text)
   if (identical(merged, value)) return(edit_outcome(text, "unchanged"))
-  raw <- parse_yaml(text, multi = multi)
+  raw <- map$value
   goal <- if (!multi) {
     unmerge_value(raw, merged, value)
   } else if (is.list(value) && is.null(names(value)) && length(value) == length(raw)) {
@@ -106,6 +117,8 @@ edit_merged_text <- function(value, text, multi, width) {
   }
   # A text that does not read at all is not right, whatever the value.
   reads_merged <- function(candidate) {
+    # The original itself reads as `merged`, which is not the value.
+    if (identical(candidate, text)) return(FALSE)
     back <- tryCatch(list(parse_yaml(candidate, multi = multi, merge = TRUE)),
                      quorvel_parse_error = function(e) NULL,
                      quorvel_value_error = function(e) NULL)
@@ -113,10 +126,10 @@ edit_merged_text <- function(value, text, multi, width) {
   }
   # The edit towards `goal` failing to read back is a format error of its
   # own; towards `value`, any error is the call's.
-  result <- tryCatch(edit_yaml_text(goal, text, multi, width),
+  result <- tryCatch(edit_read_text(goal, text, map, multi, width),
                      quorvel_format_error = function(e) NULL)
   if (!is.null(result) && reads_merged(result$text)) return(result)
-  result <- edit_yaml_text(value, text, multi, width)
+  result <- edit_read_text(value, text, map, multi, width)
   if (reads_merged(result$text)) return(result)
   format_error(paste("Cannot edit `original` so that it reads back with merge keys as the",
                      "value; nothing was written"))

@@ -1,4 +1,5 @@
-// The next line break in a stretch of text, sixteen bytes at a step.
+// The next line break in a stretch of text, sixteen bytes at a step; the end
+// of a run of spaces, eight at a step.
 //
 // Comments and the lines of block scalars run to the end of their line with
 // nothing inside that the scanner must look at, and long ones are common
@@ -44,6 +45,21 @@ inline const char* find_line_break(const char* p, const char* end) {
   }
 #endif
   while (p < end && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+// The first byte in [p, end) that is not a space, or `end`. Indentation runs
+// to a dozen spaces and more in nested files: eight bytes are compared at a
+// time, and the lowest byte that is no space ends the run (words are read in
+// little-endian order, as the scanner's plain scalar search reads them).
+inline const char* skip_spaces(const char* p, const char* end) {
+  constexpr std::uint64_t kSpaces = UINT64_C(0x2020202020202020);
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word != kSpaces) return p + (count_trailing_zeros(word ^ kSpaces) >> 3);
+  }
+  while (p < end && *p == ' ') ++p;
   return p;
 }
 

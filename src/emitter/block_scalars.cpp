@@ -248,8 +248,7 @@ bool YamlEmitter::write_literal_lines(std::string_view body) {
     const std::size_t rest = static_cast<std::size_t>(end - at);
     char* const line = sink_.room(1 + indentation + kSpaceRun + rest + 16);
     line[0] = '\n';
-    for (std::size_t done = 0; done < indentation; done += kSpaceRun)
-      std::memcpy(line + 1 + done, kSpaces, kSpaceRun);
+    copy_spaces(line + 1, indentation);
     char* out = line + 1 + indentation;
     // The line's characters, up to its line feed or the end of the body.
     bool line_feed = false;

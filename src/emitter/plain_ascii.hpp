@@ -13,8 +13,8 @@
 // It answers true only for texts that needs_quotes writes plain; a false
 // answer says nothing, and the caller asks needs_quotes. It leaves to
 // needs_quotes every text that is not ASCII, that starts with a byte that can
-// begin a number, an indicator or white space, and every text as long as a
-// null or boolean word (of YAML 1.2 or 1.1) that its first byte could begin.
+// begin a number, an indicator or white space, and the null and boolean words
+// (of YAML 1.2 or 1.1) themselves.
 #pragma once
 
 #include <array>
@@ -32,8 +32,9 @@ namespace quorvel {
 namespace plain_ascii_detail {
 
 // For each first byte, the lengths of the texts it begins that are left to
-// needs_quotes: bit n (1 to 8) for texts of n bytes, bit 0 for the longer
-// ones. Bytes that may not begin a text this test decides have every bit set:
+// needs_quotes, or compared with the words first: bit n (1 to 8) for texts of
+// n bytes, bit 0 for the longer ones. Bytes that may not begin a text this
+// test decides have every bit set (kNeverDecided):
 // those that begin numbers ("0"-"9", "+", "-", "."), "~", indicators, "?",
 // ":", white space, controls, non-ASCII characters. The letters and signs that
 // begin a word some reader takes for a null, a boolean, a merge or a value key
@@ -62,6 +63,37 @@ constexpr std::array<std::uint16_t, 256> make_first_table() {
   return table;
 }
 inline constexpr std::array<std::uint16_t, 256> kFirst = make_first_table();
+// What kFirst gives the bytes that never begin a text this test decides.
+inline constexpr std::uint16_t kNeverDecided = 0x1FF;
+
+// The bytes of a text of 1 to 5 bytes as one number, the first byte lowest.
+constexpr std::uint64_t pack_word(std::string_view word) {
+  std::uint64_t packed = 0;
+  for (std::size_t at = 0; at < word.size(); ++at)
+    packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(word[at])) << (8 * at);
+  return packed;
+}
+
+// Whether a text of 1 to 5 bytes is one of the words whose first bytes and
+// lengths kFirst marks: the null and boolean words of the core schema and of
+// YAML 1.1, "<<" and "=". Those are left to needs_quotes; any other text of
+// such a first byte and length is decided here.
+inline bool is_reserved_word(const unsigned char* bytes, std::size_t size) {
+  static constexpr std::uint64_t kWords[] = {
+      pack_word("y"),     pack_word("Y"),     pack_word("n"),    pack_word("N"),
+      pack_word("="),     pack_word("no"),    pack_word("No"),   pack_word("NO"),
+      pack_word("on"),    pack_word("On"),    pack_word("ON"),   pack_word("<<"),
+      pack_word("yes"),   pack_word("Yes"),   pack_word("YES"),  pack_word("off"),
+      pack_word("Off"),   pack_word("OFF"),   pack_word("null"), pack_word("Null"),
+      pack_word("NULL"),  pack_word("true"),  pack_word("True"), pack_word("TRUE"),
+      pack_word("false"), pack_word("False"), pack_word("FALSE")};
+  std::uint64_t packed = 0;
+  for (std::size_t at = 0; at < size; ++at)
+    packed |= static_cast<std::uint64_t>(bytes[at]) << (8 * at);
+  for (std::uint64_t word : kWords)
+    if (packed == word) return true;
+  return false;
+}
 
 // Bytes inside the text that need a look of their own: controls, 0x7F and
 // above (non-ASCII text is never decided here), '#' and ':'.
@@ -142,9 +174,15 @@ QUORVEL_ALWAYS_INLINE bool scan_plain_ascii(std::string_view text, char* out) {
   const std::size_t size = text.size();
   if (size == 0) return false;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  // Bit `size` of the first byte's lengths, or bit 0 past eight bytes.
+  // Bit `size` of the first byte's lengths, or bit 0 past eight bytes; a
+  // text as long as a word its first byte can begin is compared with the
+  // words.
   const unsigned length_bit = size <= 8 ? static_cast<unsigned>(size) : 0u;
-  if (((kFirst[bytes[0]] >> length_bit) & 1u) != 0 || bytes[size - 1] == ' ') return false;
+  const std::uint16_t first = kFirst[bytes[0]];
+  if (((first >> length_bit) & 1u) != 0 &&
+      (first == kNeverDecided || is_reserved_word(bytes, size)))
+    return false;
+  if (bytes[size - 1] == ' ') return false;
   if (size > 16) return scan_long_plain_ascii<kCopy>(bytes, size, out);
   bool notable = false;
   if (size >= 8) {

@@ -76,6 +76,25 @@ const ScanTable& scan_table() {
 
 bool is_digit(char c) { return is_decimal_digit(c); }
 
+// The bytes that stand in the number and timestamp forms of either schema:
+// digits, signs, '.', '_', ',', ':', the hexadecimal letters, the letters of
+// the prefixes and exponents (o, x, b, e), of .inf and .nan, of timestamps
+// (T, Z) and the spaces and tabs between a timestamp's date and time.
+struct NumberFormTable {
+  bool member[256];
+  NumberFormTable() {
+    for (int byte = 0; byte < 256; ++byte)
+      member[byte] = is_digit(static_cast<char>(byte)) || is_hex_digit(static_cast<char>(byte));
+    for (char c : std::string_view("+-._,: \toOxXbBeEiInNfFaAtTzZ"))
+      member[static_cast<unsigned char>(c)] = true;
+  }
+};
+
+const NumberFormTable& number_form_table() {
+  static const NumberFormTable table;
+  return table;
+}
+
 // Whether the core schema could read the text as something other than a
 // string: only "~", the null and boolean words (4 or 5 letters) and texts
 // that begin with a digit, a sign or "." can be; everything else is not asked.
@@ -151,6 +170,23 @@ bool has_quoting_bytes(std::string_view text) {
   return false;
 }
 
+// What quotes a text that no reader takes for anything but a string: white
+// space at either end, an indicator or "- ", ": ", "? " at its start, a
+// document marker, and the bytes has_quoting_bytes looks for.
+bool quoted_for_characters(std::string_view text, unsigned char first) {
+  {
+    std::size_t at = 0;
+    if (is_unicode_white_space(utf8_decode(text, at))) return true;
+    if (is_unicode_white_space(last_character(text))) return true;
+  }
+  if (is_indicator_start(first)) return true;
+  if ((first == '-' || first == ':' || first == '?') && (text.size() == 1 || text[1] == ' '))
+    return true;
+  if (text.size() >= 3 && (text.compare(0, 3, "---") == 0 || text.compare(0, 3, "...") == 0))
+    return true;
+  return has_quoting_bytes(text);
+}
+
 }  // namespace
 
 bool needs_quotes(std::string_view text) {
@@ -164,6 +200,13 @@ bool needs_quotes(std::string_view text) {
     if (may_be_yaml_1_1_word(text) && read_as_non_string_by_yaml_1_1(text)) return true;
     return is_unicode_white_space(last_character(text)) || has_quoting_bytes(text);
   }
+
+  // A text that starts like a number but holds a byte that no number or
+  // timestamp form has ("3rd", "12 monkeys", "1538 quorum street") is a
+  // string to every reader: only the tests of its characters are left.
+  if ((is_digit(static_cast<char>(first)) || first == '+' || first == '-' || first == '.') &&
+      has_byte_outside_number_forms(text))
+    return quoted_for_characters(text, first);
 
   // Signed or unsigned digit strings, of any length.
   {
@@ -185,18 +228,14 @@ bool needs_quotes(std::string_view text) {
   // Whatever a YAML 1.1 reader would read as something other than a string:
   // "yes", "NO", "1_000", "12:30", "2001-12-14", "<<" and the like.
   if (read_as_non_string_by_yaml_1_1(text)) return true;
-  // White space at either end.
-  {
-    std::size_t at = 0;
-    if (is_unicode_white_space(utf8_decode(text, at))) return true;
-    if (is_unicode_white_space(last_character(text))) return true;
-  }
-  if (is_indicator_start(first)) return true;
-  if ((first == '-' || first == ':' || first == '?') && (text.size() == 1 || text[1] == ' '))
-    return true;
-  if (text.size() >= 3 && (text.compare(0, 3, "---") == 0 || text.compare(0, 3, "...") == 0))
-    return true;
-  return has_quoting_bytes(text);
+  return quoted_for_characters(text, first);
+}
+
+bool has_byte_outside_number_forms(std::string_view text) {
+  const bool* member = number_form_table().member;
+  for (char c : text)
+    if (!member[static_cast<unsigned char>(c)]) return true;
+  return false;
 }
 
 std::size_t predicted_string_width(std::string_view text) {

@@ -29,6 +29,10 @@ namespace quorvel {
 // ---- scalar text (scalar_presentation.cpp) --------------------------------------
 // Whether a string must be double-quoted rather than written plain.
 bool needs_quotes(std::string_view text);
+// Whether the text holds a byte that none of the number and timestamp forms
+// of YAML 1.2 and 1.1 has: then neither schema reads it as a number or a
+// timestamp, and needs_quotes asks neither.
+bool has_byte_outside_number_forms(std::string_view text);
 // Whether a YAML 1.1 reader takes the plain text for something other than a
 // string, and the quick test of its words: core/yaml_1_1.hpp.
 // Whether the text (not empty) has the first byte and the length of one of
@@ -116,10 +120,7 @@ class YamlEmitter {
   std::size_t level() const { return level_; }
   // The line break and indentation before every entry of a block collection
   // but its first.
-  void write_entry_break() {
-    write_newline();
-    write_indent();
-  }
+  void write_entry_break() { write_line_break(level_ > 1 ? 2 * (level_ - 1) : 0); }
   // What every block sequence entry starts with: for all but the first the
   // line break and indentation, then "- " (the space that emit_value writes
   // before a scalar item).
@@ -129,9 +130,9 @@ class YamlEmitter {
       return;
     }
     const std::size_t indentation = level_ > 1 ? 2 * (level_ - 1) : 0;
-    char* out = sink_.room(indentation + 3);
+    char* out = sink_.room(indentation + 3 + kSpaceRun);
     out[0] = '\n';
-    std::memset(out + 1, ' ', indentation);
+    copy_spaces(out + 1, indentation);
     out[indentation + 1] = '-';
     out[indentation + 2] = ' ';
     line_start_ = sink_.size() + 1;
@@ -152,8 +153,7 @@ class YamlEmitter {
     // than the item needs), then "- " over the end of the last run, then the
     // text; nothing counts until the commit.
     out[0] = '\n';
-    for (std::size_t at = 0; at < indentation; at += kSpaceRun)
-      std::memcpy(out + 1 + at, kSpaces, kSpaceRun);
+    copy_spaces(out + 1, indentation);
     out[prefix - 2] = '-';
     out[prefix - 1] = ' ';
     if (!copy_if_plain_ascii(text, out + prefix)) return false;
@@ -177,11 +177,20 @@ class YamlEmitter {
   // otherwise (as for a value that write_plain_value did not write).
   bool write_literal_value(std::string_view text) {
     if (text.empty() || std::memchr(text.data(), '\n', text.size()) == nullptr) return false;
-    const std::size_t start = sink_.size();
-    write_char(' ');
-    if (try_literal_ascii(text)) return true;
-    sink_.truncate(start);
-    return false;
+    return write_literal_with_line_feed(text);
+  }
+  // A value that is a string, written by write_plain_value or else by
+  // write_literal_value; false, with nothing written, when neither writes it.
+  // A text of a line or more is looked at for a line feed first: then it is
+  // no plain text, and the plain test would copy it up to its first line feed
+  // for nothing.
+  bool write_plain_or_literal_value(std::string_view text) {
+    if (text.size() >= kLongValue) {
+      if (std::memchr(text.data(), '\n', text.size()) != nullptr)
+        return write_literal_with_line_feed(text);
+      return write_plain_value(text);
+    }
+    return write_plain_value(text) || write_literal_value(text);
   }
   // A mapping key that is a string, written with its ':' when it is plain
   // ASCII text (then it is a simple key whatever the width, up to
@@ -197,10 +206,7 @@ class YamlEmitter {
   // What a non-empty collection that is the value of a simple key, or that is
   // tagged, writes before its first entry: a line break and the indentation of
   // the entries.
-  void write_collection_break() {
-    write_newline();
-    write_spaces(2 * level_);
-  }
+  void write_collection_break() { write_line_break(2 * level_); }
   // Scalars without a node.
   void write_null() { write_char('~'); }
   void write_boolean(bool value) { write_inline(value ? std::string_view("true") : "false"); }
@@ -293,6 +299,19 @@ class YamlEmitter {
     sink_.push_back('\n');
     line_start_ = sink_.size();
   }
+  // A line feed and `indentation` spaces, with one check of the room.
+  void write_line_break(std::size_t indentation) {
+    char* out = sink_.room(indentation + 1 + kSpaceRun);
+    out[0] = '\n';
+    copy_spaces(out + 1, indentation);
+    line_start_ = sink_.size() + 1;
+    sink_.commit(indentation + 1);
+  }
+  // `count` spaces at `out`, in runs of kSpaceRun: the room there must hold
+  // kSpaceRun bytes more, which the last run may write over.
+  static void copy_spaces(char* out, std::size_t count) {
+    for (std::size_t at = 0; at < count; at += kSpaceRun) std::memcpy(out + at, kSpaces, kSpaceRun);
+  }
   void write_spaces(std::size_t count) { sink_.append_spaces(count); }
   // level - 1 copies of two spaces.
   void write_indent() {
@@ -308,6 +327,19 @@ class YamlEmitter {
   bool literal_block(std::string_view text);
   template <bool kAsciiOnly>
   bool write_literal_lines(std::string_view body);
+
+  // The length from which write_plain_or_literal_value looks for a line feed
+  // before it tries the plain form.
+  static constexpr std::size_t kLongValue = 64;
+
+  // write_literal_value for a text known to hold a line feed.
+  bool write_literal_with_line_feed(std::string_view text) {
+    const std::size_t start = sink_.size();
+    write_char(' ');
+    if (try_literal_ascii(text)) return true;
+    sink_.truncate(start);
+    return false;
+  }
 
   TextSink sink_;
   std::size_t line_start_ = 0;

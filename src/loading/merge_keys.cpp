@@ -113,4 +113,48 @@ bool merge_mapping_keys(YamlNode& mapping, MergeScratch& scratch, Arena& arena, 
   return true;
 }
 
+namespace {
+
+bool holds_merge_key(const YamlNode& node) {
+  switch (node.kind()) {
+    case NodeKind::Sequence:
+      for (std::size_t i = 0; i < node.size(); ++i)
+        if (holds_merge_key(node.item(i))) return true;
+      return false;
+    case NodeKind::Mapping:
+      for (std::size_t i = 0; i < node.size(); ++i) {
+        const MapEntry& entry = node.entry(i);
+        if (is_merge_key(entry.key) || holds_merge_key(entry.key) || holds_merge_key(entry.value))
+          return true;
+      }
+      return false;
+    case NodeKind::Tagged:
+      return holds_merge_key(*node.inner());
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool merge_tree_keys(YamlNode& root, MergeScratch& scratch, Arena& arena, MergeFault& fault) {
+  switch (root.kind()) {
+    case NodeKind::Sequence:
+      for (std::size_t i = 0; i < root.size(); ++i)
+        if (!merge_tree_keys(root.item(i), scratch, arena, fault)) return false;
+      return true;
+    case NodeKind::Mapping:
+      for (std::size_t i = 0; i < root.size(); ++i) {
+        MapEntry& entry = root.entry(i);
+        if (holds_merge_key(entry.key)) return false;
+        if (!merge_tree_keys(entry.value, scratch, arena, fault)) return false;
+      }
+      return merge_mapping_keys(root, scratch, arena, fault);
+    case NodeKind::Tagged:
+      return merge_tree_keys(*root.inner(), scratch, arena, fault);
+    default:
+      return true;
+  }
+}
+
 }  // namespace quorvel

@@ -47,4 +47,14 @@ struct MergeScratch {
 // mappings, returns false with `fault` set and the mapping unchanged.
 bool merge_mapping_keys(YamlNode& mapping, MergeScratch& scratch, Arena& arena, MergeFault& fault);
 
+// Merges the merge keys of every mapping of `root`, a tree loaded without
+// merges that nothing else holds (a deep copy), innermost first, as a load
+// with merges does while it loads: the tree is then the one such a load
+// gives, and the text need not be read again. Returns false, the tree partly
+// merged, where a merge key's value cannot be merged (`fault` set) or where a
+// key of a mapping holds a merge key: the load inserts that key merged, and
+// it may then meet another key, so only a load with merges tells. Recurses
+// once per level of nesting, which a loaded tree holds to kMaxNestingDepth.
+bool merge_tree_keys(YamlNode& root, MergeScratch& scratch, Arena& arena, MergeFault& fault);
+
 }  // namespace quorvel

@@ -56,7 +56,7 @@ class Parser::Impl {
   explicit Impl(std::string_view input) : scanner_(input), states_(64) {}
 
   bool next(ParseEvent& event) {
-    if (failed_ || state_ == State::End) return false;
+    if (state_ == State::End) return false;  // also after an error
     try {
       scanner_.begin_event();
       reset(event);
@@ -64,7 +64,6 @@ class Parser::Impl {
       return true;
     } catch (const SyntaxFailure& failure) {
       error_ = failure.error;
-      failed_ = true;
       state_ = State::End;
       return false;
     }
@@ -356,7 +355,6 @@ class Parser::Impl {
     event.span.start = start;
     event.span.end = token.end;
     scanner_.skip();
-    pop_state();
   }
 
   // block_node ::= ALIAS | properties block_content? | block_content
@@ -369,8 +367,21 @@ class Parser::Impl {
   void parse_node(ParseEvent& event, const Token& token, bool block, bool indentless_sequence) {
     if (token.kind == TokenKind::Scalar) {  // most nodes: a scalar without properties
       scalar_event(event, token, token.start);
+      pop_state();
       return;
     }
+    parse_other_node(event, block, indentless_sequence);
+  }
+  // A node inside a collection, after which the parser goes on in `after`: a
+  // scalar goes there at once, any other node returns there from the stack.
+  void parse_child(ParseEvent& event, const Token& token, State after, bool block,
+                   bool indentless_sequence) {
+    if (token.kind == TokenKind::Scalar) {
+      scalar_event(event, token, token.start);
+      state_ = after;
+      return;
+    }
+    push_state(after);
     parse_other_node(event, block, indentless_sequence);
   }
 
@@ -422,7 +433,9 @@ class Parser::Impl {
     event.span.start = start;
     switch (token->kind) {
       case TokenKind::Scalar:
-        return scalar_event(event, *token, start);
+        scalar_event(event, *token, start);
+        pop_state();
+        return;
       case TokenKind::FlowSequenceStart:
         open_collection(*token);
         flow_openings_.push_back(token->start);
@@ -491,8 +504,7 @@ class Parser::Impl {
       scanner_.skip();
       const Token& next = scanner_.peek();
       if (next.kind != TokenKind::BlockEntry && next.kind != TokenKind::BlockEnd) {
-        push_state(State::BlockSequenceEntry);
-        parse_node(event, next, true, false);
+        parse_child(event, next, State::BlockSequenceEntry, true, false);
       } else {
         state_ = State::BlockSequenceEntry;
         empty_scalar(event, mark);
@@ -517,8 +529,7 @@ class Parser::Impl {
       const Token& next = scanner_.peek();
       if (next.kind != TokenKind::BlockEntry && next.kind != TokenKind::Key &&
           next.kind != TokenKind::Value && next.kind != TokenKind::BlockEnd) {
-        push_state(State::IndentlessSequenceEntry);
-        parse_node(event, next, true, false);
+        parse_child(event, next, State::IndentlessSequenceEntry, true, false);
       } else {
         state_ = State::IndentlessSequenceEntry;
         empty_scalar(event, mark);
@@ -543,8 +554,7 @@ class Parser::Impl {
       const Token& next = scanner_.peek();
       if (next.kind != TokenKind::Key && next.kind != TokenKind::Value &&
           next.kind != TokenKind::BlockEnd) {
-        push_state(State::BlockMappingValue);
-        parse_node(event, next, true, true);
+        parse_child(event, next, State::BlockMappingValue, true, true);
       } else {
         state_ = State::BlockMappingValue;
         empty_scalar(event, mark);
@@ -583,8 +593,7 @@ class Parser::Impl {
       }
       if (next.kind != TokenKind::Key && next.kind != TokenKind::Value &&
           next.kind != TokenKind::BlockEnd) {
-        push_state(State::BlockMappingKey);
-        parse_node(event, next, true, true);
+        parse_child(event, next, State::BlockMappingKey, true, true);
       } else {
         state_ = State::BlockMappingKey;
         empty_scalar(event, mark);
@@ -625,8 +634,7 @@ class Parser::Impl {
         return;
       }
       if (token->kind != TokenKind::FlowSequenceEnd) {
-        push_state(State::FlowSequenceEntry);
-        parse_node(event, *token, false, false);
+        parse_child(event, *token, State::FlowSequenceEntry, false, false);
         return;
       }
     }
@@ -640,8 +648,7 @@ class Parser::Impl {
     const Token& token = scanner_.peek();
     if (token.kind != TokenKind::Value && token.kind != TokenKind::FlowEntry &&
         token.kind != TokenKind::FlowSequenceEnd) {
-      push_state(State::FlowSequenceEntryMappingValue);
-      parse_node(event, token, false, false);
+      parse_child(event, token, State::FlowSequenceEntryMappingValue, false, false);
       return;
     }
     state_ = State::FlowSequenceEntryMappingValue;
@@ -654,8 +661,7 @@ class Parser::Impl {
       scanner_.skip();
       token = &scanner_.peek();
       if (token->kind != TokenKind::FlowEntry && token->kind != TokenKind::FlowSequenceEnd) {
-        push_state(State::FlowSequenceEntryMappingEnd);
-        parse_node(event, *token, false, false);
+        parse_child(event, *token, State::FlowSequenceEntryMappingEnd, false, false);
         return;
       }
     }
@@ -695,8 +701,7 @@ class Parser::Impl {
         token = &scanner_.peek();
         if (token->kind != TokenKind::Value && token->kind != TokenKind::FlowEntry &&
             token->kind != TokenKind::FlowMappingEnd) {
-          push_state(State::FlowMappingValue);
-          parse_node(event, *token, false, false);
+          parse_child(event, *token, State::FlowMappingValue, false, false);
         } else {
           state_ = State::FlowMappingValue;
           empty_scalar(event, mark);
@@ -709,8 +714,7 @@ class Parser::Impl {
         return;
       }
       if (token->kind != TokenKind::FlowMappingEnd) {
-        push_state(State::FlowMappingEmptyValue);
-        parse_node(event, *token, false, false);
+        parse_child(event, *token, State::FlowMappingEmptyValue, false, false);
         return;
       }
     }
@@ -731,8 +735,7 @@ class Parser::Impl {
       scanner_.skip();
       token = &scanner_.peek();
       if (token->kind != TokenKind::FlowEntry && token->kind != TokenKind::FlowMappingEnd) {
-        push_state(State::FlowMappingKey);
-        parse_node(event, *token, false, false);
+        parse_child(event, *token, State::FlowMappingKey, false, false);
         return;
       }
     }
@@ -750,7 +753,6 @@ class Parser::Impl {
   bool previous_explicit_end_ = false;
   // The block mapping entry being parsed has an empty key (its ':' came first).
   bool empty_key_ = false;
-  bool failed_ = false;
   ParseError error_;
   std::uint64_t anchor_count_ = 0;
   // Names point into the input; emptied at each document start.

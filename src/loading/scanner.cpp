@@ -117,6 +117,8 @@ Scanner::Scanner(std::string_view input)
   scratch_.clear();
   if (tokens_.size() < 16) tokens_.resize(16);
   capacity_ = tokens_.size();
+  fetch_stream_start();  // cannot fail: nothing before it is unreadable
+  ready_ = tail_;
 }
 
 Scanner::~Scanner() {
@@ -146,6 +148,7 @@ void Scanner::compact() {
   std::copy(tokens_.begin() + static_cast<std::ptrdiff_t>(head_),
             tokens_.begin() + static_cast<std::ptrdiff_t>(tail_), tokens_.begin());
   tail_ -= head_;
+  ready_ -= head_;
   head_ = 0;
   const Token* first = tokens_.data();
   const Token* last = first + tail_;
@@ -303,11 +306,19 @@ bool Scanner::at_document_indicator() const {
 
 void Scanner::fetch_more_tokens() {
   for (;;) {
-    if (head_ < tail_ && !must_look_ahead()) return;
-    if (stream_end_produced_) return;
+    if (head_ < tail_ && !must_look_ahead()) break;
+    if (stream_end_produced_) {
+      ready_ = tail_;
+      return;
+    }
     fetch_next_token();
     if (cur_ > checked_end_) check_text();
   }
+  // must_look_ahead() has just found the earliest pending key (or none, or
+  // one whose token is taken: either way the whole queue is settled).
+  std::size_t queued = tail_ - head_;
+  std::size_t ahead = look_ahead_number_ - tokens_taken_;
+  ready_ = head_ + (ahead < queued ? ahead : queued);
 }
 
 void Scanner::grow_queue() {
@@ -352,8 +363,9 @@ void Scanner::insert(std::size_t number, TokenKind kind) {
   token.before |= kind == TokenKind::Key ? kKeyBefore : kMappingBefore;
 }
 
+// The first token, queued as the scanner is made, so that fetching the
+// others asks nothing about it.
 void Scanner::fetch_stream_start() {
-  stream_start_produced_ = true;
   // A byte order mark may open the stream.
   if (end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) skip_byte_order_mark();
   Mark mark = mark_at(cur_);
@@ -363,7 +375,6 @@ void Scanner::fetch_stream_start() {
 }
 
 void Scanner::fetch_next_token() {
-  if (!stream_start_produced_) return fetch_stream_start();
   scan_to_next_token();
   here_ = mark_at(cur_);
   stale_simple_keys();
@@ -534,7 +545,12 @@ void Scanner::scan_to_next_token() {
   bool tab = false;
   for (;;) {
     if (cur_ == line_start_ && end_ - cur_ >= 3 && *cur_ == '\xEF') skip_byte_order_marks();
-    while (cur_ < end_ && *cur_ == ' ') ++cur_;
+    const char* from = cur_;
+    cur_ = skip_spaces(cur_, end_);
+    if (from == line_start_) {  // the line's indentation, for check_line_layout()
+      indent_line_start_ = from;
+      indent_end_ = cur_;
+    }
     if (cur_ < end_ && *cur_ == '\t') {
       tab = true;
       while (cur_ < end_ && is_blank(*cur_)) ++cur_;
@@ -595,7 +611,11 @@ bool Scanner::byte_order_mark_allowed() const {
 // of a flow collection inside a block are indented further than the block.
 void Scanner::check_line_layout() {
   const char* p = line_start_;
-  while (p < cur_ && *p == ' ') ++p;
+  if (indent_line_start_ == line_start_) {
+    p = indent_end_;
+  } else {
+    while (p < cur_ && *p == ' ') ++p;
+  }
   std::ptrdiff_t spaces = p - line_start_;
   if (!flows_.empty()) {
     if (spaces <= indent_) {

@@ -111,7 +111,7 @@ class Scanner {
   // The next token, scanning as far as needed to know it. The reference is
   // valid until the next peek() or skip().
   const Token& peek() {
-    if (head_ == tail_ || (keys_pending_ && must_look_ahead())) fetch_more_tokens();
+    if (head_ >= ready_) fetch_more_tokens();
     const Token& token = tokens_[head_];
     return token.before == 0 ? token : implied_token(token);
   }
@@ -134,7 +134,7 @@ class Scanner {
   // earlier events may go and the scratch buffer is reused.
   void begin_event() {
     if (head_ == tail_) {
-      head_ = tail_ = 0;
+      head_ = tail_ = ready_ = 0;
       scratch_.clear();
     } else if (head_ >= kCompactAfter) {
       compact();
@@ -222,10 +222,12 @@ class Scanner {
         look_ahead_number_ = key.token_number;
     look_ahead_stale_ = false;
   }
-  // A key that was possible is no longer.
+  // A key that was possible is no longer. Only the earliest key holds the
+  // queue back: dropping a later one leaves the smallest number as it is
+  // (no two keys are saved at the same token).
   void drop_simple_key(SimpleKey& key) {
     key.possible = false;
-    look_ahead_stale_ = true;
+    if (key.token_number == look_ahead_number_) look_ahead_stale_ = true;
   }
   void fetch_more_tokens();
   void fetch_next_token();
@@ -353,7 +355,10 @@ class Scanner {
   const char* quoted_to_ = nullptr;
 
   // The queue: tokens_[head_, tail_) wait for the parser, the ones before
-  // head_ were taken since the last compaction. The vector is only storage:
+  // head_ were taken since the last compaction. Those before ready_ are
+  // settled (no pending key starts at or before them), so peek() hands them
+  // out without a look at the keys; fetch_more_tokens() sets it, and only
+  // that call queues tokens or changes keys. The vector is only storage:
   // its size is the capacity (kept in capacity_), grown by doubling, so that
   // queueing a token is a store, not a construction.
   // Where the token being fetched starts: every fetch_* reads its start here
@@ -364,6 +369,7 @@ class Scanner {
   std::size_t capacity_ = 16;
   std::size_t head_ = 0;
   std::size_t tail_ = 0;
+  std::size_t ready_ = 0;
   void grow_queue();
   std::size_t tokens_taken_ = 0;
   std::string scratch_;
@@ -373,7 +379,6 @@ class Scanner {
   std::vector<SimpleKey> simple_keys_;  // [0] block context, then one per flow level
   std::vector<FlowLevel> flows_;
   bool simple_key_allowed_ = false;
-  bool stream_start_produced_ = false;
   bool stream_end_produced_ = false;
   // Whether some simple key may still be possible (false only when none is).
   bool keys_pending_ = false;
@@ -384,6 +389,11 @@ class Scanner {
   // which none of the keys still possible can go stale on that line.
   std::size_t stale_line_ = 0;
   std::size_t stale_deadline_ = 0;
+
+  // The leading spaces of the line that starts at indent_line_start_ end at
+  // indent_end_, as scan_to_next_token() passed them.
+  const char* indent_line_start_ = nullptr;
+  const char* indent_end_ = nullptr;
 
   // Facts about the token being fetched and the one before it.
   bool first_on_line_ = true;     // nothing but white space precedes it on its line

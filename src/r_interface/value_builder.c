@@ -37,7 +37,7 @@ static uint64_t mix_block(uint64_t hash, uint64_t block) {
  * same: eight bytes at a time, the last eight (or four) read as an overlapping
  * load, never past either text's end. Inline, where a call of memcmp would
  * cost more than the comparison of a short key. */
-static int same_short_text(const char* a, const char* b, int32_t length) {
+static inline int same_short_text(const char* a, const char* b, int32_t length) {
   if (length >= 8) {
     for (int32_t at = 0; at + 8 < length; at += 8)
       if (load_8(a + at) != load_8(b + at)) return 0;
@@ -106,27 +106,32 @@ static SEXP builder_char(BuildSource* source, NativeString value) {
   return made;
 }
 
-/* The R value of one element record; KEEP_EXISTING is handled by the caller. */
-static SEXP element_value(BuildSource* source, const ListElement* element) {
+/* Puts the R value of one element record at `slot` of `list`; KEEP_EXISTING
+ * is handled by the caller. A string's vector goes into the list before its
+ * CHARSXP is made, so that the list holds it and nothing needs protecting. */
+static void set_element(BuildSource* source, SEXP list, R_xlen_t slot, const ListElement* element) {
   switch (element->kind) {
     case LIST_ELEMENT_NULL:
-      return R_NilValue;
+      SET_VECTOR_ELT(list, slot, R_NilValue);
+      return;
     case LIST_ELEMENT_LOGICAL:
-      return Rf_ScalarLogical(element->integer_value);
+      SET_VECTOR_ELT(list, slot, Rf_ScalarLogical(element->integer_value));
+      return;
     case LIST_ELEMENT_INTEGER:
-      return Rf_ScalarInteger(element->integer_value);
+      SET_VECTOR_ELT(list, slot, Rf_ScalarInteger(element->integer_value));
+      return;
     case LIST_ELEMENT_DOUBLE:
-      return Rf_ScalarReal(element->double_value);
+      SET_VECTOR_ELT(list, slot, Rf_ScalarReal(element->double_value));
+      return;
     case LIST_ELEMENT_STRING: {
-      SEXP element_char = Rf_protect(builder_char(source, element->string));
-      SEXP vector = Rf_ScalarString(element_char);
-      Rf_unprotect(1);
-      return vector;
+      SEXP vector = Rf_allocVector(STRSXP, 1);
+      SET_VECTOR_ELT(list, slot, vector);
+      SET_STRING_ELT(vector, 0, builder_char(source, element->string));
+      return;
     }
     default:
       Rf_error("%s", "Internal error: unknown YAML list element kind");
   }
-  return R_NilValue; /* not reached */
 }
 
 /* A character vector of `count` records, protected by the caller's parent
@@ -190,7 +195,7 @@ static void close_list(BuildSource* source, R_xlen_t depth, SEXP list, const Bui
   for (R_xlen_t i = 0; i < step->count; ++i) {
     const ListElement* element = &step->elements[i];
     if (element->kind == LIST_ELEMENT_KEEP_EXISTING) continue;
-    SET_VECTOR_ELT(list, i, element_value(source, element));
+    set_element(source, list, i, element);
   }
   if (step->strings != NULL) {
     SEXP names = Rf_protect(names_for(source, depth, step));
@@ -243,7 +248,7 @@ static SEXP build_callback(void* data) {
         break;
       }
       case BUILD_STEP_ELEMENT:
-        SET_VECTOR_ELT(list, step.slot, element_value(source, step.elements));
+        set_element(source, list, step.slot, step.elements);
         break;
       case BUILD_STEP_OBJECT:
         SET_VECTOR_ELT(list, step.slot, step.object);

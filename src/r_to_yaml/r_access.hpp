@@ -166,16 +166,15 @@ decltype(auto) with_vector_type(SEXP value, Act&& act) {
   }
 }
 
-// Calls `visit(index, element)` for each element of `vector` in order, and
-// `pace(n)` after each slice of n elements, so that the interrupt check runs
-// inside long vectors; stops with false as soon as either returns false. A
+// Calls `visit(index, element)` for each of the `count` elements of `vector`
+// (its length) in order, and `pace(n)` after each slice of n elements, so that
+// the interrupt check runs inside long vectors; stops with false as soon as either returns false. A
 // vector with a data pointer is read through it, an ALTREP vector without one
 // (such as a compact sequence) element by element, which never materialises
 // it. The strings of a character vector lie wherever R allocated them, so
 // each is fetched kPrefetchDistance elements ahead.
 template <class Vector, class Visit, class Pace>
-bool walk_elements(SEXP vector, Visit&& visit, Pace&& pace) {
-  const R_xlen_t count = XLENGTH(vector);
+bool walk_elements(SEXP vector, R_xlen_t count, Visit&& visit, Pace&& pace) {
   const typename Vector::Element* data = Vector::data(vector);
   R_xlen_t done = 0;
   while (done < count) {

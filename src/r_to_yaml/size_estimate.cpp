@@ -13,7 +13,7 @@ constexpr R_xlen_t kEstimateSample = 64;
 // The estimate looks at no more than this many values in all, and not below
 // this depth; what is left out makes the guess smaller, never wrong: the text
 // grows as it needs to.
-constexpr std::size_t kEstimateBudget = 4096;
+constexpr std::size_t kEstimateBudget = 256;
 constexpr std::size_t kEstimateDepth = 64;
 
 // The bytes of the strings of a character vector.

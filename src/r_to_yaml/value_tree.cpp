@@ -116,7 +116,7 @@ bool RValueConverter::convert_atomic(SEXP value, std::size_t depth, YamlNode& ou
   const bool done = with_vector_type(value, [&](auto vector) {
     using Vector = decltype(vector);
     return walk_elements<Vector>(
-        value,
+        value, count,
         [&](R_xlen_t i, typename Vector::Element element) {
           return convert_element<Vector>(value, i, element, *new (items + i) YamlNode());
         },

@@ -149,13 +149,6 @@ RValueWriter::TagReading RValueWriter::read_tag(SEXP attribute) {
   return reading;
 }
 
-// Whether the untagged node of `value` is a sequence or mapping with at least
-// one entry (lists with `yaml_keys` go through the tree and are not asked).
-bool RValueWriter::is_nonempty_collection(SEXP value) const {
-  const ValueKind kind = kind_of(value);
-  return (kind == ValueKind::Vector || kind == ValueKind::List) && XLENGTH(value) > 0;
-}
-
 bool RValueWriter::write_through_tree(SEXP value, std::size_t depth, bool as_value,
                                       bool inline_value) {
   Result<YamlNode> node = converter_.convert_r_value_at(value, depth);
@@ -179,44 +172,54 @@ bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth)
 
 // A value as a document's node, or (`as_value`) after its key or "-", read
 // with its attributes: the tag before the node, and an invalid tag reported
-// after the node's own failures.
+// after the node's own failures. What the node is (kind_of) and its length
+// are asked once.
 bool RValueWriter::write_with_attributes(SEXP value, std::size_t depth, bool as_value,
                                          bool inline_value) {
   const Attributes attributes = read_attributes(value);
   if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
     return write_through_tree(value, depth, as_value, inline_value);
   TagReading reading = read_tag(attributes.tag);
+  if (reading.use == TagUse::Translate)
+    return write_through_tree(value, depth, as_value, inline_value);
+  const Shape shape = shape_of(value);
+  // A sequence or mapping with at least one entry.
+  const bool nonempty_collection =
+      (shape.kind == ValueKind::Vector || shape.kind == ValueKind::List) && shape.length > 0;
   switch (reading.use) {
     case TagUse::None:
-      if (as_value) return write_untagged_value(inline_value, value, depth, attributes.names);
-      return write_untagged(value, depth, attributes.names);
-    case TagUse::Translate:
-      return write_through_tree(value, depth, as_value, inline_value);
+      // After its key or "-": a space before a scalar or an empty collection,
+      // a line break before a collection that is a key's value.
+      if (as_value) {
+        if (!inline_value && nonempty_collection)
+          emitter_.write_collection_break();
+        else
+          emitter_.write_char(' ');
+      }
+      return write_untagged(value, depth, attributes.names, shape);
     case TagUse::Tag:
       if (as_value) emitter_.write_char(' ');
-      emitter_.write_tag(*reading.tag, is_nonempty_collection(value));
-      return write_untagged(value, depth, attributes.names);
+      emitter_.write_tag(*reading.tag, nonempty_collection);
+      return write_untagged(value, depth, attributes.names, shape);
+    case TagUse::Translate:
     case TagUse::Invalid:
       break;
   }
-  if (!write_untagged(value, depth, attributes.names)) return false;
+  if (!write_untagged(value, depth, attributes.names, shape)) return false;
   return fail(std::move(*reading.error));
 }
 
-// A value without a tag after its key or "-": a space before a scalar or an
-// empty collection, a line break before a collection that is a key's value.
-bool RValueWriter::write_untagged_value(bool inline_value, SEXP value, std::size_t depth,
-                                        SEXP names) {
-  if (!inline_value && is_nonempty_collection(value))
-    emitter_.write_collection_break();
-  else
-    emitter_.write_char(' ');
-  return write_untagged(value, depth, names);
+RValueWriter::Shape RValueWriter::shape_of(SEXP value) {
+  Shape shape{kind_of(value), 0};
+  if (shape.kind == ValueKind::Vector || shape.kind == ValueKind::List)
+    shape.length = XLENGTH(value);
+  return shape;
 }
 
-// A value without attributes after its key or "-": what write_untagged_value
-// writes, with the type and length asked once. A single ASCII string that is
-// written plain or as a literal block (no width) goes straight from R's bytes.
+// A value without attributes after its key or "-": what write_with_attributes
+// writes for it, with the type and length asked once. A single ASCII string
+// that is written plain or as a literal block (no width) goes straight from
+// R's bytes.
 bool RValueWriter::write_bare_value(bool inline_value, SEXP value, std::size_t depth) {
   const int type = TYPEOF(value);
   switch (type) {
@@ -226,45 +229,71 @@ bool RValueWriter::write_bare_value(bool inline_value, SEXP value, std::size_t d
     case LGLSXP:
     case INTSXP:
     case REALSXP:
-    case STRSXP:
-      if (XLENGTH(value) != 1) break;
-      if (type == STRSXP && !emitter_.folds_strings()) {
-        SEXP element = STRING_ELT(value, 0);
-        if (element != NA_STRING) {
-          const std::string_view text = element_bytes(element);
-          if (emitter_.write_plain_value(text) || emitter_.write_literal_value(text)) return true;
+    case STRSXP: {
+      const R_xlen_t length = XLENGTH(value);
+      if (length == 1) {
+        if (type != STRSXP) {
+          emitter_.write_char(' ');
+          return write_scalar_element(value, type);
         }
+        SEXP element = STRING_ELT(value, 0);
+        if (element == NA_STRING) {
+          emitter_.write_pair(' ', '~');
+          return true;
+        }
+        const std::string_view text = element_bytes(element);
+        if (!emitter_.folds_strings() && emitter_.write_plain_or_literal_value(text)) return true;
+        emitter_.write_char(' ');
+        return write_string_text(value, 0, text);
       }
-      emitter_.write_char(' ');
-      return write_scalar_element(value, 0);
+      // No attributes: not in I(), a sequence of its elements.
+      write_value_separator(inline_value, length);
+      return write_atomic_sequence(value, depth, length);
+    }
+    case VECSXP: {
+      // No attributes: no names, a sequence.
+      const R_xlen_t length = XLENGTH(value);
+      write_value_separator(inline_value, length);
+      return write_list(value, depth, R_NilValue, length);
+    }
     default:
       break;
   }
-  return write_untagged_value(inline_value, value, depth, R_NilValue);
+  emitter_.write_char(' ');
+  return fail(unsupported_type(value));
 }
 
-bool RValueWriter::write_untagged(SEXP value, std::size_t depth, SEXP names) {
-  switch (kind_of(value)) {
+bool RValueWriter::write_untagged(SEXP value, std::size_t depth, SEXP names, Shape shape) {
+  switch (shape.kind) {
     case ValueKind::Null:
       emitter_.write_null();
       return true;
     case ValueKind::Scalar:
-      return write_scalar_element(value, 0);
+      return write_scalar_element(value, TYPEOF(value));
     case ValueKind::Vector:
-      return write_atomic_sequence(value, depth);
+      return write_atomic_sequence(value, depth, shape.length);
     case ValueKind::List:
-      return write_list(value, depth, names);
+      return write_list(value, depth, names, shape.length);
     case ValueKind::Unsupported:
       break;
   }
   return fail(unsupported_type(value));
 }
 
-bool RValueWriter::write_scalar_element(SEXP value, R_xlen_t index) {
-  return with_vector_type(value, [&](auto vector) {
-    using Vector = decltype(vector);
-    return write_element<Vector>(value, index, Vector::at(value, index));
-  });
+// The only element of an atomic vector of `type`.
+bool RValueWriter::write_scalar_element(SEXP value, int type) {
+  switch (type) {
+    case LGLSXP:
+      return write_element<LogicalVector>(value, 0, LogicalVector::at(value, 0));
+    case INTSXP:
+      return write_element<IntegerVector>(value, 0, IntegerVector::at(value, 0));
+    case REALSXP:
+      return write_element<DoubleVector>(value, 0, DoubleVector::at(value, 0));
+    case STRSXP:
+      return write_element<CharacterVector>(value, 0, CharacterVector::at(value, 0));
+    default:
+      raise_internal_fault("not an atomic vector");
+  }
 }
 
 // One element of an atomic vector: null for NA, else its scalar.
@@ -281,40 +310,29 @@ bool RValueWriter::write_element(SEXP vector, R_xlen_t index, typename Vector::E
   } else if constexpr (std::is_same_v<Vector, DoubleVector>) {
     emitter_.write_double(element);
   } else {
-    DecodedString text;
-    if (!read_string(vector, index, text)) return false;
-    emitter_.write_string(text.text);
+    return write_string_text(vector, index, element_bytes(element));
   }
   return true;
 }
 
-// Element `index` of a character vector, as decode_string_element gives it;
-// text that is all ASCII needs no question about its encoding and is read
-// straight from R's storage.
-bool RValueWriter::read_string(SEXP strings, R_xlen_t index, DecodedString& out) {
-  SEXP element = STRING_ELT(strings, index);
-  if (element == NA_STRING) {
-    out = DecodedString{true, {}};
+// Element `index` of a character vector (not NA), whose bytes as R stores
+// them are `bytes`, written as decode_string_element gives it: text that is
+// all ASCII needs no question about its encoding and is written as it is.
+bool RValueWriter::write_string_text(SEXP strings, R_xlen_t index, std::string_view bytes) {
+  if (is_all_ascii(bytes.data(), bytes.size())) {
+    emitter_.write_string(bytes);
     return true;
-  }
-  const int length = LENGTH(element);
-  if (length >= 0) {
-    const char* chars = CHAR(element);
-    if (is_all_ascii(chars, static_cast<std::size_t>(length))) {
-      out = DecodedString{false, std::string_view(chars, static_cast<std::size_t>(length))};
-      return true;
-    }
   }
   Result<DecodedString> decoded = decode_string_element(strings, index);
   if (!decoded) return fail(decoded.take_error());
-  out = decoded.value();
+  emitter_.write_string(decoded.value().text);
   return true;
 }
 
 // An atomic vector of any length but 1: a block sequence of its elements.
-bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth) {
+bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth, R_xlen_t length) {
   if (!enter_level(depth, name_sets_)) return false;
-  if (XLENGTH(value) == 0) {
+  if (length == 0) {
     emitter_.write_inline("[]");
     return true;
   }
@@ -323,21 +341,16 @@ bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth) {
     using Vector = decltype(vector);
     const bool plain_possible = !emitter_.folds_strings();
     return walk_elements<Vector>(
-        value,
+        value, length,
         [&](R_xlen_t i, typename Vector::Element element) {
           if constexpr (std::is_same_v<Vector, CharacterVector>) {
-            // Plain ASCII text, the common case, in one write; other ASCII
-            // text straight from the element; anything else as read_string
-            // reads it.
+            // Plain ASCII text, the common case, in one write; anything else
+            // as write_string_text writes it.
             if (element != NA_STRING) {
               const std::string_view text = element_bytes(element);
               if (plain_possible && emitter_.write_plain_item(i == 0, text)) return true;
               emitter_.begin_scalar_item(i == 0);
-              if (is_all_ascii(text.data(), text.size())) {
-                emitter_.write_string(text);
-                return true;
-              }
-              return write_element<Vector>(value, i, element);
+              return write_string_text(value, i, text);
             }
           }
           emitter_.begin_scalar_item(i == 0);
@@ -350,10 +363,9 @@ bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth) {
   return true;
 }
 
-bool RValueWriter::write_list(SEXP value, std::size_t depth, SEXP names) {
+bool RValueWriter::write_list(SEXP value, std::size_t depth, SEXP names, R_xlen_t count) {
   if (!enter_level(depth, name_sets_)) return false;
-  if (names != R_NilValue) return write_named_mapping(value, names, depth);
-  const R_xlen_t count = XLENGTH(value);
+  if (names != R_NilValue) return write_named_mapping(value, names, depth, count);
   if (count == 0) {
     emitter_.write_inline("[]");
     return true;
@@ -376,8 +388,7 @@ bool RValueWriter::write_list(SEXP value, std::size_t depth, SEXP names) {
 // A named list: a block mapping with the names as keys (an NA name is the
 // null key), each checked against the earlier names once its value is
 // written, as the tree builder's insertion finds a repeated key.
-bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth) {
-  const R_xlen_t count = XLENGTH(value);
+bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth, R_xlen_t count) {
   if (TYPEOF(names) != STRSXP || XLENGTH(names) != count)
     raise_internal_fault("list names are not a character vector of the list's length");
   if (count == 0) {
@@ -414,10 +425,12 @@ bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth
     if (!is_na && emitter_.write_plain_key(text)) {
       if (!write_value(false, item, depth + 1)) return false;
     } else {
-      DecodedString name;
-      if (!read_string(names, i, name)) return false;
-      is_na = name.is_na;
-      text = name.text;
+      // Any other name: NA, text that is not plain, or not ASCII (decoded).
+      if (!is_na && !is_all_ascii(text.data(), text.size())) {
+        Result<DecodedString> decoded = decode_string_element(names, i);
+        if (!decoded) return fail(decoded.take_error());
+        text = decoded.value().text;
+      }
       if (is_na || is_simple_string_key(text)) {
         if (is_na)
           emitter_.write_null();

@@ -32,6 +32,7 @@
 #include "r_interface/decode.hpp"
 #include "r_interface/r_bridge.h"
 #include "r_to_yaml/name_set.hpp"
+#include "r_to_yaml/r_access.hpp"
 #include "r_to_yaml/value_tree.hpp"
 
 namespace quorvel {
@@ -63,23 +64,38 @@ class RValueWriter : private WalkErrors {
     SEXP tag = R_NilValue;
   };
 
+  // What a value with attributes is written as, and its length for a
+  // sequence or mapping (0 otherwise), asked once.
+  struct Shape {
+    ValueKind kind;
+    R_xlen_t length;
+  };
+
   static Attributes read_attributes(SEXP value);
+  static Shape shape_of(SEXP value);
   TagReading read_tag(SEXP attribute);
   bool write_node(SEXP value, std::size_t depth);
   bool write_value(bool inline_value, SEXP value, std::size_t depth);
   bool write_with_attributes(SEXP value, std::size_t depth, bool as_value, bool inline_value);
-  bool write_untagged_value(bool inline_value, SEXP value, std::size_t depth, SEXP names);
   bool write_bare_value(bool inline_value, SEXP value, std::size_t depth);
-  bool write_untagged(SEXP value, std::size_t depth, SEXP names);
-  bool write_scalar_element(SEXP value, R_xlen_t index);
+  bool write_untagged(SEXP value, std::size_t depth, SEXP names, Shape shape);
+  bool write_scalar_element(SEXP value, int type);
   template <class Vector>
   bool write_element(SEXP vector, R_xlen_t index, typename Vector::Element element);
-  bool read_string(SEXP strings, R_xlen_t index, DecodedString& out);
-  bool write_atomic_sequence(SEXP value, std::size_t depth);
-  bool write_list(SEXP value, std::size_t depth, SEXP names);
-  bool write_named_mapping(SEXP value, SEXP names, std::size_t depth);
+  bool write_string_text(SEXP strings, R_xlen_t index, std::string_view bytes);
+  bool write_atomic_sequence(SEXP value, std::size_t depth, R_xlen_t length);
+  bool write_list(SEXP value, std::size_t depth, SEXP names, R_xlen_t count);
+  bool write_named_mapping(SEXP value, SEXP names, std::size_t depth, R_xlen_t count);
   bool write_through_tree(SEXP value, std::size_t depth, bool as_value, bool inline_value);
-  bool is_nonempty_collection(SEXP value) const;
+  // What stands between a key or "-" and a collection of `length` entries
+  // without a tag: a line break before a non-empty collection that is a key's
+  // value, else a space.
+  void write_value_separator(bool inline_value, R_xlen_t length) {
+    if (!inline_value && length > 0)
+      emitter_.write_collection_break();
+    else
+      emitter_.write_char(' ');
+  }
   // Counts `count` visited elements, and gives up a text past its limit; the
   // test inline, the interrupt check and the failure out of line.
   bool count_elements(std::size_t count) {

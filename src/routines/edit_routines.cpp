@@ -33,6 +33,7 @@
 #include "editing/source_map.hpp"
 #include "editing/text_lines.hpp"
 #include "loading/load.hpp"
+#include "loading/merge_keys.hpp"
 #include "r_interface/decode.hpp"
 #include "r_interface/file_io.hpp"
 #include "r_interface/r_values.hpp"
@@ -173,6 +174,28 @@ Result<ProtectedObject> documents_matrix(const SourceMap& map) {
   return documents;
 }
 
+// The original's value as read with merge keys, made from its trees as
+// loaded (before their conversion resolves their scalars): a copy of them
+// merged (merge_tree_keys), as list(value); NULL where that cannot tell it,
+// and the text must be read again with merges.
+Result<ProtectedObject> merged_value_of(const LoadedDocuments& documents, bool multi) {
+  LoadedDocuments merged;
+  merged.source = documents.source;
+  MergeScratch scratch;
+  MergeFault fault;
+  for (const YamlNode& root : documents.roots) {
+    merged.roots.push_back(deep_copy(root, merged.arena));
+    if (!merge_tree_keys(merged.roots.back(), scratch, merged.arena, fault))
+      return ProtectedObject::hold(R_NilValue);
+  }
+  Result<ProtectedObject> value = convert_documents(merged, multi, true, nullptr);
+  if (!value) return value.take_error();
+  Result<ProtectedObject> wrapped = allocate_vector(VECSXP, 1);
+  if (!wrapped) return wrapped.take_error();
+  SET_VECTOR_ELT(wrapped.value().get(), 0, value.value().get());
+  return wrapped;
+}
+
 // Whether the documents read as `value` (a list of one value per document
 // with `multi`, else the first document's value or NULL for none), and the
 // parts of `value` that parts of them read as, as node_reads_as finds them.
@@ -196,9 +219,11 @@ bool documents_read_as(LoadedDocuments& documents, bool multi, SEXP value,
 }
 
 // The original of an edit read once for both its R value (as parse_yaml reads
-// it) and its source map: list(value, original, documents, same), `original`
-// an external pointer to what was read (the field, children and which
-// routines read its map; read_edited reads an edited text back against it).
+// it) and its source map: list(value, original, documents, same, merged),
+// `original` an external pointer to what was read (the field, children and
+// which routines read its map; read_edited reads an edited text back against
+// it). With `merge`, `merged` is list(the value as parse_yaml(merge = TRUE)
+// reads it), or NULL where it must be read so (merged_value_of); else NULL.
 //
 // `like` is NULL, or a list holding the value the edit is to write. Then the
 // trees are first compared with it (value_match.hpp): `same` says whether the
@@ -207,9 +232,11 @@ bool documents_read_as(LoadedDocuments& documents, bool multi, SEXP value,
 // identical() to the one made without `like`, and costs only what differs
 // from the value to write: the edit's comparisons of the two find the same
 // objects where nothing changed.
-Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP like) {
+Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP like, SEXP merge_argument) {
   Result<bool> multi = decode_flag(multi_argument);
   if (!multi) return with_argument_name(multi.take_error(), "multi");
+  Result<bool> merge = decode_flag(merge_argument);
+  if (!merge) return with_argument_name(merge.take_error(), "merge");
   if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1)
     return CallError::message("`original` must be one string");
   std::string joined;
@@ -237,6 +264,10 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP like) {
   options.observer = &builder;
   Status loaded = load_text(view, options, original->documents);
   if (!loaded) return loaded.take_error();
+  // Merged from the trees as loaded, before their conversion resolves them.
+  Result<ProtectedObject> merged = ProtectedObject::hold(R_NilValue);
+  if (merge.value()) merged = merged_value_of(original->documents, multi.value());
+  if (!merged) return merged.take_error();
   bool same = false;
   ReuseTable alike;
   if (like != R_NilValue) {
@@ -272,12 +303,13 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP like) {
   Result<ProtectedObject> same_flag = allocate_vector(LGLSXP, 1);
   if (!same_flag) return same_flag.take_error();
   LOGICAL(same_flag.value().get())[0] = same ? TRUE : FALSE;
-  Result<ProtectedObject> all = allocate_vector(VECSXP, 4);
+  Result<ProtectedObject> all = allocate_vector(VECSXP, 5);
   if (!all) return all.take_error();
   SET_VECTOR_ELT(all.value().get(), 0, value.value().get());
   SET_VECTOR_ELT(all.value().get(), 1, pointer.value().get());
   SET_VECTOR_ELT(all.value().get(), 2, documents.value().get());
   SET_VECTOR_ELT(all.value().get(), 3, same_flag.value().get());
+  SET_VECTOR_ELT(all.value().get(), 4, merged.value().get());
   return all.value().release();
 }
 
@@ -885,8 +917,9 @@ Result<SEXP> release_original(SEXP pointer) {
 
 extern "C" {
 
-NativeResult read_with_source_map_body(SEXP text, SEXP multi, SEXP like) {
-  return quorvel::run_routine([&] { return quorvel::read_with_source_map(text, multi, like); });
+NativeResult read_with_source_map_body(SEXP text, SEXP multi, SEXP like, SEXP merge) {
+  return quorvel::run_routine(
+      [&] { return quorvel::read_with_source_map(text, multi, like, merge); });
 }
 
 NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEXP window) {

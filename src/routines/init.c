@@ -99,8 +99,8 @@ static SEXP write_yaml_native(SEXP value, SEXP path, SEXP multi, SEXP width, SEX
 
 static SEXP dbg_yaml_native(SEXP text) { return finish_call(dbg_yaml_body(text)); }
 
-static SEXP read_with_source_map_native(SEXP text, SEXP multi, SEXP like) {
-  return finish_call(read_with_source_map_body(text, multi, like));
+static SEXP read_with_source_map_native(SEXP text, SEXP multi, SEXP like, SEXP merge) {
+  return finish_call(read_with_source_map_body(text, multi, like, merge));
 }
 
 static SEXP read_edited_native(SEXP text, SEXP original, SEXP original_value, SEXP window) {
@@ -233,7 +233,7 @@ static const R_CallMethodDef call_routines[] = {
     {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
-    {"read_with_source_map_native", (DL_FUNC)(void (*)(void)) & read_with_source_map_native, 3},
+    {"read_with_source_map_native", (DL_FUNC)(void (*)(void)) & read_with_source_map_native, 4},
     {"read_edited_native", (DL_FUNC)(void (*)(void)) & read_edited_native, 4},
     {"read_edited_against_native", (DL_FUNC)(void (*)(void)) & read_edited_against_native, 5},
     {"changed_items_native", (DL_FUNC)(void (*)(void)) & changed_items_native, 6},

@@ -27,7 +27,7 @@ NativeResult dbg_yaml_body(SEXP text);
  * alignment of two sequences, bytes, line bounds and byte counts of a text, the
  * map's fields,
  * children and aliases or anchors, and splices applied to a text. */
-NativeResult read_with_source_map_body(SEXP text, SEXP multi, SEXP like);
+NativeResult read_with_source_map_body(SEXP text, SEXP multi, SEXP like, SEXP merge);
 NativeResult read_edited_body(SEXP text, SEXP original, SEXP original_value, SEXP window);
 NativeResult read_edited_against_body(SEXP text, SEXP original, SEXP original_value, SEXP window,
                                       SEXP like);

@@ -46,16 +46,17 @@ bool needs_tag_attribute(const YamlTag& tag) {
   return !(tag.handle.empty() && tag.suffix.empty());
 }
 
-// Entries of the builder's string cache: a power of two from one per 32 bytes
-// of node tree, about one per node (room for the distinct short strings of a
-// typical document), at least 256 and at most 8192 (192 KB), so that a small
-// call does not pay for clearing a large table.
+// Entries of the builder's string cache: a power of two from one per 64 bytes
+// of node tree, about one per two nodes (room for the distinct short strings
+// of a typical document), at least 256 and at most 32768 (768 KB, room for
+// the keys and short values of a few megabytes of configuration), so that a
+// small call does not pay for clearing a large table.
 constexpr std::size_t kStringCacheMinEntries = 256;
-constexpr std::size_t kStringCacheMaxEntries = 8192;
+constexpr std::size_t kStringCacheMaxEntries = 32768;
 
 std::size_t string_cache_entries(std::size_t tree_bytes) {
   std::size_t entries = kStringCacheMinEntries;
-  while (entries < kStringCacheMaxEntries && entries * 32 < tree_bytes) entries *= 2;
+  while (entries < kStringCacheMaxEntries && entries * 64 < tree_bytes) entries *= 2;
   return entries;
 }
 

@@ -89,8 +89,14 @@ struct ConversionContext {
 
 // ---- scalars (scalars.cpp) -------------------------------------------------------
 // Rewrites a Representation node into a Value, a Tagged around a Value, or a
-// BadValue; any other node is left as it is, so a second call does nothing.
-void resolve_scalar_node(ConversionContext& context, YamlNode& node);
+// BadValue.
+void resolve_representation(ConversionContext& context, YamlNode& node);
+// resolve_representation for a Representation node; any other node is left as
+// it is, so a second call does nothing. Inline: the walk asks this of a node
+// several times, and most calls find it resolved.
+inline void resolve_scalar_node(ConversionContext& context, YamlNode& node) {
+  if (node.kind() == NodeKind::Representation) resolve_representation(context, node);
+}
 // The list element record of a resolved scalar (a Value node).
 bool scalar_list_element(ConversionContext& context, const YamlNode& node, ListElement& out);
 // Whether an Integer fits R's integer range (-2147483647 to 2147483647; the

@@ -138,6 +138,25 @@ bool resolve_common_number(std::string_view text, YamlNode& node) {
   return true;
 }
 
+// Whether a plain scalar starting with `first`, which starts no number, can be
+// a core-schema null (`~`, `null`) or boolean (`true`, `false`, in their three
+// letter cases); resolve_plain_scalar looks no further than this byte for any
+// other text, which is a string (most keys and words).
+bool can_start_core_word(char first) {
+  switch (first) {
+    case '~':
+    case 'n':
+    case 'N':
+    case 't':
+    case 'T':
+    case 'f':
+    case 'F':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The core types that resolution handles itself; every other core tag stays on
 // its scalar.
 bool is_resolved_core_type(std::string_view suffix) { return is_core_scalar_type(suffix); }
@@ -150,8 +169,7 @@ YamlNode tagged_string(ConversionContext& context, const YamlTag* tag, std::stri
 
 }  // namespace
 
-void resolve_scalar_node(ConversionContext& context, YamlNode& node) {
-  if (node.kind() != NodeKind::Representation) return;
+void resolve_representation(ConversionContext& context, YamlNode& node) {
   std::string_view text = node.text();
   ScalarStyle style = node.style();
   const YamlTag* tag = node.tag();
@@ -165,8 +183,12 @@ void resolve_scalar_node(ConversionContext& context, YamlNode& node) {
     } else {
       const char first = text[0];
       const bool numeric_start = is_digit(first) || first == '-' || first == '+' || first == '.';
-      if (!numeric_start || !resolve_common_number(text, node)) {
+      if (numeric_start) {
+        if (!resolve_common_number(text, node)) node = YamlNode::value(resolve_plain_scalar(text));
+      } else if (can_start_core_word(first)) {
         node = YamlNode::value(resolve_plain_scalar(text));
+      } else {
+        node = YamlNode::string_value(text);
       }
     }
     return;

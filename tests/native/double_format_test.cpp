@@ -102,7 +102,7 @@ TEST(DoubleFormat, RandomValuesAreShortestAndReadBack) {
   std::mt19937_64 random(20261216);
   std::vector<double> values;
   const int kCount = 100000;
-  values.reserve(3 * kCount);
+  values.reserve(4 * kCount);
   for (int i = 0; i < kCount; ++i) {
     std::uint64_t bits = random();
     double value;
@@ -111,6 +111,11 @@ TEST(DoubleFormat, RandomValuesAreShortestAndReadBack) {
     // Decimals of few digits at many scales, the common data case.
     double few = static_cast<double>(random() % 1000000) / std::pow(10.0, random() % 12);
     values.push_back(random() % 2 ? few : -few);
+    // Up to sixteen digits with up to nine after the point: where the short
+    // road for a few decimals gives way to the long one, at every scale.
+    const double wide =
+        static_cast<double>(random() % 10000000000000000) / std::pow(10.0, random() % 10);
+    values.push_back(random() % 2 ? wide : -wide);
     // Whole numbers on both sides of 2^53.
     values.push_back(
         std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 20)));

@@ -219,9 +219,65 @@ TEST(EmitterScalar, QuotingTest) {
       {"\xEF\xBB\xBF", true},
       {"\xC3\xA9t\xC3\xA9", false},
       {"\xF0\x9F\x98\x80", false},
+      // Texts that start like numbers but hold a byte no number or
+      // timestamp has: strings, quoted only for their characters.
+      {"3rd", false},
+      {"12 monkeys", false},
+      {"1538 quorum street", false},
+      {"+1 more", false},
+      {".hidden", false},
+      {"-g", false},
+      {"1/2", false},
+      {"1 #x", true},
+      {"1 # x", true},
+      {"1#x", false},
+      {"1: x", true},
+      {"1:x/", false},
+      {"1/", false},
+      {"1/ ", true},
+      {"1/\xC2\xA0", true},
+      {"- /", true},
+      {"-/", false},
+      {"---/", true},
+      {".../", true},
+      {"1/\t", true},
+      {"1/\x7F", true},
   };
   for (const QuoteCase& c : cases)
     EXPECT_EQ(needs_quotes(c.text), c.quoted) << "[" << c.text << "]";
+}
+
+// needs_quotes asks neither schema about a text holding a byte that no number
+// or timestamp form has: inserted anywhere into texts of each form, every
+// such byte must make the text a string to both.
+TEST(EmitterScalar, BytesOutsideTheNumberFormsMakeStrings) {
+  std::vector<std::string> forms = {"12",     "-7",    "+0.5",  "1.5e+3",     "1.0E-3",
+                                    ".inf",   "-.Inf", ".NaN",  "0o17",       "0x1F",
+                                    "0b101",  "1_000", "1,000", "09",         "190:20:30",
+                                    "1:30.5", "0x_",   ".",     "2001-12-14", "685.230_15e+03"};
+  for (const char* timestamp :
+       {"2001-12-14t21:59:43.10-05:00", "2001-12-14 21:59:43.10 -5", "2001-12-14 21:59:43Z"})
+    forms.push_back(timestamp);
+  std::size_t outside = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string inserted(1, static_cast<char>(byte));
+    if (!has_byte_outside_number_forms(inserted)) continue;
+    ++outside;
+    for (const std::string& form : forms) {
+      ASSERT_FALSE(has_byte_outside_number_forms(form)) << "[" << form << "]";
+      for (std::size_t at = 0; at <= form.size(); ++at) {
+        const std::string text = form.substr(0, at) + inserted + form.substr(at);
+        EXPECT_TRUE(has_byte_outside_number_forms(text));
+        EXPECT_EQ(resolve_plain_scalar(text).kind, ScalarKind::String) << "[" << text << "]";
+        EXPECT_EQ(yaml_1_1_form(text), Yaml11Form::String) << "[" << text << "]";
+      }
+    }
+  }
+  // The letters of words and units stay outside; digits, signs and the
+  // letters of the forms inside.
+  EXPECT_GT(outside, 150u);
+  for (const char* text : {"g", "k", "m", "s", "y", "/", "@", "#", "~", "\x80"})
+    EXPECT_TRUE(has_byte_outside_number_forms(text)) << "[" << text << "]";
 }
 
 // Plain texts that YAML 1.2 reads as strings but a YAML 1.1 reader (the
@@ -338,22 +394,15 @@ TEST(EmitterScalar, QuotesWhatYaml11ReadersReadDifferently) {
 
 // What the one-pass plain test must answer: true exactly for ASCII texts that
 // needs_quotes writes plain, except those it leaves to needs_quotes by their
-// first byte (a digit, sign, '.', '~', '?' or ':') or by being as long as a
-// null, boolean, merge or value word (of YAML 1.2 or 1.1) that their first
-// byte could start.
+// first byte (a digit, sign, '.', '~', '?' or ':'). A text as long as a null,
+// boolean, merge or value word that its first byte could start is decided
+// too: only the words themselves are quoted.
 bool expected_plain_ascii(const std::string& text) {
   if (text.empty()) return false;
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   const char first = text[0];
   if (std::string("0123456789+-.~?:").find(first) != std::string::npos) return false;
-  const std::size_t size = text.size();
-  if (std::string("nN").find(first) != std::string::npos && (size <= 2 || size == 4)) return false;
-  if (std::string("yY").find(first) != std::string::npos && (size == 1 || size == 3)) return false;
-  if (std::string("oO").find(first) != std::string::npos && (size == 2 || size == 3)) return false;
-  if (std::string("tT").find(first) != std::string::npos && size == 4) return false;
-  if ((first == 'f' || first == 'F') && size == 5) return false;
-  if ((first == '=' && size == 1) || (first == '<' && size == 2)) return false;
   return !needs_quotes(text);
 }
 
@@ -472,6 +521,25 @@ TEST(EmitterScalar, PlainAsciiTestAgreesWithQuotingTest) {
     for (const std::string& text : {c, c + "word", "wo" + c + "rd", "wordword" + c + "word",
                                     "word" + c, "wordword" + c, "a" + c + "b" + c})
       texts.push_back(text);
+  }
+  // Each word a reader takes for a null, a boolean or a key, and its near
+  // misses: one byte changed at each place (another letter, the other case),
+  // one byte more or less, so that only the words themselves are quoted.
+  for (const char* word :
+       {"y",    "Y",    "n",    "N",    "=",    "no",   "No",    "NO",    "on",
+        "On",   "ON",   "<<",   "yes",  "Yes",  "YES",  "off",   "Off",   "OFF",
+        "null", "Null", "NULL", "true", "True", "TRUE", "false", "False", "FALSE"}) {
+    const std::string text(word);
+    texts.push_back(text);
+    texts.push_back(text + "s");
+    texts.push_back(text.substr(0, text.size() - 1));
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      for (char c : {'a', 'x', static_cast<char>(text[at] ^ 0x20)}) {
+        std::string changed = text;
+        changed[at] = c;
+        texts.push_back(changed);
+      }
+    }
   }
   // Every length up to five blocks, with a space, ':', '#' or a control at
   // every position, so each lands in every part of the blocks.

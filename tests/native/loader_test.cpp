@@ -11,6 +11,7 @@
 
 #include "loading/kept_memory.hpp"
 #include "loading/load.hpp"
+#include "loading/merge_keys.hpp"
 #include "loading/parser.hpp"
 
 namespace quorvel {
@@ -158,6 +159,43 @@ TEST(LoadYamlDocuments, MergeKeys) {
   }
   // Off, `<<` is an ordinary key.
   check({"{<<: {a: 1}}", false, {"{:<<: {:a: :1}}"}, ""});
+}
+
+TEST(LoadYamlDocuments, MergeKeysMergedAfterTheLoadGiveTheMergedLoadsTree) {
+  // A tree loaded without merges, copied and merged innermost first, is the
+  // tree a load with merges gives; refused where a key holds a merge key or
+  // a merge key's value cannot be merged.
+  struct Case {
+    std::string text;
+    bool merges;
+  };
+  const std::vector<Case> cases = {
+      {"{a: 0, <<: {a: 1, b: 2}, c: 3}", true},
+      {"- &x {a: 1, b: 1}\n- &y {b: 2, c: 2}\n- {<<: [*x, *y], n: {<<: *y, c: 3}}", true},
+      {"- &x {<<: {a: 1}}\n- *x\n- !t {<<: *x, '<<': q}", true},
+      {"a: {b: [1, {<<: {c: 2}}]}\n", true},
+      {"? {<<: {a: 1}}\n: v\n", false},
+      {"a:\n  <<: [{b: 1}, c]", false},
+  };
+  for (const Case& c : cases) {
+    LoadOptions options;
+    options.merge_keys = true;
+    LoadedDocuments merged_load;
+    std::string error;
+    const bool merges = load_yaml_documents(c.text, options, merged_load, error);
+    LoadedDocuments raw;
+    ASSERT_TRUE(load_yaml_documents(c.text, LoadOptions(), raw, error)) << c.text;
+    LoadedDocuments copy;
+    YamlNode root = deep_copy(raw.roots[0], copy.arena);
+    MergeScratch scratch;
+    MergeFault fault;
+    EXPECT_EQ(merge_tree_keys(root, scratch, copy.arena, fault), c.merges) << c.text;
+    if (!c.merges) continue;
+    ASSERT_TRUE(merges) << c.text;
+    EXPECT_EQ(describe_all({root}), describe_all(merged_load.roots)) << c.text;
+    // The tree it was copied from keeps its merge keys.
+    EXPECT_NE(describe_all(raw.roots), describe_all(merged_load.roots)) << c.text;
+  }
 }
 
 TEST(LoadYamlDocuments, AnchorsAliasesAndKeys) {

@@ -424,12 +424,12 @@ test_that("a node's fields and a document rewritten in place survive gctorture",
   on.exit(.Call(quorvel:::C_release_original_native, map$pointer))
   gctorture(TRUE)
   fields <- .Call(quorvel:::C_source_map_node_native, map$pointer, 3L)
-  # An item mapping whose block scalar a deeper white-space line would join:
+  # A root mapping whose block scalar a deeper white-space line would join:
   # only the document written anew reads back.
-  rewritten <- format_yaml(list(list(k = "x\ny")), original = "- short\n     \n---\nb: 2\n")
+  rewritten <- format_yaml(list(k = "x\ny"), original = "short\n     \n---\nb: 2\n")
   gctorture(FALSE)
   expect_identical(fields[c("start", "end", "parent")], c(start = 3L, end = 14L, parent = 1L))
-  expect_identical(rewritten, "- k: |-\n    x\n    y\n---\nb: 2\n")
+  expect_identical(rewritten, "k: |-\n  x\n  y\n---\nb: 2\n")
 })
 
 test_that("random edits never change a byte after the first document without multi", {

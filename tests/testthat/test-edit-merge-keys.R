@@ -130,3 +130,75 @@ test_that("merge arguments and originals that cannot be merged are refused", {
   expect_identical(error$file, path)
   expect_identical(readLines(path), c("a:", "  <<: 5"))
 })
+
+test_that("an edit with merge keys reads its original once", {
+  # The one read gives the value with and without merges: its merged value
+  # is parse_yaml's, or NULL where only a read with merges can tell it (a
+  # merge key inside a mapping key, a merge key that cannot be merged).
+  texts <- list(
+    compose_text(),
+    "base: &b {x: 1, y: 2}\nm:\n  <<: *b\n  y: 3\n",
+    "a: &a {p: 1}\nb: &b {q: 2}\nc:\n  <<: [*a, *b]\n  r: 3\n",
+    "a: &a {p: 1, <<: {s: 4}}\nc: !t\n  <<: *a\n  '<<': quoted\n",
+    "- &a {p: 1}\n- <<: *a\n  n:\n    <<: *a\n    p: 2\n"
+  )
+  for (text in texts) {
+    for (multi in c(FALSE, TRUE)) {
+      read <- quorvel:::read_original(text, multi, merge = TRUE)
+      .Call(quorvel:::C_release_original_native, read$pointer)
+      expect_identical(read$merged, list(parse_yaml(text, multi = multi, merge = TRUE)),
+                       label = text)
+      expect_identical(read$value, parse_yaml(text, multi = multi), label = text)
+    }
+  }
+  read <- quorvel:::read_original("c: 1\n", FALSE)
+  .Call(quorvel:::C_release_original_native, read$pointer)
+  expect_null(read$merged)
+  for (text in c("? {<<: {a: 1}}\n: v\n", "m:\n  <<: scalar\n")) {
+    read <- quorvel:::read_original(text, FALSE, merge = TRUE)
+    .Call(quorvel:::C_release_original_native, read$pointer)
+    expect_null(read$merged, label = text)
+  }
+  # Each edit, the one the `<<` lines express and those it cannot, reads the
+  # original once, for both the edit towards the value as written and the
+  # one towards the value with its merges written out.
+  text <- compose_text()
+  reads <- new.env()
+  reads$count <- 0L
+  counted <- bquote(if (identical(text, .(text))) {
+    assign("count", get("count", envir = .(reads)) + 1L, envir = .(reads))
+  })
+  for (name in c("read_original", "parse_yaml")) {
+    suppressMessages(trace(name, counted, print = FALSE, where = asNamespace("quorvel")))
+  }
+  on.exit(for (name in c("read_original", "parse_yaml")) {
+    suppressMessages(untrace(name, where = asNamespace("quorvel")))
+  }, add = TRUE)
+  original <- parse_yaml(text, merge = TRUE)
+  edits <- list(
+    function(x) { x$services$worker$image <- "w:2"; x },
+    function(x) { x$services$web$logging <- NULL; x },
+    function(x) { x$services$web <- rev(x$services$web); x }
+  )
+  for (edit in edits) {
+    reads$count <- 0L
+    value <- edit(original)
+    edited <- format_yaml(value, original = text, merge = TRUE)
+    expect_identical(reads$count, 1L)
+    expect_identical(parse_yaml(edited, merge = TRUE), value)
+  }
+})
+
+test_that("the one read of a merged original survives gctorture", {
+  skip_if_not(gctorture_wanted(), "set QUORVEL_GCTORTURE=1 to run")
+  text <- "base: &b {x: 1, y: [2]}\nm:\n  <<: *b\n  y: 3\n"
+  value <- parse_yaml(text, merge = TRUE)
+  value$m$x <- 5L
+  gctorture(TRUE)
+  read <- quorvel:::read_original(text, FALSE, merge = TRUE)
+  edited <- format_yaml(value, original = text, merge = TRUE)
+  gctorture(FALSE)
+  .Call(quorvel:::C_release_original_native, read$pointer)
+  expect_identical(read$merged, list(parse_yaml(text, merge = TRUE)))
+  expect_identical(parse_yaml(edited, merge = TRUE), value)
+})
