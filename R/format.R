@@ -307,6 +307,11 @@
 #' x$names <- c(x$names, "cy")
 #' cat(format_yaml(x, original = original))
 format_yaml <- function(value, multi = FALSE, width = NULL, original = NULL, merge = FALSE) {
+  # A plain format with a valid `merge` goes straight to the native side,
+  # which checks the other arguments; the call is taken only for an error.
+  if (is.null(original) && is.logical(merge) && length(merge) == 1L && !is.na(merge)) {
+    return(.Call(C_format_yaml_native, value, multi, width))
+  }
   call <- sys.call()
   flag_argument(merge, "merge", call)
   if (is.null(original)) return(.Call(C_format_yaml_native, value, multi, width))

@@ -37,7 +37,6 @@ inline bool stops_at(ByteScan scan, unsigned char byte) {
   return scan == ByteScan::Plain && (byte == '#' || byte == ':');
 }
 
-#ifndef QUORVEL_SSE2
 // Whether any of eight bytes is one a scan stops at.
 inline bool word_has_stop(ByteScan scan, std::uint64_t word) {
   constexpr std::uint64_t kOnes = UINT64_C(0x0101010101010101);
@@ -49,7 +48,6 @@ inline bool word_has_stop(ByteScan scan, std::uint64_t word) {
     found |= zero_bytes(word ^ ('#' * kOnes)) | zero_bytes(word ^ (':' * kOnes));
   return found != 0;
 }
-#endif
 
 }  // namespace byte_scan_detail
 
@@ -59,9 +57,9 @@ template <ByteScan kScan>
 inline std::size_t ordinary_prefix16(const unsigned char* bytes) {
 #ifdef QUORVEL_SSE2
   const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  // Signed compare: bytes of 0x80 and above are negative, so below 0x20 too.
-  __m128i stops = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)),
-                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)));
+  // One signed compare for the range: adding 0x60 takes 0x20-0x7E to
+  // -128..-34 and every other byte to -33..127.
+  __m128i stops = _mm_cmpgt_epi8(_mm_add_epi8(chunk, _mm_set1_epi8(0x60)), _mm_set1_epi8(-34));
   if (kScan == ByteScan::Plain)
     stops = _mm_or_si128(stops, _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('#')),
                                              _mm_cmpeq_epi8(chunk, _mm_set1_epi8(':'))));
@@ -77,6 +75,25 @@ inline std::size_t ordinary_prefix16(const unsigned char* bytes) {
     return at;
   }
   return 16;
+#endif
+}
+
+// Whether any of the sixteen bytes of two words (as loaded from memory) is
+// one the scan stops at: the test of a short text, whose first and last eight
+// bytes are the words.
+template <ByteScan kScan>
+inline bool words_have_stop(std::uint64_t first, std::uint64_t second) {
+#ifdef QUORVEL_SSE2
+  const __m128i chunk =
+      _mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first));
+  __m128i stops = _mm_cmpgt_epi8(_mm_add_epi8(chunk, _mm_set1_epi8(0x60)), _mm_set1_epi8(-34));
+  if (kScan == ByteScan::Plain)
+    stops = _mm_or_si128(stops, _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('#')),
+                                             _mm_cmpeq_epi8(chunk, _mm_set1_epi8(':'))));
+  return _mm_movemask_epi8(stops) != 0;
+#else
+  return byte_scan_detail::word_has_stop(kScan, first) ||
+         byte_scan_detail::word_has_stop(kScan, second);
 #endif
 }
 

@@ -105,17 +105,6 @@ constexpr std::array<bool, 256> make_notable_table() {
 }
 inline constexpr std::array<bool, 256> kNotable = make_notable_table();
 
-// Not zero when any of eight bytes is notable (as kNotable says); the masks
-// of several blocks combine with '|' and are tested once.
-inline std::uint64_t notable_bytes(std::uint64_t block) {
-  constexpr std::uint64_t kOnes = UINT64_C(0x0101010101010101);
-  constexpr std::uint64_t kHighs = UINT64_C(0x8080808080808080);
-  auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  const std::uint64_t below_space = (block - 0x20 * kOnes) & ~block & kHighs;
-  return (block & kHighs) | below_space | zero_bytes(block ^ (0x7F * kOnes)) |
-         zero_bytes(block ^ ('#' * kOnes)) | zero_bytes(block ^ (':' * kOnes));
-}
-
 inline std::uint64_t load8(const unsigned char* at) {
   std::uint64_t block;
   std::memcpy(&block, at, 8);
@@ -188,7 +177,7 @@ QUORVEL_ALWAYS_INLINE bool scan_plain_ascii(std::string_view text, char* out) {
   if (size >= 8) {
     // The first and the last eight bytes, overlapping.
     const std::uint64_t head = load8(bytes), tail = load8(bytes + size - 8);
-    notable = (notable_bytes(head) | notable_bytes(tail)) != 0;
+    notable = words_have_stop<ByteScan::Plain>(head, tail);
     if (kCopy) {
       std::memcpy(out, &head, 8);
       std::memcpy(out + size - 8, &tail, 8);
@@ -196,7 +185,8 @@ QUORVEL_ALWAYS_INLINE bool scan_plain_ascii(std::string_view text, char* out) {
   } else if (size >= 4) {
     // Two four-byte halves that overlap when the text is shorter than 8.
     const std::uint32_t head = load4(bytes), tail = load4(bytes + size - 4);
-    notable = notable_bytes(head | static_cast<std::uint64_t>(tail) << 32) != 0;
+    const std::uint64_t both = head | static_cast<std::uint64_t>(tail) << 32;
+    notable = words_have_stop<ByteScan::Plain>(both, both);
     if (kCopy) {
       std::memcpy(out, &head, 4);
       std::memcpy(out + size - 4, &tail, 4);

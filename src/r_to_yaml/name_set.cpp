@@ -14,7 +14,7 @@ void NameSet::clear(std::size_t expected) {
   names_.reserve(expected);
 }
 
-bool NameSet::insert(bool is_na, std::string_view text) {
+bool NameSet::insert_slowly(bool is_na, std::string_view text) {
   if (is_na) {
     if (has_na_) return true;
     has_na_ = true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -15,14 +16,29 @@ class NameSet {
  public:
   // Forget all names; about `expected` names will follow.
   void clear(std::size_t expected);
-  // Adds the name; true when it was already there.
-  bool insert(bool is_na, std::string_view text);
+  // Adds the name; true when it was already there. The search of a small
+  // mapping is inline: it runs once per entry of every mapping.
+  bool insert(bool is_na, std::string_view text) {
+    if (is_na || !slots_.empty() || names_.size() >= kLinearLimit)
+      return insert_slowly(is_na, text);
+    // Most names of a mapping differ in length or first byte: those two are
+    // compared before any call to compare the bytes.
+    const std::size_t size = text.size();
+    for (std::string_view name : names_)
+      if (name.size() == size &&
+          (size == 0 || (name[0] == text[0] && std::memcmp(name.data(), text.data(), size) == 0)))
+        return true;
+    names_.push_back(text);
+    return false;
+  }
 
  private:
   // Mappings up to this many names are searched name by name: a table costs
   // more than a few comparisons.
   static constexpr std::size_t kLinearLimit = 16;
 
+  // insert for an NA name, and for mappings past kLinearLimit names.
+  bool insert_slowly(bool is_na, std::string_view text);
   bool grow_and_insert(std::string_view text, std::size_t hash);
   void place(std::uint32_t index, std::size_t hash);
 

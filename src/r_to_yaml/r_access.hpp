@@ -80,22 +80,34 @@ enum class ValueKind {
   Unsupported,  // anything else: refused
 };
 
-inline ValueKind kind_of(SEXP value) {
-  switch (TYPEOF(value)) {
+// What a walk makes of `value`, whose R type is `type`, with the length of a
+// sequence or mapping (0 for anything else).
+struct ValueShape {
+  ValueKind kind;
+  R_xlen_t length;
+};
+
+inline ValueShape shape_of(SEXP value, int type) {
+  switch (type) {
     case NILSXP:
-      return ValueKind::Null;
+      return ValueShape{ValueKind::Null, 0};
     case LGLSXP:
     case INTSXP:
     case REALSXP:
-    case STRSXP:
+    case STRSXP: {
       // I() keeps a vector of one element a sequence.
-      return XLENGTH(value) == 1 && !is_as_is(value) ? ValueKind::Scalar : ValueKind::Vector;
+      const R_xlen_t length = XLENGTH(value);
+      if (length == 1 && !is_as_is(value)) return ValueShape{ValueKind::Scalar, 0};
+      return ValueShape{ValueKind::Vector, length};
+    }
     case VECSXP:
-      return ValueKind::List;
+      return ValueShape{ValueKind::List, XLENGTH(value)};
     default:
-      return ValueKind::Unsupported;
+      return ValueShape{ValueKind::Unsupported, 0};
   }
 }
+
+inline ValueKind kind_of(SEXP value) { return shape_of(value, TYPEOF(value)).kind; }
 
 // The failure for a value of ValueKind::Unsupported (the second line, which
 // says where the value sits, is added by unsupported_place.hpp).

@@ -48,10 +48,10 @@ double estimate(SEXP value, std::size_t depth, std::size_t& budget) {
     case STRSXP:
       return count * (per_element + 2) + string_bytes(value);
     case VECSXP: {
+      // The names of a mapping are guessed at a few bytes each, without
+      // asking for them (which walks the attributes three times).
       const R_xlen_t length = XLENGTH(value);
-      double total = count * per_element;
-      SEXP names = find_attribute(value, R_NamesSymbol);
-      if (TYPEOF(names) == STRSXP) total += string_bytes(names);
+      double total = count * (per_element + (has_attributes(value) ? 8 : 0));
       const R_xlen_t step = length <= kEstimateSample ? 1 : length / kEstimateSample;
       double children = 0, seen = 0;
       for (R_xlen_t i = 0; i < length && budget > 0; i += step, ++seen)

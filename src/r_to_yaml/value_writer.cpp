@@ -73,12 +73,13 @@ bool RValueWriter::count_elements_slowly(std::size_t count) {
 // builder, which translates it after walking the node.
 RValueWriter::Attributes RValueWriter::read_attributes(SEXP value) {
   Attributes attributes;
+  attributes.type = TYPEOF(value);
 #if R_VERSION < R_Version(4, 5, 0)
   // One pass over the attribute list, as stored, where find_attribute would
   // walk it four times (names asks for dim first); R 4.5 keeps the list out
   // of its API, and there each attribute is looked up by itself. The values
   // walked here are vectors and lists: a CHARSXP or pairlist never is.
-  switch (TYPEOF(value)) {
+  switch (attributes.type) {
     case LGLSXP:
     case INTSXP:
     case REALSXP:
@@ -102,7 +103,7 @@ RValueWriter::Attributes RValueWriter::read_attributes(SEXP value) {
       }
       // The names of a one-dimensional array are its dimnames, which are not
       // read as names (find_attribute).
-      if (TYPEOF(dim) == INTSXP && XLENGTH(dim) == 1 && dimnames != R_NilValue)
+      if (dimnames != R_NilValue && TYPEOF(dim) == INTSXP && XLENGTH(dim) == 1)
         attributes.names = R_NilValue;
       return attributes;
     }
@@ -172,17 +173,20 @@ bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth)
 
 // A value as a document's node, or (`as_value`) after its key or "-", read
 // with its attributes: the tag before the node, and an invalid tag reported
-// after the node's own failures. What the node is (kind_of) and its length
-// are asked once.
+// after the node's own failures. What the node is and its length are asked
+// once (shape_of).
 bool RValueWriter::write_with_attributes(SEXP value, std::size_t depth, bool as_value,
                                          bool inline_value) {
   const Attributes attributes = read_attributes(value);
-  if (TYPEOF(value) == VECSXP && attributes.keys != R_NilValue)
+  if (attributes.type == VECSXP && attributes.keys != R_NilValue)
     return write_through_tree(value, depth, as_value, inline_value);
-  TagReading reading = read_tag(attributes.tag);
-  if (reading.use == TagUse::Translate)
-    return write_through_tree(value, depth, as_value, inline_value);
-  const Shape shape = shape_of(value);
+  TagReading reading;
+  if (attributes.tag != R_NilValue) {
+    reading = read_tag(attributes.tag);
+    if (reading.use == TagUse::Translate)
+      return write_through_tree(value, depth, as_value, inline_value);
+  }
+  const ValueShape shape = shape_of(value, attributes.type);
   // A sequence or mapping with at least one entry.
   const bool nonempty_collection =
       (shape.kind == ValueKind::Vector || shape.kind == ValueKind::List) && shape.length > 0;
@@ -207,13 +211,6 @@ bool RValueWriter::write_with_attributes(SEXP value, std::size_t depth, bool as_
   }
   if (!write_untagged(value, depth, attributes.names, shape)) return false;
   return fail(std::move(*reading.error));
-}
-
-RValueWriter::Shape RValueWriter::shape_of(SEXP value) {
-  Shape shape{kind_of(value), 0};
-  if (shape.kind == ValueKind::Vector || shape.kind == ValueKind::List)
-    shape.length = XLENGTH(value);
-  return shape;
 }
 
 // A value without attributes after its key or "-": what write_with_attributes
@@ -263,7 +260,7 @@ bool RValueWriter::write_bare_value(bool inline_value, SEXP value, std::size_t d
   return fail(unsupported_type(value));
 }
 
-bool RValueWriter::write_untagged(SEXP value, std::size_t depth, SEXP names, Shape shape) {
+bool RValueWriter::write_untagged(SEXP value, std::size_t depth, SEXP names, ValueShape shape) {
   switch (shape.kind) {
     case ValueKind::Null:
       emitter_.write_null();

@@ -57,28 +57,21 @@ class RValueWriter : private WalkErrors {
   };
 
   // The three attributes the walk reads, found in one pass over the
-  // attribute list (R_NilValue when absent).
+  // attribute list (R_NilValue when absent), and the value's R type.
   struct Attributes {
+    int type = NILSXP;
     SEXP names = R_NilValue;
     SEXP keys = R_NilValue;
     SEXP tag = R_NilValue;
   };
 
-  // What a value with attributes is written as, and its length for a
-  // sequence or mapping (0 otherwise), asked once.
-  struct Shape {
-    ValueKind kind;
-    R_xlen_t length;
-  };
-
   static Attributes read_attributes(SEXP value);
-  static Shape shape_of(SEXP value);
   TagReading read_tag(SEXP attribute);
   bool write_node(SEXP value, std::size_t depth);
   bool write_value(bool inline_value, SEXP value, std::size_t depth);
   bool write_with_attributes(SEXP value, std::size_t depth, bool as_value, bool inline_value);
   bool write_bare_value(bool inline_value, SEXP value, std::size_t depth);
-  bool write_untagged(SEXP value, std::size_t depth, SEXP names, Shape shape);
+  bool write_untagged(SEXP value, std::size_t depth, SEXP names, ValueShape shape);
   bool write_scalar_element(SEXP value, int type);
   template <class Vector>
   bool write_element(SEXP vector, R_xlen_t index, typename Vector::Element element);

@@ -114,6 +114,14 @@ test_that("merge arguments and originals that cannot be merged are refused", {
                    "Argument `merge` must be length 1 of non-missing value")
   expect_identical(error_message(write_yaml(1, tempfile(), merge = "yes")),
                    "Argument `merge` must be logical, not character")
+  # Without `original` too, where a valid `merge` changes nothing.
+  for (bad in list(NA, c(TRUE, FALSE), logical(0), "yes", 1)) {
+    error <- tryCatch(format_yaml(1, merge = bad), error = identity)
+    expect_s3_class(error, "quorvel_argument_error")
+    expect_match(conditionMessage(error), "^Argument `merge` must be")
+    expect_identical(conditionCall(error)[[1]], as.name("format_yaml"))
+  }
+  expect_identical(format_yaml(list(a = 1L), merge = TRUE), "a: 1")
   # Documents given as one value are refused as without merge.
   error <- tryCatch(format_yaml(list(1L, 2L), original = "a: 1\n---\nb: 2", merge = TRUE),
                     error = identity)
