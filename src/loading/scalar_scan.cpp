@@ -151,13 +151,16 @@ void Scanner::scan_plain(Token& token) {
     for (;;) {
       line += *line == '\r' && line + 1 < end_ && line[1] == '\n' ? 2 : 1;  // the break at `line`
       ++breaks;
+      const char* s = skip_spaces(line, end_);
+      // Most plain scalars end where the next line holds content indented no
+      // further than their block: whatever that content is (a document
+      // marker or a byte order mark too), the scalar ends before it.
+      if (s - line <= indent_ && s < end_ && *s != '\t' && !is_break(*s)) break;
       if (end_ - line >= 3 &&
           ((line[0] == '-' && line[1] == '-' && line[2] == '-') ||
            (line[0] == '.' && line[1] == '.' && line[2] == '.')) &&
           (end_ - line == 3 || is_blankz(line[3])))
         break;  // a document marker
-      const char* s = line;
-      while (s < end_ && *s == ' ') ++s;
       const char* t = s;
       while (t < end_ && is_blank(*t)) ++t;
       if (t < end_ && is_break(*t)) {

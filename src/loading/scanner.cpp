@@ -729,12 +729,11 @@ void Scanner::unroll_indent(std::ptrdiff_t column) {
   }
 }
 
-// Opens a block collection at `column` when it is deeper than the current
-// one. A block collection starts a line, or follows "-", "?" or an explicit
-// ":" on it (compact forms); anywhere else it is misplaced.
-void Scanner::roll_indent(std::ptrdiff_t column, std::size_t number, TokenKind kind,
+// Opens a block collection at `column`, deeper than the current one. A block
+// collection starts a line, or follows "-", "?" or an explicit ":" on it
+// (compact forms); anywhere else it is misplaced.
+void Scanner::open_indent(std::ptrdiff_t column, std::size_t number, TokenKind kind,
                           const Mark& mark, bool compact_ok) {
-  if (!flows_.empty() || indent_ >= column) return;
   if (!compact_ok)
     fail(kind == TokenKind::BlockMappingStart
              ? "mapping values are not allowed in this context"

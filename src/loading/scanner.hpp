@@ -293,7 +293,13 @@ class Scanner {
   void save_simple_key();
   void remove_simple_key();
   void unroll_indent(std::ptrdiff_t column);
+  // Most entries of a block collection are at its indentation: only a
+  // deeper column opens a collection.
   void roll_indent(std::ptrdiff_t column, std::size_t number, TokenKind kind, const Mark& mark,
+                   bool compact_ok) {
+    if (flows_.empty() && indent_ < column) open_indent(column, number, kind, mark, compact_ok);
+  }
+  void open_indent(std::ptrdiff_t column, std::size_t number, TokenKind kind, const Mark& mark,
                    bool compact_ok);
   bool compact_ok_here() const { return first_on_line_ || compact_allowed_; }
   // A new token at the end of the queue, with its start, end and an empty text.

@@ -76,8 +76,10 @@ static uint32_t short_text_hash(const char* data, int32_t length) {
 
 /* The CHARSXP of a string record: from the cache when this build has made the
  * same short text before (R's own cache would give the very same object),
- * otherwise from Rf_mkCharLenCE, which also refuses an embedded NUL. */
-static SEXP builder_char(BuildSource* source, NativeString value) {
+ * otherwise from Rf_mkCharLenCE, which also refuses an embedded NUL. `*entry`
+ * is set to the cache entry that holds it, or NULL. */
+static SEXP cached_char(BuildSource* source, NativeString value, CachedString** entry_out) {
+  *entry_out = NULL;
   if (value.is_na) return NA_STRING;
   /* An empty text may come with a null pointer, which memcmp and R must not
    * be given. */
@@ -93,17 +95,26 @@ static SEXP builder_char(BuildSource* source, NativeString value) {
       break;
     }
     if (entry->hash == hash && entry->length == value.length &&
-        same_short_text(entry->text, value.data, value.length))
+        same_short_text(entry->text, value.data, value.length)) {
+      *entry_out = entry;
       return entry->charsxp;
+    }
   }
   SEXP made = Rf_mkCharLenCE(value.data, value.length, CE_UTF8);
   if (free_entry != NULL && !source->cache_frozen) {
     free_entry->charsxp = made;
+    free_entry->element = NULL;
     free_entry->text = CHAR(made);
     free_entry->length = value.length;
     free_entry->hash = hash;
+    *entry_out = free_entry;
   }
   return made;
+}
+
+static SEXP builder_char(BuildSource* source, NativeString value) {
+  CachedString* entry;
+  return cached_char(source, value, &entry);
 }
 
 /* Puts the R value of one element record at `slot` of `list`; KEEP_EXISTING
@@ -191,11 +202,36 @@ static void set_names(SEXP list, SEXP names) {
   Rf_setAttrib(list, R_NamesSymbol, names);
 }
 
+/* Puts a string element at `slot` of `list`, a list at its close: the vector
+ * that an earlier list of this build holds for the same text when there is
+ * one, else a new one, which later lists may share. R copies a shared vector
+ * before any change to it, as it does for its own shared TRUE and FALSE, and
+ * this build sets no attribute on an element of a list it has closed (a
+ * tagged scalar is made by a step of its own). */
+static void set_string_element(BuildSource* source, SEXP list, R_xlen_t slot, NativeString value) {
+  CachedString* entry;
+  SEXP charsxp = cached_char(source, value, &entry);
+  if (entry != NULL && entry->element != NULL) {
+    SET_VECTOR_ELT(list, slot, entry->element);
+    return;
+  }
+  Rf_protect(charsxp);
+  SEXP vector = Rf_allocVector(STRSXP, 1);
+  SET_VECTOR_ELT(list, slot, vector);
+  SET_STRING_ELT(vector, 0, charsxp);
+  Rf_unprotect(1);
+  if (entry != NULL && !source->cache_frozen) entry->element = vector;
+}
+
 static void close_list(BuildSource* source, R_xlen_t depth, SEXP list, const BuildStep* step) {
   for (R_xlen_t i = 0; i < step->count; ++i) {
     const ListElement* element = &step->elements[i];
     if (element->kind == LIST_ELEMENT_KEEP_EXISTING) continue;
-    set_element(source, list, i, element);
+    if (element->kind == LIST_ELEMENT_STRING) {
+      set_string_element(source, list, i, element->string);
+    } else {
+      set_element(source, list, i, element);
+    }
   }
   if (step->strings != NULL) {
     SEXP names = Rf_protect(names_for(source, depth, step));

@@ -28,7 +28,9 @@ typedef enum {
    * open list, attached to it at once. */
   BUILD_STEP_OPEN_KEYS = 1,
   /* Fills the open list from `elements` (`count` element records; its
-   * non-scalar positions are KEEP_EXISTING), sets its names from `strings`
+   * non-scalar positions are KEEP_EXISTING; a string that an earlier list of
+   * this build holds as an element is given the same vector, which nothing
+   * of the build changes after), sets its names from `strings`
    * when not NULL, and closes it. */
   BUILD_STEP_CLOSE_LIST = 2,
   /* An atomic vector of `vector_type` and `count` at `slot`; its data is
@@ -60,9 +62,12 @@ typedef struct {
 } BuildStep;
 
 /* One entry of the builder's string cache: a CHARSXP the builder made during
- * this build, with its text (R's own bytes) and the cache's hash of it. */
+ * this build, with its text (R's own bytes) and the cache's hash of it, and
+ * the character vector of length 1 holding it that a list of this build
+ * holds as an element, once one does (NULL before). */
 typedef struct {
   SEXP charsxp; /* NULL: the entry is empty */
+  SEXP element;
   const char* text;
   int32_t length;
   uint32_t hash;
@@ -92,9 +97,9 @@ typedef struct BuildSource {
   uint32_t string_cache_mask;
   /* Nonzero while the steps build a value that a handler will be given: a
    * handler's result replaces that value, which may then be collected with
-   * every string only it holds, so no string is added to the cache and no
-   * names vector to `depth_names` then (those made before stay held by the
-   * rest of the value). Set by the source. */
+   * every string only it holds, so no string or element is added to the
+   * cache and no names vector to `depth_names` then (those made before stay
+   * held by the rest of the value). Set by the source. */
   int32_t cache_frozen;
   /* The result of the last BUILD_STEP_CALL_HANDLER, held by its slot until the
    * next step replaces it. */

@@ -108,7 +108,7 @@ class StepWalk {
     source_.source.depth_names = depth_names_.data();
     source_.source.open_capacity = static_cast<R_xlen_t>(open_lists_.size());
     std::size_t cache_entries = string_cache_entries(tree_bytes);
-    string_cache_.assign(cache_entries, CachedString{nullptr, nullptr, 0, 0});
+    string_cache_.assign(cache_entries, CachedString{nullptr, nullptr, nullptr, 0, 0});
     source_.source.string_cache = string_cache_.data();
     source_.source.string_cache_mask = static_cast<std::uint32_t>(cache_entries - 1);
   }

@@ -82,6 +82,8 @@ test_that("values built in one protected call keep every object alive under gcto
     list(text = "- !h {a: 1, b: [2, 3]}\n- {a: 4, b: [5, 6]}\n- {a: 7, b: [8, 9]}",
          handlers = list("!h" = function(v) "x"),
          expected = list("x", list(a = 4L, b = 5:6), list(a = 7L, b = 8:9))),
+    list(text = "- !h [p, 1]\n- [p, 2]\n- [q, p, 3]", handlers = list("!h" = function(v) "x"),
+         expected = list("x", list("p", 2L), list("q", "p", 3L))),
     list(text = "- {a: [1, 2], b: {c: \"x\\0y\"}}", handlers = NULL,
          class = "quorvel_value_error", error = "An R string cannot hold a NUL character"),
     list(text = "- {a: [1, 2], b: {c: !!int x}}", handlers = NULL,

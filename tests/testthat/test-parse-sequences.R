@@ -74,3 +74,20 @@ test_that("long sequences simplify into one vector of the right type", {
   words <- parse_yaml(paste0("- w", seq_len(n), collapse = "\n"))
   expect_identical(words, paste0("w", seq_len(n)))
 })
+
+test_that("a string that repeats across lists keeps its own value, tag and changes in each", {
+  # The same text as an item of several lists, plain and tagged, as a key and
+  # a value, and in a list a handler's result replaces.
+  text <- paste("- [a, 1, !t a, b]", "- [!t a, a, 2, b]", "- {a: a, b: [a, !u a]}",
+                "- !h [a, 3]", "- [a, 4]", sep = "\n")
+  value <- parse_yaml(text, handlers = list("!h" = function(v) paste(v[[1]], v[[2]])))
+  tagged <- function(tag) structure("a", yaml_tag = tag)
+  expect_identical(value, list(
+    list("a", 1L, tagged("!t"), "b"), list(tagged("!t"), "a", 2L, "b"),
+    list(a = "a", b = list("a", tagged("!u"))), "a 3", list("a", 4L)))
+  value[[1]][[1]][1] <- "changed"
+  attr(value[[2]][[2]], "mark") <- TRUE
+  expect_identical(value[[2]][[2]], structure("a", mark = TRUE))
+  expect_identical(c(value[[3]]$a, value[[3]]$b[[1]], value[[5]][[1]]), c("a", "a", "a"))
+  expect_null(attributes(value[[5]][[1]]))
+})
