@@ -368,7 +368,8 @@ main <- function(args) {
     cat(reproducer(v$id, paste0("edit:", v$set), inputs[[v$id]], v$edited), "\n")
     cat("returned: ", show(v$text), "\n")
   }
-  cat(sprintf("\n%d inputs, %d results compared, %d differences; %d edits of the old build and %d of the new one that do not read back\n",
+  cat(sprintf(paste("\n%d inputs, %d results compared, %d differences; %d edits of the old",
+                    "build and %d of the new one that do not read back\n"),
               length(inputs), checked, differences, length(old$violations),
               length(new$violations)))
   unlink(dir, recursive = TRUE)
