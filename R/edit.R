@@ -144,17 +144,18 @@ edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
   # The native original (a copy of the text, its map and trees: several times
   # the text's size) goes as soon as the edit is done, not when R collects it.
   on.exit(.Call(C_release_original_native, map$pointer), add = TRUE)
-  edit_read_text(value, text, map, multi, width)
+  edit_read_text(value, text, map, multi, width, same = map$same)
 }
 
 # edit_yaml_text of the original `text` as read_original read it (`map`),
 # which the caller releases: an edit with merge keys makes up to two edits of
-# one read.
-edit_read_text <- function(value, text, map, multi, width) {
+# one read. `same`: the map was read against `value` (read_original's
+# `like`) and found to read as it.
+edit_read_text <- function(value, text, map, multi, width, same = FALSE) {
   old <- map$value
   if (!multi) refuse_documents_as_one(value, old, text)
   # The original already reads as the value: it stays as it is.
-  if (map$same || identical(old, value)) return(edit_outcome(text, "unchanged"))
+  if (same || identical(old, value)) return(edit_outcome(text, "unchanged"))
   plain <- new.env(parent = emptyenv())
   fresh <- function() {
     if (is.null(plain$fresh)) plain$fresh <- .Call(C_format_yaml_native, value, multi, width)

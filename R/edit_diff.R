@@ -149,7 +149,18 @@ edit_mapping <- function(edit, i, old, new) {
   # A key given twice reads as one entry: the pairs no longer match the value.
   if (length(keys) != length(old)) return(FALSE)
   if (is.null(attr(old, "yaml_keys")) && is.null(attr(new, "yaml_keys"))) {
-    matched <- match(names(new), names(old))
+    # The names of a mapping's value are its distinct string keys: where the
+    # new value's names begin with the same, each of those entries matches its
+    # own (entries added at the end are matched by name).
+    old_names <- names(old)
+    new_names <- names(new)
+    own <- seq_along(old_names)
+    matched <- if (length(new_names) >= length(old_names) &&
+                   identical(new_names[own], old_names)) {
+      c(own, match(new_names[seq_along(new_names) > length(own)], old_names))
+    } else {
+      match(new_names, old_names)
+    }
   } else {
     matched <- match_keys(mapping_keys(old), mapping_keys(new))
   }
@@ -252,7 +263,7 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
   head <- head_lines[1L, 1L]
   # The first entry shares its line with what stands before it, not after.
   compact <- is.na(head_lines[1L, 2L]) && !is.na(head_lines[1L, 3L])
-  removed <- setdiff(seq_along(old), kept)
+  removed <- which(tabulate(kept, length(old)) == 0L)
   # Where entries are added before the first entry, or before the first one
   # kept when the first goes.
   head_target <- 1L
@@ -278,7 +289,7 @@ edit_block_mapping <- function(edit, i, keys, values, old, new, matched, moved) 
   # New entries go before the kept entry that follows them, or after the last
   # entry; a run of them that goes to one place is written in one piece.
   added <- which(is.na(matched))
-  following <- next_matched(matched)[added]
+  following <- if (length(added) > 0L) next_matched(matched)[added] else integer()
   entries_of <- function(run) {
     entries <- new[run]
     if (!is.null(attr(new, "yaml_keys"))) attr(entries, "yaml_keys") <- attr(new, "yaml_keys")[run]

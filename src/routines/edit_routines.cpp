@@ -275,6 +275,8 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP like, SEX
       return CallError::message("`like` must be NULL or a list of one value");
     std::vector<MatchedValue> matched;
     same = documents_read_as(original->documents, multi.value(), VECTOR_ELT(like, 0), matched);
+    alike.reserve(matched.size());
+    original->known_values.reserve(matched.size());
     for (const MatchedValue& part : matched) {
       alike.add(part.first, part.second);
       original->known_values.add(*part.first, part.second);
@@ -653,8 +655,11 @@ Result<SEXP> changed_items(SEXP old, SEXP new_list, SEXP a, SEXP b, SEXP first_a
       changed.push_back(static_cast<int>(k) + 1);
       if (first.value()) break;
     } else if (original != nullptr) {
-      original->identical_values[VECTOR_ELT(old, INTEGER(a)[k] - 1)] =
-          VECTOR_ELT(new_list, INTEGER(b)[k] - 1);
+      // The original's value shares the parts found alike when it was read
+      // (read_with_source_map): the same object needs no note.
+      SEXP old_element = VECTOR_ELT(old, INTEGER(a)[k] - 1);
+      SEXP new_element = VECTOR_ELT(new_list, INTEGER(b)[k] - 1);
+      if (old_element != new_element) original->identical_values[old_element] = new_element;
     }
   }
   Result<ProtectedObject> positions = allocate_vector(INTSXP, changed.size());

@@ -34,6 +34,7 @@ class ReuseTable {
     values_.emplace(node, value);
   }
   std::size_t size() const { return values_.size(); }
+  void reserve(std::size_t count) { values_.reserve(count); }
 
  private:
   const std::unordered_map<SEXP, SEXP>* identical_values_;

@@ -20,6 +20,7 @@
 #include "yaml_to_r/value_match.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -41,28 +42,53 @@ bool is_ascii(std::string_view text) {
 }
 
 // Whether the CHARSXP `element` is identical() to the string the conversion
-// makes of `text`: the same bytes, held as UTF-8 or as ASCII. A string in
+// makes of `text`: the same bytes, held as UTF-8 or as ASCII (R marks every
+// string of ASCII bytes so, whatever encoding it was made with). A string in
 // another encoding would have to be translated to tell: not known.
+//
+// A short text is compared byte by byte with the string's NUL-terminated
+// bytes (an R string holds no NUL, so a NUL in either ends the match), which
+// spares the calls for its length and a memcmp on the strings most scalars
+// and keys are.
+constexpr std::size_t kShortText = 32;
+
 bool same_string(SEXP element, std::string_view text) {
-  if (element == NA_STRING || static_cast<std::size_t>(LENGTH(element)) != text.size())
-    return false;
-  if (!text.empty() && std::memcmp(CHAR(element), text.data(), text.size()) != 0) return false;
-  cetype_t encoding = Rf_getCharCE(element);
-  return encoding == CE_UTF8 || (encoding == CE_NATIVE && is_ascii(text));
+  if (element == NA_STRING) return false;
+  const char* bytes = CHAR(element);
+  bool ascii;
+  if (text.size() < kShortText) {
+    unsigned char seen = 0;
+    for (char c : text) {
+      if (*bytes == '\0' || *bytes++ != c) return false;
+      seen |= static_cast<unsigned char>(c);
+    }
+    if (*bytes != '\0') return false;
+    ascii = seen < 0x80;
+  } else {
+    if (static_cast<std::size_t>(LENGTH(element)) != text.size() ||
+        std::memcmp(bytes, text.data(), text.size()) != 0)
+      return false;
+    ascii = is_ascii(text);
+  }
+  return ascii || Rf_getCharCE(element) == CE_UTF8;
 }
 
-// Whether `value` is a plain vector of `type` and `count` elements whose
-// data can be read in memory: no attributes, not ALTREP (whose elements
-// could cost an allocation to read).
-bool plain_vector(SEXP value, SEXPTYPE type, std::size_t count) {
-  return TYPEOF(value) == type && !has_attributes(value) && !ALTREP(value) &&
-         static_cast<std::size_t>(XLENGTH(value)) == count;
+// The data of `value` when it is a plain vector of `type` and `count`
+// elements with its data in memory: no attributes, and not an ALTREP vector
+// without data (whose elements could cost an allocation to read); else null.
+template <class Element>
+const Element* plain_data(SEXP value, SEXPTYPE type, std::size_t count) {
+  if (TYPEOF(value) != type || static_cast<std::size_t>(XLENGTH(value)) != count ||
+      has_attributes(value))
+    return nullptr;
+  return static_cast<const Element*>(DATAPTR_OR_NULL(value));
 }
 
-// A character vector whose elements can be read without an allocation.
-bool readable_strings(SEXP value, std::size_t count) {
-  return TYPEOF(value) == STRSXP && !ALTREP(value) &&
-         static_cast<std::size_t>(XLENGTH(value)) == count;
+// The elements of a character vector when they can be read without an
+// allocation; else null.
+const SEXP* readable_strings(SEXP value, std::size_t count) {
+  if (TYPEOF(value) != STRSXP || static_cast<std::size_t>(XLENGTH(value)) != count) return nullptr;
+  return static_cast<const SEXP*>(DATAPTR_OR_NULL(value));
 }
 
 class ValueMatch {
@@ -106,25 +132,31 @@ class ValueMatch {
   }
 
   static bool scalar_reads_as(const YamlNode& node, SEXP value) {
-    const ScalarKind kind = node.scalar_kind();
-    if (kind == ScalarKind::Null) return value == R_NilValue;
-    switch (kind) {
-      case ScalarKind::Boolean:
-        return plain_vector(value, LGLSXP, 1) && LOGICAL(value)[0] == (node.boolean() ? 1 : 0);
+    switch (node.scalar_kind()) {
+      case ScalarKind::Null:
+        return value == R_NilValue;
+      case ScalarKind::Boolean: {
+        const int* data = plain_data<int>(value, LGLSXP, 1);
+        return data != nullptr && data[0] == (node.boolean() ? 1 : 0);
+      }
       case ScalarKind::Integer:
         if (fits_r_integer(node.integer())) {
-          return plain_vector(value, INTSXP, 1) &&
-                 INTEGER(value)[0] == static_cast<int>(node.integer());
+          const int* data = plain_data<int>(value, INTSXP, 1);
+          return data != nullptr && data[0] == static_cast<int>(node.integer());
+        } else {
+          const double* data = plain_data<double>(value, REALSXP, 1);
+          return data != nullptr && same_double(data[0], static_cast<double>(node.integer()));
         }
-        return plain_vector(value, REALSXP, 1) &&
-               same_double(REAL(value)[0], static_cast<double>(node.integer()));
-      case ScalarKind::FloatingPoint:
-        return plain_vector(value, REALSXP, 1) && same_double(REAL(value)[0], node.real());
-      case ScalarKind::String:
-        return plain_vector(value, STRSXP, 1) && same_string(STRING_ELT(value, 0), node.text());
-      default:
-        return false;
+      case ScalarKind::FloatingPoint: {
+        const double* data = plain_data<double>(value, REALSXP, 1);
+        return data != nullptr && same_double(data[0], node.real());
+      }
+      case ScalarKind::String: {
+        const SEXP* data = plain_data<SEXP>(value, STRSXP, 1);
+        return data != nullptr && same_string(data[0], node.text());
+      }
     }
+    return false;
   }
 
   // The items of a simplified sequence against the atomic vector `value`.
@@ -132,8 +164,8 @@ class ValueMatch {
                               SEXP value) {
     switch (sequence) {
       case ItemClass::Logical: {
-        if (!plain_vector(value, LGLSXP, count)) return false;
-        const int* data = LOGICAL(value);
+        const int* data = plain_data<int>(value, LGLSXP, count);
+        if (data == nullptr) return false;
         for (std::size_t i = 0; i < count; ++i) {
           const YamlNode& item = items[i];
           int expected =
@@ -143,8 +175,8 @@ class ValueMatch {
         return true;
       }
       case ItemClass::Integer: {
-        if (!plain_vector(value, INTSXP, count)) return false;
-        const int* data = INTEGER(value);
+        const int* data = plain_data<int>(value, INTSXP, count);
+        if (data == nullptr) return false;
         for (std::size_t i = 0; i < count; ++i) {
           const YamlNode& item = items[i];
           int expected = item.scalar_kind() == ScalarKind::Null ? NA_INTEGER
@@ -154,8 +186,8 @@ class ValueMatch {
         return true;
       }
       case ItemClass::Double: {
-        if (!plain_vector(value, REALSXP, count)) return false;
-        const double* data = REAL(value);
+        const double* data = plain_data<double>(value, REALSXP, count);
+        if (data == nullptr) return false;
         for (std::size_t i = 0; i < count; ++i) {
           const YamlNode& item = items[i];
           double expected = item.scalar_kind() == ScalarKind::Integer
@@ -167,13 +199,13 @@ class ValueMatch {
         return true;
       }
       case ItemClass::Character: {
-        if (!plain_vector(value, STRSXP, count)) return false;
+        const SEXP* data = plain_data<SEXP>(value, STRSXP, count);
+        if (data == nullptr) return false;
         for (std::size_t i = 0; i < count; ++i) {
           const YamlNode& item = items[i];
-          SEXP element = STRING_ELT(value, static_cast<R_xlen_t>(i));
           if (item.scalar_kind() == ScalarKind::Null) {
-            if (element != NA_STRING) return false;
-          } else if (!same_string(element, item.text())) {
+            if (data[i] != NA_STRING) return false;
+          } else if (!same_string(data[i], item.text())) {
             return false;
           }
         }
@@ -221,7 +253,8 @@ class ValueMatch {
     SEXP names = R_NilValue;
     SEXP keys = R_NilValue;
     bool same = names_and_keys_of(value, &names, &keys) != 0 && length == count;
-    const bool named = readable_strings(names, length);
+    const SEXP* name_data = readable_strings(names, length);
+    const bool named = name_data != nullptr;
     same = same && named;
     // The keys, and whether each names its entry as the value's names do.
     bool aligned = named && length == count;
@@ -236,8 +269,7 @@ class ValueMatch {
       const bool string_key =
           key.kind() == NodeKind::Value && key.scalar_kind() == ScalarKind::String;
       string_keys = string_keys && string_key;
-      if (aligned && !same_string(STRING_ELT(names, static_cast<R_xlen_t>(i)),
-                                  string_key ? key.text() : std::string_view()))
+      if (aligned && !same_string(name_data[i], string_key ? key.text() : std::string_view()))
         same = aligned = false;
     }
     if (same) {
@@ -257,18 +289,35 @@ class ValueMatch {
     }
     // Entries added, taken away or renamed: each entry with a string key is
     // compared with the value's entry of that name, for the conversion to
-    // take the parts alike.
+    // take the parts alike; looked for first at the same distance from the
+    // last one found (an entry added or taken away shifts those after it),
+    // then by its name.
     if (!named) return false;
     std::unordered_map<std::string_view, R_xlen_t> by_name;
-    for (R_xlen_t j = static_cast<R_xlen_t>(length); j-- > 0;) {
-      SEXP name = STRING_ELT(names, j);
-      if (name != NA_STRING) by_name[std::string_view(CHAR(name), LENGTH(name))] = j;
-    }
+    bool indexed = false;
+    std::ptrdiff_t shift = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const YamlNode& key = node.entry(i).key;
       if (key.kind() != NodeKind::Value || key.scalar_kind() != ScalarKind::String) continue;
-      auto found = by_name.find(key.text());
-      if (found != by_name.end()) reads_as(node.entry(i).value, VECTOR_ELT(value, found->second));
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) + shift;
+      R_xlen_t found = -1;
+      if (at >= 0 && static_cast<std::size_t>(at) < length &&
+          same_string(name_data[at], key.text())) {
+        found = static_cast<R_xlen_t>(at);
+      } else {
+        if (!indexed) {
+          indexed = true;
+          for (R_xlen_t j = static_cast<R_xlen_t>(length); j-- > 0;) {
+            SEXP name = name_data[j];
+            if (name != NA_STRING) by_name[std::string_view(CHAR(name), LENGTH(name))] = j;
+          }
+        }
+        auto hit = by_name.find(key.text());
+        if (hit == by_name.end()) continue;
+        found = hit->second;
+        shift = static_cast<std::ptrdiff_t>(found) - static_cast<std::ptrdiff_t>(i);
+      }
+      reads_as(node.entry(i).value, VECTOR_ELT(value, found));
     }
     return false;
   }

@@ -45,6 +45,7 @@ class KnownValues {
            found->second.value == value;
   }
   bool empty() const { return known_.empty(); }
+  void reserve(std::size_t count) { known_.reserve(count); }
 
  private:
   struct Known {

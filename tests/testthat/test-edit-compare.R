@@ -85,6 +85,17 @@ test_that("the native comparison answers as identical() on tricky pairs", {
     list("<<: {a: 1}\nb: 2", parse_yaml("<<: {a: 1}\nb: 2")),
     list("a: &x [1, {b: c}]\nd: *x", parse_yaml("a: &x [1, {b: c}]\nd: *x")),
     list("a: &x [1, {b: c}]\nd: *x", list(a = list(1L, list(b = "c")), d = list(1L, list(b = "e")))),
+    # Strings on either side of the length where the comparison changes its
+    # way, equal, one byte off at the end, or one a prefix of the other.
+    list(paste0("a: ", strrep("s", 31)), list(a = strrep("s", 31))),
+    list(paste0("a: ", strrep("s", 31)), list(a = paste0(strrep("s", 30), "t"))),
+    list(paste0("a: ", strrep("s", 31)), list(a = strrep("s", 32))),
+    list(paste0("a: ", strrep("s", 32)), list(a = strrep("s", 32))),
+    list(paste0("a: ", strrep("s", 32)), list(a = strrep("s", 31))),
+    list(paste0("a: ", strrep("s", 33)), list(a = paste0(strrep("s", 32), "t"))),
+    list("a: abc", list(a = "abcd")),
+    list("a: abcd", list(a = "abc")),
+    list("abc: 1", list(abcd = 1L)),
     list(paste0("a: '", long, "'"), list(a = long)),
     list(paste0("a: '", long, "'"), list(a = paste0(long, "x"))),
     list("a: \u00e9t\u00e9\nb: \U0001F600", list(a = "\u00e9t\u00e9", b = "\U0001F600")),
@@ -108,6 +119,9 @@ test_that("the native comparison answers as identical() on tricky pairs", {
   for (case in cases) {
     expect_compared(case[[1]], case[[2]], decided = !isFALSE(case[3][[1]]))
   }
+  # A text R cannot hold reads as no value: the conversion's error stays.
+  expect_error(read_against('a: "x\\0y"', list(a = "x")), class = "quorvel_value_error")
+  expect_error(read_against('a: !!int x', list(a = "x")), "not a valid !!int value")
   multi <- list(
     list("--- 1\n--- [a]\n", list(1L, "a")),
     list("--- 1\n--- [a]\n", list(1L, "b")),
