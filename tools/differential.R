@@ -207,6 +207,26 @@ generated_value <- function(depth = 0L) {
       v })
 }
 
+# A number's text in any form the core and 1.1 schemas read, or nearly.
+generated_number <- function() {
+  digits <- function(k) paste(sample(0:9, k, TRUE), collapse = "")
+  sign <- sample(c("", "-", "+"), 1L, prob = c(6, 3, 1))
+  form <- sample.int(8L, 1L)
+  switch(form,
+    paste0(sign, digits(sample.int(20L, 1L))),
+    paste0(sign, digits(sample(0:10, 1L)), ".", digits(sample(0:20, 1L))),
+    paste0(sign, digits(sample.int(18L, 1L)), sample(c("e", "E"), 1L),
+           sample(c("", "-", "+"), 1L), digits(sample.int(3L, 1L))),
+    paste0(sign, digits(sample.int(3L, 1L)), ".", digits(sample.int(17L, 1L)), "e",
+           sample(c("-", ""), 1L), sample(c(0:30, 290:330), 1L)),
+    paste0(sign, sample(c("0x", "0o", "0b", "0"), 1L), digits(sample.int(12L, 1L))),
+    paste0(sign, sample(c("214748364", "922337203685477580", "900719925474099"), 1L),
+           sample(0:9, 1L)),
+    paste0(sign, digits(sample.int(4L, 1L)), "_", digits(3L)),
+    sample(c(".inf", ".Inf", "-.INF", ".nan", ".NaN", "0.", ".0", "1.e5", "1e", "-", "+.5",
+             "1:20", "190:20:30.15", "0.0e0", "-0", "-0.0", "00", "1,000"), 1L))
+}
+
 collect_inputs <- function(corpus_dirs, seed, mutants) {
   suite <- Sys.getenv("QUORVEL_SUITE", "/work/shared/yaml-test-suite")
   paths <- sort(list.files(suite, pattern = "^in\\.yaml$", recursive = TRUE, full.names = TRUE))
@@ -230,6 +250,14 @@ collect_inputs <- function(corpus_dirs, seed, mutants) {
     }
   }
   for (k in seq_len(300L)) inputs[[sprintf("generated:%d", k)]] <- generate_text()
+  for (k in seq_len(200L)) {
+    numbers <- vapply(1:200, function(i) generated_number(), "")
+    inputs[[sprintf("numbers:%d", k)]] <- if (k %% 2L == 0L) {
+      paste0("- ", numbers, "\n", collapse = "")
+    } else {
+      paste0("[", paste(numbers, collapse = ", "), "]\n")
+    }
+  }
   for (k in seq_len(as.integer(Sys.getenv("QUORVEL_DIFF_VALUES", "3000")))) {
     inputs[[sprintf("value:%d", k)]] <- list(generated_value())
   }
