@@ -43,7 +43,9 @@ if (!all(file.exists(corpus))) stop("The corpus is missing: run python3 bench/ge
 files <- c(stats::setNames(corpus, sub("\\.yaml$", "", basename(corpus))), real_files)
 if (length(args) >= 3) files <- files[strsplit(args[[3]], ",", fixed = TRUE)[[1]]]
 
-# CPU seconds of one call, repeated until the sample takes 20 ms.
+# CPU seconds of one call, repeated until the sample takes 100 ms (R reads
+# CPU times to the millisecond: a shorter sample shows steps of several
+# percent on the small files).
 cpu_seconds <- function(f, repeats) {
   gc(verbose = FALSE)
   started <- proc.time()
@@ -57,7 +59,7 @@ repeats_for <- function(f) {
   repeat {
     started <- proc.time()[["elapsed"]]
     for (k in seq_len(count)) f()
-    if (proc.time()[["elapsed"]] - started >= 0.02 || count >= 4096) return(count)
+    if (proc.time()[["elapsed"]] - started >= 0.1 || count >= 16384) return(count)
     count <- count * 2
   }
 }
