@@ -137,6 +137,10 @@ inline bool native_text(ConversionContext& context, std::string_view text, Nativ
 // must be one).
 bool build_documents(ConversionContext& context, LoadedDocuments& documents, bool multi,
                      ProtectedObject& out);
+// The value of one node of the documents' trees, as build_documents makes a
+// document's.
+bool build_node(ConversionContext& context, LoadedDocuments& documents, YamlNode& node,
+                ProtectedObject& out);
 
 // ---- sequences (sequences.cpp) ---------------------------------------------------
 // The R type an item contributes to a simplified vector. Null items fit any
