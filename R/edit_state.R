@@ -171,13 +171,17 @@ node_context <- function(edit, i) {
   list(kind = "item", indent = dash - line_start(edit, dash), dash = dash)
 }
 
+# A list, not a pairlist (which is.list() also takes): the writer takes no
+# pairlist, so one is replaced whole and fails there as the plain formatting
+# fails, never compared item by item.
 is_mapping_value <- function(x) {
-  is.list(x) && (!is.null(names(x)) || !is.null(attr(x, "yaml_keys")))
+  typeof(x) == "list" && (!is.null(names(x)) || !is.null(attr(x, "yaml_keys")))
 }
 
 # A vector in I() is written as a sequence at any length.
 is_sequence_value <- function(x) {
-  !is_mapping_value(x) && (is.list(x) || (is.atomic(x) && (length(x) != 1L || inherits(x, "AsIs"))))
+  !is_mapping_value(x) &&
+    (typeof(x) == "list" || (is.atomic(x) && (length(x) != 1L || inherits(x, "AsIs"))))
 }
 
 mapping_keys <- function(x) {

@@ -4,11 +4,10 @@
 #          over jsonlite::fromJSON() of the JSON equivalent (numbers);
 #   write: yaml::as.yaml() over format_yaml() (how many times faster quorvel
 #          is), and format_yaml() over serialize(x, NULL).
-# The emitter's own work on long text (format_yaml() without making its result
-# string) cannot be timed from R: no R expression makes a string of those
-# bytes at the same cost (rawToChar() scans them once more first, so the
-# difference comes out below zero). It is counted in instructions instead:
-# bench/conversion-speed-2027-01-03.md.
+#   the writer's own work: format_yaml() without making its result string
+#          (the internal routine formatted_length_native, which formats into
+#          the native buffer and returns only its length) over serialize(x,
+#          NULL); on long text the target is at most 0.4.
 # Every round runs each expression of a file once, in a new random order and
 # each after a collection, and gives one ratio per pair from the CPU times of
 # that round; the table shows the median ratio and the least and greatest of
@@ -17,7 +16,9 @@
 #
 # Usage (from the package source, with quorvel installed):
 #   python3 bench/gen_corpus.py --out /tmp/corpus --scale 0.1
-#   Rscript bench/targets_bench.R /tmp/corpus [ROUNDS]     # ROUNDS default 7
+#   Rscript bench/targets_bench.R /tmp/corpus [ROUNDS] [FILES]
+# ROUNDS defaults to 7; FILES, names separated by commas (text_blocks,ansible),
+# picks some of the files.
 # Set QUORVEL_LIB to load quorvel from another library (the before and after
 # of a change: run the script once with each).
 # This is a benchmark, not a test: it asserts nothing and prints a table.
@@ -40,8 +41,11 @@ corpus <- file.path(corpus_dir, c("records.yaml", "config_multi.yaml", "text_blo
                                   "flow_json.yaml", "numbers.yaml"))
 if (!all(file.exists(corpus))) stop("The corpus is missing: run python3 bench/gen_corpus.py")
 files <- c(stats::setNames(corpus, sub("\\.yaml$", "", basename(corpus))), real_files)
+if (length(args) >= 3) files <- files[strsplit(args[[3]], ",", fixed = TRUE)[[1]]]
 
-# CPU seconds of one call, repeated until the sample takes 20 ms.
+# CPU seconds of one call, repeated until the sample takes 100 ms (R reads
+# CPU times to the millisecond: a shorter sample shows steps of several
+# percent on the small files).
 cpu_seconds <- function(f, repeats) {
   gc(verbose = FALSE)
   started <- proc.time()
@@ -55,7 +59,7 @@ repeats_for <- function(f) {
   repeat {
     started <- proc.time()[["elapsed"]]
     for (k in seq_len(count)) f()
-    if (proc.time()[["elapsed"]] - started >= 0.02 || count >= 4096) return(count)
+    if (proc.time()[["elapsed"]] - started >= 0.1 || count >= 16384) return(count)
     count <- count * 2
   }
 }
@@ -87,6 +91,7 @@ for (name in names(files)) {
     parse = function() parse_yaml(text, multi = multi),
     unserialize = function() unserialize(serialized),
     format = function() format_yaml(value, multi = multi),
+    own_work = function() .Call(quorvel:::C_formatted_length_native, value, multi, NULL),
     serialize = function() serialize(value, NULL),
     as.yaml = function() yaml::as.yaml(value))
   if (name == "numbers") {
@@ -102,8 +107,10 @@ for (name in names(files)) {
     parse_over_fromJSON = if (name == "numbers") spread(t[, "parse"] / t[, "fromJSON"]) else "",
     as.yaml_over_format = spread(t[, "as.yaml"] / t[, "format"]),
     format_over_serialize = spread(t[, "format"] / t[, "serialize"]),
+    own_work_over_serialize = spread(t[, "own_work"] / t[, "serialize"]),
     parse_ms = round(stats::median(t[, "parse"]) * 1e3, 2),
-    format_ms = round(stats::median(t[, "format"]) * 1e3, 2))
+    format_ms = round(stats::median(t[, "format"]) * 1e3, 2),
+    own_work_ms = round(stats::median(t[, "own_work"]) * 1e3, 2))
   cat(".")
 }
 cat("\n")

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define QUORVEL_GNU_BUILTINS 1
@@ -61,6 +62,22 @@ inline void prefetch(const void* address) {
   __builtin_prefetch(address);
 #else
   (void)address;
+#endif
+}
+
+// The eight bytes at `p` as one word whose lowest byte is p[0], whatever the
+// processor's byte order: the word-at-a-time scans find the first byte they
+// look for as the lowest flag of a word (count_trailing_zeros below).
+inline std::uint64_t load_little_endian_word(const char* p) {
+#if defined(__BYTE_ORDER__) && defined(__ORDER_BIG_ENDIAN__) && \
+    __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  std::uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  return word;
+#else
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
 #endif
 }
 

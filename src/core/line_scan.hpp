@@ -50,13 +50,11 @@ inline const char* find_line_break(const char* p, const char* end) {
 
 // The first byte in [p, end) that is not a space, or `end`. Indentation runs
 // to a dozen spaces and more in nested files: eight bytes are compared at a
-// time, and the lowest byte that is no space ends the run (words are read in
-// little-endian order, as the scanner's plain scalar search reads them).
+// time, and the lowest byte that is no space ends the run.
 inline const char* skip_spaces(const char* p, const char* end) {
   constexpr std::uint64_t kSpaces = UINT64_C(0x2020202020202020);
   for (; end - p >= 8; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
+    std::uint64_t word = load_little_endian_word(p);
     if (word != kSpaces) return p + (count_trailing_zeros(word ^ kSpaces) >> 3);
   }
   while (p < end && *p == ' ') ++p;

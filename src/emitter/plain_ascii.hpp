@@ -77,21 +77,32 @@ constexpr std::uint64_t pack_word(std::string_view word) {
 // Whether a text of 1 to 5 bytes is one of the words whose first bytes and
 // lengths kFirst marks: the null and boolean words of the core schema and of
 // YAML 1.1, "<<" and "=". Those are left to needs_quotes; any other text of
-// such a first byte and length is decided here.
+// such a first byte and length is decided here. The words are kept by length,
+// so that a text is compared only with the words as long as it ("name" with
+// the six words of four bytes, not all 27).
 inline bool is_reserved_word(const unsigned char* bytes, std::size_t size) {
   static constexpr std::uint64_t kWords[] = {
-      pack_word("y"),     pack_word("Y"),     pack_word("n"),    pack_word("N"),
-      pack_word("="),     pack_word("no"),    pack_word("No"),   pack_word("NO"),
-      pack_word("on"),    pack_word("On"),    pack_word("ON"),   pack_word("<<"),
-      pack_word("yes"),   pack_word("Yes"),   pack_word("YES"),  pack_word("off"),
-      pack_word("Off"),   pack_word("OFF"),   pack_word("null"), pack_word("Null"),
-      pack_word("NULL"),  pack_word("true"),  pack_word("True"), pack_word("TRUE"),
+      // 1 byte
+      pack_word("y"), pack_word("Y"), pack_word("n"), pack_word("N"), pack_word("="),
+      // 2 bytes
+      pack_word("no"), pack_word("No"), pack_word("NO"), pack_word("on"), pack_word("On"),
+      pack_word("ON"), pack_word("<<"),
+      // 3 bytes
+      pack_word("yes"), pack_word("Yes"), pack_word("YES"), pack_word("off"), pack_word("Off"),
+      pack_word("OFF"),
+      // 4 bytes
+      pack_word("null"), pack_word("Null"), pack_word("NULL"), pack_word("true"), pack_word("True"),
+      pack_word("TRUE"),
+      // 5 bytes
       pack_word("false"), pack_word("False"), pack_word("FALSE")};
+  // Where the words of each length begin in kWords (index: the length).
+  static constexpr unsigned char kFrom[] = {0, 0, 5, 12, 18, 24, 27};
+  if (size > 5) return false;
   std::uint64_t packed = 0;
   for (std::size_t at = 0; at < size; ++at)
     packed |= static_cast<std::uint64_t>(bytes[at]) << (8 * at);
-  for (std::uint64_t word : kWords)
-    if (packed == word) return true;
+  for (unsigned index = kFrom[size]; index < kFrom[size + 1]; ++index)
+    if (packed == kWords[index]) return true;
   return false;
 }
 

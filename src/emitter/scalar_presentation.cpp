@@ -215,6 +215,13 @@ bool needs_quotes(std::string_view text) {
       std::size_t digits = at;
       while (digits < text.size() && is_digit(text[digits])) ++digits;
       if (digits == text.size()) return true;
+      // Digits, a point and digits or nothing ("4.2", "-0.5", "3."): a float
+      // of the core schema, decided without reading its value.
+      if (digits > at && text[digits] == '.') {
+        std::size_t fraction = digits + 1;
+        while (fraction < text.size() && is_digit(text[fraction])) ++fraction;
+        if (fraction == text.size()) return true;
+      }
     }
   }
   // Octal and hexadecimal forms, whether or not they fit 64 bits.

@@ -78,8 +78,7 @@ inline const char* plain_run_end(const char* p, const char* end) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   while (!kFlow && end - p >= 8) {
-    std::uint64_t block;
-    std::memcpy(&block, p, 8);
+    std::uint64_t block = load_little_endian_word(p);
     std::uint64_t hits =
         ((block - kOnes * 0x21) | ((block ^ (kOnes * ':')) - kOnes)) & ~block & kHighs;
     if (hits != 0) return p + (count_trailing_zeros(hits) >> 3);

@@ -364,7 +364,8 @@ class Scanner {
   // head_ were taken since the last compaction. Those before ready_ are
   // settled (no pending key starts at or before them), so peek() hands them
   // out without a look at the keys; fetch_more_tokens() sets it, and only
-  // that call queues tokens or changes keys. The vector is only storage:
+  // that call (and the constructor, for the stream's first token) queues
+  // tokens or changes keys. The vector is only storage:
   // its size is the capacity (kept in capacity_), grown by doubling, so that
   // queueing a token is a store, not a construction.
   // Where the token being fetched starts: every fetch_* reads its start here

@@ -21,9 +21,10 @@ Result<TextSink> format_documents(SEXP value, bool multi, WidthLimit width,
                                   std::size_t text_limit) {
   Arena arena;
   RValueConverter converter(arena);
-  YamlEmitter emitter(EmitWidth{width.limited, width.width}, estimate_text_size(value));
+  const StringReader strings(value);
+  YamlEmitter emitter(EmitWidth{width.limited, width.width}, estimate_text_size(value, strings));
   emitter.limit_text(text_limit);
-  RValueWriter writer(emitter, converter);
+  RValueWriter writer(emitter, converter, strings);
   if (!multi) {
     emitter.begin_document();
     if (!writer.write_document(value))

@@ -44,6 +44,40 @@ inline SEXP find_attribute(SEXP value, SEXP symbol) {
   return Rf_getAttrib(value, symbol);
 }
 
+// ---- the bytes of a string -------------------------------------------------------
+//
+// R keeps a string's (a CHARSXP's) bytes right after its header, as a
+// vector's data, with the length two words before them (the vector's length,
+// then its true length). Reading them there spares the two calls into R that
+// LENGTH and R_CHAR are, which on a configuration file are a tenth of the
+// writer's own work (two per key, two per string value). A CHARSXP is never
+// an ALTREP object, so its header always holds its length. This is how every
+// R since 3.5 lays strings out, but it is not R's API: StringReader checks it
+// on strings R made (the blank string, NA, the names of symbols, the first of
+// the call's value) before each call, and where the check fails it asks R.
+class StringReader {
+ public:
+  // A reader of the strings of `value`, whose first string (a name or an
+  // element, if any) is checked with R's own.
+  explicit StringReader(SEXP value);
+
+  // The bytes of `element` (a CHARSXP, not NA) as R stores them.
+  std::string_view bytes(SEXP element) const {
+    if (data_offset_ != 0) {
+      const char* data = reinterpret_cast<const char*>(element) + data_offset_;
+      R_xlen_t length;
+      std::memcpy(&length, data - 2 * sizeof(R_xlen_t), sizeof length);
+      return std::string_view(data, static_cast<std::size_t>(length));
+    }
+    return std::string_view(CHAR(element), static_cast<std::size_t>(XLENGTH(element)));
+  }
+  // Whether the bytes are read from the layout, or through R's calls.
+  bool reads_layout() const { return data_offset_ != 0; }
+
+ private:
+  std::ptrdiff_t data_offset_ = 0;  // of a CHARSXP's bytes from its address; 0: ask R
+};
+
 // R's NA_real_ is the NaN whose low word is 1954 (R_IsNA, without the call).
 inline bool is_r_na(double value) {
   if (value == value) return false;

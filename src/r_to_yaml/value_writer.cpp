@@ -48,13 +48,6 @@ bool is_all_ascii(const char* bytes, std::size_t length) {
   return true;
 }
 
-// The bytes of a string that is not NA, as R stores them (the encoding is
-// asked only when they are not all ASCII).
-inline std::string_view element_bytes(SEXP element) {
-  const int length = LENGTH(element);
-  return std::string_view(CHAR(element), length > 0 ? static_cast<std::size_t>(length) : 0);
-}
-
 }  // namespace
 
 bool RValueWriter::write_document(SEXP value) {
@@ -238,7 +231,7 @@ bool RValueWriter::write_bare_value(bool inline_value, SEXP value, std::size_t d
           emitter_.write_pair(' ', '~');
           return true;
         }
-        const std::string_view text = element_bytes(element);
+        const std::string_view text = strings_.bytes(element);
         if (!emitter_.folds_strings() && emitter_.write_plain_or_literal_value(text)) return true;
         emitter_.write_char(' ');
         return write_string_text(value, 0, text);
@@ -307,7 +300,7 @@ bool RValueWriter::write_element(SEXP vector, R_xlen_t index, typename Vector::E
   } else if constexpr (std::is_same_v<Vector, DoubleVector>) {
     emitter_.write_double(element);
   } else {
-    return write_string_text(vector, index, element_bytes(element));
+    return write_string_text(vector, index, strings_.bytes(element));
   }
   return true;
 }
@@ -344,7 +337,7 @@ bool RValueWriter::write_atomic_sequence(SEXP value, std::size_t depth, R_xlen_t
             // Plain ASCII text, the common case, in one write; anything else
             // as write_string_text writes it.
             if (element != NA_STRING) {
-              const std::string_view text = element_bytes(element);
+              const std::string_view text = strings_.bytes(element);
               if (plain_possible && emitter_.write_plain_item(i == 0, text)) return true;
               emitter_.begin_scalar_item(i == 0);
               return write_string_text(value, i, text);
@@ -418,7 +411,7 @@ bool RValueWriter::write_named_mapping(SEXP value, SEXP names, std::size_t depth
     SEXP key = key_at(i);
     std::string_view text;
     bool is_na = key == NA_STRING;
-    if (!is_na) text = element_bytes(key);
+    if (!is_na) text = strings_.bytes(key);
     if (!is_na && emitter_.write_plain_key(text)) {
       if (!write_value(false, item, depth + 1)) return false;
     } else {

@@ -39,8 +39,10 @@ namespace quorvel {
 
 class RValueWriter : private WalkErrors {
  public:
-  RValueWriter(YamlEmitter& emitter, RValueConverter& converter)
-      : emitter_(emitter), converter_(converter) {}
+  // Strings are read through `strings` (the bytes as R stores them; the
+  // encoding is asked only when they are not all ASCII).
+  RValueWriter(YamlEmitter& emitter, RValueConverter& converter, const StringReader& strings)
+      : emitter_(emitter), converter_(converter), strings_(strings) {}
 
   // Writes `value` as the node of a document at the emitter's position; false
   // after a failure, which take_error gives.
@@ -99,6 +101,7 @@ class RValueWriter : private WalkErrors {
 
   YamlEmitter& emitter_;
   RValueConverter& converter_;
+  const StringReader& strings_;
   std::vector<NameSet> name_sets_;  // one per nesting depth, reused
 };
 

@@ -88,6 +88,10 @@ static SEXP format_yaml_native(SEXP value, SEXP multi, SEXP width) {
   return finish_call(format_yaml_body(value, multi, width));
 }
 
+static SEXP formatted_length_native(SEXP value, SEXP multi, SEXP width) {
+  return finish_call(formatted_length_body(value, multi, width));
+}
+
 static SEXP write_yaml_native(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append) {
   if (!needs_home_expansion(path))
     return finish_call(write_yaml_body(value, path, multi, width, append));
@@ -231,6 +235,7 @@ static const R_CallMethodDef call_routines[] = {
     {"parse_yaml_native", (DL_FUNC)(void (*)(void)) & parse_yaml_native, 7},
     {"read_yaml_native", (DL_FUNC)(void (*)(void)) & read_yaml_native, 7},
     {"format_yaml_native", (DL_FUNC)(void (*)(void)) & format_yaml_native, 3},
+    {"formatted_length_native", (DL_FUNC)(void (*)(void)) & formatted_length_native, 3},
     {"write_yaml_native", (DL_FUNC)(void (*)(void)) & write_yaml_native, 5},
     {"dbg_yaml_native", (DL_FUNC)(void (*)(void)) & dbg_yaml_native, 1},
     {"read_with_source_map_native", (DL_FUNC)(void (*)(void)) & read_with_source_map_native, 4},

@@ -127,7 +127,10 @@ Result<SEXP> read_yaml(SEXP path, SEXP multi_argument, SEXP simplify_argument, S
   return value;
 }
 
-Result<SEXP> format_yaml(SEXP value, SEXP multi_argument, SEXP width_argument) {
+// format_yaml's text of `value` in `formatted`, and the part of it that is
+// returned: a single document goes without its "---" line.
+Result<std::string_view> format_yaml_text(SEXP value, SEXP multi_argument, SEXP width_argument,
+                                          std::optional<TextSink>& formatted) {
   Result<bool> multi = decode_flag_argument(multi_argument, "multi");
   if (!multi) return multi.take_error();
   Result<WidthLimit> width = decode_width(width_argument);
@@ -135,12 +138,34 @@ Result<SEXP> format_yaml(SEXP value, SEXP multi_argument, SEXP width_argument) {
   // A single document is returned without its "---" line, so its text may
   // run four bytes longer.
   const std::size_t text_limit = kMaxFormattedBytes + (multi.value() ? 0 : 4);
-  Result<TextSink> formatted = format_documents(value, multi.value(), width.value(), text_limit);
-  if (!formatted) return formatted.take_error().classed_if_unset(ErrorClass::Format);
-  std::string_view text = formatted.value().view();
+  Result<TextSink> text_sink = format_documents(value, multi.value(), width.value(), text_limit);
+  if (!text_sink) return text_sink.take_error().classed_if_unset(ErrorClass::Format);
+  formatted.emplace(std::move(text_sink.value()));
+  std::string_view text = formatted->view();
   if (!multi.value() && text.substr(0, 4) == "---\n") text.remove_prefix(4);
   if (text.size() > kMaxFormattedBytes) return formatted_text_too_long();
-  return release_result(make_string(text));
+  return text;
+}
+
+Result<SEXP> format_yaml(SEXP value, SEXP multi_argument, SEXP width_argument) {
+  std::optional<TextSink> formatted;
+  Result<std::string_view> text =
+      format_yaml_text(value, multi_argument, width_argument, formatted);
+  if (!text) return text.take_error();
+  return release_result(make_string(text.value()));
+}
+
+// The bytes format_yaml would return, as a double, without making its string:
+// the writer's own work alone, for the benchmarks (bench/targets_bench.R).
+Result<SEXP> formatted_length(SEXP value, SEXP multi_argument, SEXP width_argument) {
+  std::optional<TextSink> formatted;
+  Result<std::string_view> text =
+      format_yaml_text(value, multi_argument, width_argument, formatted);
+  if (!text) return text.take_error();
+  Result<ProtectedObject> out = allocate_vector(REALSXP, 1);
+  if (!out) return out.take_error();
+  REAL(out.value().get())[0] = static_cast<double>(text.value().size());
+  return out.value().release();
 }
 
 Result<SEXP> write_yaml(SEXP value, SEXP path, SEXP multi_argument, SEXP width_argument,
@@ -230,6 +255,10 @@ NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers,
 
 NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width) {
   return quorvel::run_routine([&] { return quorvel::format_yaml(value, multi, width); });
+}
+
+NativeResult formatted_length_body(SEXP value, SEXP multi, SEXP width) {
+  return quorvel::run_routine([&] { return quorvel::formatted_length(value, multi, width); });
 }
 
 NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append) {

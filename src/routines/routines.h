@@ -19,6 +19,9 @@ NativeResult parse_yaml_body(SEXP text, SEXP multi, SEXP simplify, SEXP handlers
 NativeResult read_yaml_body(SEXP path, SEXP multi, SEXP simplify, SEXP handlers, SEXP merge,
                             SEXP version, SEXP limit);
 NativeResult format_yaml_body(SEXP value, SEXP multi, SEXP width);
+/* The length in bytes of format_yaml's text, without making the string (for
+ * the benchmarks). */
+NativeResult formatted_length_body(SEXP value, SEXP multi, SEXP width);
 NativeResult write_yaml_body(SEXP value, SEXP path, SEXP multi, SEXP width, SEXP append);
 NativeResult dbg_yaml_body(SEXP text);
 /* For format_yaml(original =) and write_yaml(preserve = TRUE) (edit_routines.cpp):

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/arena.hpp"
+#include "core/internal_fault.hpp"
 #include "core/node.hpp"
 #include "loading/document_loader.hpp"
 #include "loading/load.hpp"
@@ -97,8 +98,6 @@ void resolve_representation(ConversionContext& context, YamlNode& node);
 inline void resolve_scalar_node(ConversionContext& context, YamlNode& node) {
   if (node.kind() == NodeKind::Representation) resolve_representation(context, node);
 }
-// The list element record of a resolved scalar (a Value node).
-bool scalar_list_element(ConversionContext& context, const YamlNode& node, ListElement& out);
 // Whether an Integer fits R's integer range (-2147483647 to 2147483647; the
 // pattern of -2147483648 is R's integer NA).
 inline bool fits_r_integer(std::int64_t value) {
@@ -131,6 +130,42 @@ inline bool native_text(ConversionContext& context, std::string_view text, Nativ
   return true;
 }
 
+// The list element record of a resolved scalar (a Value node); inline, as it is
+// asked for every scalar of a list.
+inline bool scalar_list_element(ConversionContext& context, const YamlNode& node,
+                                ListElement& out) {
+  out.integer_value = 0;
+  out.double_value = 0.0;
+  out.string = NativeString{nullptr, 0, 0};
+  switch (node.scalar_kind()) {
+    case ScalarKind::Null:
+      out.kind = LIST_ELEMENT_NULL;
+      return true;
+    case ScalarKind::Boolean:
+      out.kind = LIST_ELEMENT_LOGICAL;
+      out.integer_value = node.boolean() ? 1 : 0;
+      return true;
+    case ScalarKind::Integer:
+      if (fits_r_integer(node.integer())) {
+        out.kind = LIST_ELEMENT_INTEGER;
+        out.integer_value = static_cast<std::int32_t>(node.integer());
+      } else {
+        out.kind = LIST_ELEMENT_DOUBLE;
+        out.double_value = static_cast<double>(node.integer());
+      }
+      return true;
+    case ScalarKind::FloatingPoint:
+      out.kind = LIST_ELEMENT_DOUBLE;
+      out.double_value = node.real();
+      return true;
+    case ScalarKind::String: {
+      out.kind = LIST_ELEMENT_STRING;
+      return native_text(context, node.text(), out.string);
+    }
+  }
+  raise_internal_fault("a Value node holds an unknown scalar kind");
+}
+
 // ---- build steps (build_steps.cpp) -----------------------------------------------
 // The routine's result through the C layer's value builder: with `multi` a list
 // of the documents' values, otherwise the value of the first document (there
@@ -146,8 +181,6 @@ bool build_node(ConversionContext& context, LoadedDocuments& documents, YamlNode
 // The R type an item contributes to a simplified vector. Null items fit any
 // class; Unset means no class has been seen yet.
 enum class ItemClass { Unset, Null, Logical, Integer, Double, Character, NotScalar };
-// The class of a resolved node.
-ItemClass item_class(const YamlNode& node);
 // Resolves the items and gives the class of the whole sequence, or NotScalar
 // when it does not simplify (an item that is not a scalar, two incompatible
 // classes, or only nulls).

@@ -1,6 +1,6 @@
 // Scalars on their way to R: resolution of the loader's Representation nodes
-// by the YAML 1.2 core schema (or the YAML 1.1 forms when asked), and the R value or list element
-// record of a resolved scalar.
+// by the YAML 1.2 core schema (or the YAML 1.1 forms when asked). The list
+// element record of a resolved scalar is made inline (context.hpp).
 //
 // Resolution rewrites the node where it stands in the tree, so a key or an
 // item that is looked at twice (simplification first tries, then the list
@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "core/char_classes.hpp"
-#include "core/internal_fault.hpp"
 #include "core/utf8.hpp"
 #include "core/yaml_1_1.hpp"
 #include "yaml_to_r/context.hpp"
@@ -21,14 +20,19 @@
 namespace quorvel {
 namespace {
 
+// Whether a text holds nothing but White_Space characters, looked at whole.
+[[gnu::noinline]] bool is_white_space_only(std::string_view text) {
+  return trim_unicode_white_space(text).empty();
+}
+
 // Whether a plain scalar's text holds nothing but White_Space characters. The
 // common case, a text starting with a visible ASCII character, is decided by
-// its first byte.
-bool is_blank_text(std::string_view text) {
+// its first byte, inline at every scalar.
+inline bool is_blank_text(std::string_view text) {
   if (text.empty()) return true;
   unsigned char first = static_cast<unsigned char>(text[0]);
   if (first > 0x20 && first < 0x80) return false;
-  return trim_unicode_white_space(text).empty();
+  return is_white_space_only(text);
 }
 
 // ---- numbers, read in one pass ----------------------------------------------------
@@ -208,39 +212,6 @@ void resolve_representation(ConversionContext& context, YamlNode& node) {
   } else {
     node = tagged_string(context, tag, text);
   }
-}
-
-bool scalar_list_element(ConversionContext& context, const YamlNode& node, ListElement& out) {
-  out.integer_value = 0;
-  out.double_value = 0.0;
-  out.string = NativeString{nullptr, 0, 0};
-  switch (node.scalar_kind()) {
-    case ScalarKind::Null:
-      out.kind = LIST_ELEMENT_NULL;
-      return true;
-    case ScalarKind::Boolean:
-      out.kind = LIST_ELEMENT_LOGICAL;
-      out.integer_value = node.boolean() ? 1 : 0;
-      return true;
-    case ScalarKind::Integer:
-      if (fits_r_integer(node.integer())) {
-        out.kind = LIST_ELEMENT_INTEGER;
-        out.integer_value = static_cast<std::int32_t>(node.integer());
-      } else {
-        out.kind = LIST_ELEMENT_DOUBLE;
-        out.double_value = static_cast<double>(node.integer());
-      }
-      return true;
-    case ScalarKind::FloatingPoint:
-      out.kind = LIST_ELEMENT_DOUBLE;
-      out.double_value = node.real();
-      return true;
-    case ScalarKind::String: {
-      out.kind = LIST_ELEMENT_STRING;
-      return native_text(context, node.text(), out.string);
-    }
-  }
-  raise_internal_fault("a Value node holds an unknown scalar kind");
 }
 
 }  // namespace quorvel

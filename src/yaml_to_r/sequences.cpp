@@ -8,6 +8,9 @@
 
 namespace quorvel {
 
+namespace {
+
+// The class of a resolved node.
 ItemClass item_class(const YamlNode& node) {
   if (node.kind() != NodeKind::Value) return ItemClass::NotScalar;
   switch (node.scalar_kind()) {
@@ -24,6 +27,8 @@ ItemClass item_class(const YamlNode& node) {
   }
   return ItemClass::NotScalar;
 }
+
+}  // namespace
 
 ItemClass sequence_class(ConversionContext& context, YamlNode* items, std::size_t count) {
   ItemClass sequence = ItemClass::Unset;

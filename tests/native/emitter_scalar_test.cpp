@@ -280,6 +280,32 @@ TEST(EmitterScalar, BytesOutsideTheNumberFormsMakeStrings) {
     EXPECT_TRUE(has_byte_outside_number_forms(text)) << "[" << text << "]";
 }
 
+// Texts of digits and points, signed or not, are decided without reading
+// their value when they are digits, a point and digits: every such text and
+// its near misses ("4..2", "1.2.3", ".5", "4.2e3") are quoted exactly when
+// one of the two schemas reads them as something other than a string.
+TEST(EmitterScalar, DecimalPointTextsAreQuotedAsTheSchemasReadThem) {
+  std::size_t quoted = 0, plain = 0;
+  for (const char* sign : {"", "+", "-"})
+    for (const char* whole : {"", "0", "4", "00", "10", "007"})
+      for (const char* point : {"", ".", "..", ". ", ".x"})
+        for (const char* fraction : {"", "2", "20", "5e3", ".3", "_1"}) {
+          const std::string text = std::string(sign) + whole + point + fraction;
+          if (text.empty()) continue;
+          const bool read_otherwise = resolve_plain_scalar(text).kind != ScalarKind::String ||
+                                      yaml_1_1_form(text) != Yaml11Form::String;
+          // Of these, only a text ending in a space, the indicator "-" alone
+          // and a text starting with the document end marker need quotes for
+          // their characters.
+          const bool for_characters =
+              text.back() == ' ' || text == "-" || text.rfind("...", 0) == 0;
+          EXPECT_EQ(needs_quotes(text), read_otherwise || for_characters) << "[" << text << "]";
+          (needs_quotes(text) ? quoted : plain) += 1;
+        }
+  EXPECT_GT(quoted, 100u);
+  EXPECT_GT(plain, 50u);
+}
+
 // Plain texts that YAML 1.2 reads as strings but a YAML 1.1 reader (the
 // `yaml` package, rmarkdown's front matter) reads as a boolean, a number, a
 // timestamp, a merge or a value key: all are quoted. Next to each, texts that

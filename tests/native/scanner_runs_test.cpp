@@ -3,7 +3,8 @@
 // settled long after their first token was queued still come out in place,
 // quoted scalars are handed out as views only when nothing needs decoding, and
 // comments and block scalar lines, searched sixteen bytes at a time, end at
-// their line break.
+// their line break, and indentation passed eight spaces at a time ends where
+// one space at a time does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,6 +206,33 @@ TEST(ScannerRuns, QuotedScalarsAreViewsOnlyWithoutDecoding) {
         1 + static_cast<std::size_t>(std::count(c.input.begin(), c.input.end(), '\n'));
     std::size_t last_line = c.input.rfind('\n') == std::string::npos ? 0 : c.input.rfind('\n') + 1;
     expect_mark(scalars[0].span.end, c.input.size(), lines, c.input.size() - last_line, c.input);
+  }
+}
+
+TEST(ScannerRuns, IndentationOfEveryDepthIsPassedAsOneRun) {
+  // Indentation is passed eight spaces at a step: keys at every depth up to
+  // past two steps start at their column, a plain scalar goes on over a
+  // deeper line and ends before a line at its block's depth (the quick end
+  // test), and a tab after the spaces still counts as no indentation.
+  for (std::size_t depth = 1; depth <= 20; ++depth) {
+    std::string in(depth, ' ');
+    std::string input = "k:\n" + in + "a: 1\n" + in + "b: x\n" + in + " y\n" + in + "c: 2\n";
+    std::string what = "depth " + std::to_string(depth);
+    std::vector<Scalar> scalars = scalars_of(input);
+    ASSERT_EQ(scalars.size(), 7u) << what;
+    EXPECT_EQ(scalars[4].text, "x y") << what;
+    expect_mark(scalars[1].span.start, 3 + depth, 2, depth, what);
+    std::size_t c_line = 3 + 2 * (depth + 5) + (depth + 3);  // where the line of "c" starts
+    expect_mark(scalars[5].span.start, c_line + depth, 5, depth, what);
+    expect_mark(scalars[4].span.end, c_line - 1, 4, depth + 2, what);
+
+    ParseError error;
+    std::string tabbed = "k:\n" + in + "a: 1\n" + in + "\tb: 2\n";
+    EXPECT_FALSE(testing_support::for_each_event(
+        tabbed, [](const ParseEvent&) {}, &error))
+        << what;
+    EXPECT_EQ(error.message, "tab cannot be used as indentation") << what;
+    expect_mark(error.mark, 3 + 2 * depth + 5, 3, depth, what);
   }
 }
 

@@ -263,3 +263,69 @@ edit_with_outcome <- function(value, original, multi = FALSE) {
 # The strategies that splice changed nodes in their place, towards the value
 # or towards what its plain formatting reads as.
 splice_strategies <- c("splices", "target_splices")
+
+# A change of `x` at one place chosen at random that keeps how it prints
+# but may change what identical() says: integer and double, the NA kinds,
+# NaN, -0, names added, removed, changed or NA, attributes, tags and keys,
+# one-item lists, factors, encodings, ALTREP sequences, pairlists, dims.
+subtle_change <- function(x, depth = 0L) {
+  if (is.list(x) && length(x) > 0L && depth < 8L && stats::runif(1L) < 0.65) {
+    i <- sample.int(length(x), 1L)
+    x[i] <- list(subtle_change(x[[i]], depth + 1L))
+    return(x)
+  }
+  n <- length(x)
+  one <- if (n > 0L) sample.int(n, 1L) else 0L
+  changes <- list(
+    function(v) if (is.integer(v)) as.double(v) else v,
+    function(v) if (is.double(v) && all(is.finite(v) & v == round(v) & abs(v) < 1e9)) {
+      as.integer(v)
+    } else v,
+    function(v) if (is.logical(v) && n > 0L) as.integer(v) else v,
+    function(v) if (is.atomic(v) && n > 0L) replace(v, one, NA) else NA,
+    function(v) if (is.atomic(v) && n > 0L && !is.character(v)) replace(v, one, NA_real_) else NaN,
+    function(v) if (is.atomic(v) && n > 0L) replace(v, one, NA_character_) else NA_character_,
+    function(v) if (is.double(v)) replace(v, is.na(v), NaN) else v,
+    function(v) if (is.double(v)) replace(v, is.nan(v), NA) else v,
+    function(v) if (is.double(v)) replace(v, v == 0, -0) else v,
+    function(v) if (is.double(v) && n > 0L) replace(v, one, v[one] * (1 + 2^-52)) else v,
+    function(v) if (is.character(v)) replace(v, is.na(v), "NA") else v,
+    function(v) if (n > 0L) stats::setNames(v, rep("", n)) else v,
+    function(v) if (!is.null(v)) unname(v) else v,
+    function(v) if (n > 0L && !is.null(names(v))) {
+      names(v)[one] <- sample(c(NA, "", paste0(names(v)[one], "x")), 1L)
+      v
+    } else v,
+    function(v) if (!is.null(v)) structure(v, extra = 1L) else v,
+    function(v) if (!is.null(v)) structure(v, yaml_tag = "!x") else v,
+    function(v) if (!is.null(v)) structure(v, yaml_tag = NULL) else v,
+    function(v) if (is.list(v) && n > 0L) {
+      keys <- attr(v, "yaml_keys")
+      if (is.null(keys)) keys <- as.list(seq_len(n)) else keys[one] <- list(as.double(one))
+      structure(v, yaml_keys = keys)
+    } else v,
+    function(v) if (is.atomic(v) && n == 1L) list(v) else v,
+    function(v) if (is.list(v) && n == 1L && is.atomic(v[[1L]])) v[[1L]] else v,
+    function(v) if (is.atomic(v) && n > 0L) as.list(v) else v,
+    function(v) if (is.character(v)) factor(v) else v,
+    function(v) if (is.character(v) && n > 0L) {
+      latin1 <- iconv(v, "UTF-8", "latin1")
+      ifelse(is.na(latin1), v, latin1)
+    } else v,
+    function(v) if (is.character(v) && n > 0L) {
+      Encoding(v) <- "bytes"
+      v
+    } else v,
+    function(v) if (is.character(v) && n > 0L && !is.na(v[one])) {
+      replace(v, one, paste0(substr(v[one], 1L, nchar(v[one]) - 1L), "\u00e9"))
+    } else v,
+    function(v) if (is.integer(v) && n > 1L && !anyNA(v) && all(diff(v) == 1L)) v[1L]:v[n] else v,
+    function(v) if (is.character(v) && n > 0L) as.character(seq_len(n)) else v,
+    function(v) if (is.list(v) && n > 1L) v[c(2L, 1L, seq_len(n)[-(1:2)])] else v,
+    function(v) if (is.list(v) && n > 0L && !is.null(names(v))) as.pairlist(v) else v,
+    function(v) if (is.null(v)) list() else if (is.list(v) && n == 0L) NULL else v,
+    function(v) if (is.atomic(v) && n > 1L) structure(v, dim = n) else v,
+    function(v) if (is.character(v) && n > 0L) as.Date("2001-01-01") + seq_len(n) else v
+  )
+  changes[[sample.int(length(changes), 1L)]](x)
+}

@@ -547,6 +547,29 @@ test_that("bad originals and arguments fail with one clear error and write nothi
   expect_identical(readLines(path), "a: [1")
 })
 
+test_that("a value YAML cannot hold fails as its plain formatting does, wherever it stands", {
+  # A pairlist is a list to is.list() but not a value the writer takes: in
+  # the place of a mapping or of an item of a sequence it must fail with the
+  # writer's error, not stop inside the comparison of the old and new items.
+  cases <- list(
+    list(as.pairlist(list(a = 1L, b = 3L)), "a: 1\nb: 2\n"),
+    list(as.pairlist(list(a = 1L)), "a: 1\nb: 2\n"),
+    list(list(a = as.pairlist(list(x = 2L))), "a: {x: 1}\n"),
+    list(list(a = as.pairlist(list(x = 2L))), "a:\n  x: 1\n"),
+    list(list(list(a = 1L), as.pairlist(list(a = 2L))), "- a: 1\n- a: 1\n"),
+    list(list(1L, as.pairlist(list(2L))), "- 1\n- [2]\n"),
+    list(list(a = 1L, b = new.env()), "a: 1\nb: {c: 2}\n"),
+    list(list(a = 1L, b = list(sum)), "a: 1\nb: [1]\n")
+  )
+  for (case in cases) {
+    expected <- tryCatch(format_yaml(case[[1]]), error = function(e) e)
+    failure <- tryCatch(format_yaml(case[[1]], original = case[[2]]), error = function(e) e)
+    label <- paste(deparse(case[[1]]), collapse = " ")
+    expect_s3_class(failure, "quorvel_format_error")
+    expect_identical(conditionMessage(failure), conditionMessage(expected), label = label)
+  }
+})
+
 test_that("write_yaml(preserve = TRUE) edits the file in place", {
   path <- tempfile(fileext = ".yml")
   on.exit(unlink(path))

@@ -270,3 +270,98 @@ test_that("the native comparison survives gctorture", {
   expect_identical(more$value, value)
   expect_identical(edited, "a: [1, 2.5]\nb: {c: [x, z], d: ~}\n1: [k]\n")
 })
+
+test_that("the native comparison never finds a value alike that identical() does not", {
+  # A wrong "alike" would return the original unchanged as the edit of a
+  # value it does not read as. Each pair: a text and a value that looks like
+  # its reading, with merge keys and several documents where asked.
+  alike <- function(text, value, multi = FALSE, merge = FALSE) {
+    read <- quorvel:::read_original(text, multi, like = value, merge = merge)
+    .Call(quorvel:::C_release_original_native, read$pointer)
+    read$same
+  }
+  long <- strrep("abc ", 3000)
+  pairs <- list(
+    list("a: [1, 2, 3]", list(a = c(1, 2, 3))),
+    list("a: [1, 2, 3]", list(a = structure(1:3, dim = 3L))),
+    list("a: [1, 2, 3]", list(a = as.pairlist(list(1L, 2L, 3L)))),
+    list("a: 1\nb: 2", as.pairlist(list(a = 1L, b = 2L))),
+    list("a: ['1', '2']", list(a = factor(c("1", "2")))),
+    list("a: 2001-01-02", list(a = as.Date("2001-01-02"))),
+    list("a: [x, ~]", list(a = c("x", "NA"))),
+    list("a: [1, ~]", list(a = c(1, NA))),
+    list("a: [1.5, .nan]", list(a = c(1.5, NA))),
+    list("a: [1.5, ~]", list(a = c(1.5, NaN))),
+    list("a: [true, ~]", list(a = c(1L, NA))),
+    list("a: 0.1", list(a = 0.1 * (1 + 2^-52))),
+    list("a: 1", list(a = list(1L))),
+    list("a: [1]", list(a = list(1L))),
+    list("a: {b: 1}", list(a = list(1L))),
+    list("a: {b: 1}", list(a = list(b = 1L, 1L))),
+    list("a: 1", list(1L)),
+    list("a: 1", stats::setNames(list(1L), "")),
+    list("a: 1", stats::setNames(list(1L), NA)),
+    list("~: 1", stats::setNames(list(1L), "")),
+    list("'': 1", stats::setNames(list(1L), NA)),
+    list("1: a", structure(list("a"), names = "", yaml_keys = list(1))),
+    list("1: a", structure(list("a"), names = "1")),
+    list("a: !x 1", list(a = "1")),
+    list("a: 1", list(a = structure(1L, yaml_tag = "!x"))),
+    list("a: 1", structure(list(a = 1L), extra = TRUE)),
+    list("a: \u00e9", list(a = { s <- "\u00e9"; Encoding(s) <- "bytes"; s })),
+    list(paste0("a: '", long, "x'"), list(a = paste0(long, "y"))),
+    list(paste0("a: '", long, "'"), list(a = substr(long, 1, nchar(long) - 1L))),
+    list("a: &v [1, 2]\nb: *v", list(a = 1:2, b = c(1L, 3L))),
+    list("a: &v {p: 1}\nb: *v", list(a = list(p = 1L), b = list(p = 1))),
+    list("a: &v {p: 1, q: 2}\nb:\n  <<: *v\n  q: 3", list(a = list(p = 1L, q = 2L),
+                                                       b = list(q = 3L, p = 1L)), FALSE, TRUE),
+    list("a: &v {p: 1, q: 2}\nb:\n  <<: *v\n  q: 3", list(a = list(p = 1L, q = 2L),
+                                                       b = list(q = 3L, p = 2L)), FALSE, TRUE),
+    list("a: &v {p: 1}\nb:\n  <<: *v", list(a = list(p = 1L), b = list(p = 1L)), FALSE, FALSE),
+    list("--- 1\n--- [a]", list(1L, list("a")), TRUE),
+    list("--- 1\n--- [a]", list(1, "a"), TRUE),
+    list("--- {a: 1}\n--- {a: 1}", list(list(a = 1L), list(a = 1)), TRUE)
+  )
+  for (pair in pairs) {
+    multi <- isTRUE(pair[3][[1]])
+    merge <- isTRUE(pair[4][[1]])
+    text <- pair[[1]]
+    truth <- identical(parse_yaml(text, multi = multi, merge = merge), pair[[2]])
+    expect_false(truth, label = text)
+    expect_false(alike(text, pair[[2]], multi, merge), label = text)
+  }
+  # Values identical() finds alike, held as ALTREP vectors: the original
+  # stays as it is, whichever way the comparison answers.
+  for (pair in list(list("a: [1, 2, 3]", list(a = 1:3)),
+                    list("a: ['1', '2']", list(a = as.character(1:2))),
+                    list("[1, 2]", seq_len(2L)))) {
+    expect_identical(format_yaml(pair[[2]], original = pair[[1]]), pair[[1]])
+  }
+  # The same over the suite's inputs, changed subtly at random places; an
+  # edit towards each such value reads back as it or as its plain formatting.
+  skip_if(length(suite_inputs()) == 0L, "the YAML test suite is not next to the package")
+  set.seed(20270104)
+  for (path in suite_inputs()) {
+    text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
+    Encoding(text) <- "UTF-8"
+    multi <- stats::runif(1L) < 0.5
+    merge <- grepl("<<", text, fixed = TRUE)
+    x <- tryCatch(parse_yaml(text, multi = multi, merge = merge), error = function(e) NULL)
+    if (is.null(x)) next
+    for (round in 1:4) {
+      value <- subtle_change(x)
+      label <- paste(basename(path), round)
+      if (alike(text, value, multi, merge)) {
+        expect_identical(value, x, label = label)
+      }
+      if (round > 1L) next
+      edited <- tryCatch(format_yaml(value, multi = multi, original = text, merge = merge),
+                         quorvel_format_error = function(e) NULL,
+                         quorvel_argument_error = function(e) NULL)
+      if (is.null(edited)) next
+      back <- parse_yaml(edited, multi = multi, merge = merge)
+      plain <- parse_yaml(format_yaml(value, multi = multi), multi = multi, merge = merge)
+      expect_true(identical(back, value) || identical(back, plain), label = label)
+    }
+  }
+})

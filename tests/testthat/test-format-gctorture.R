@@ -22,12 +22,14 @@ test_that("formatting keeps every string it reads alive under gctorture", {
   gctorture(TRUE)
   text <- format_yaml(value)
   several <- format_yaml(list(as.character(1:2), list(a = "b")), multi = TRUE, width = 5)
+  length <- .Call(quorvel:::C_formatted_length_native, value, FALSE, NULL)
   write_yaml(value, path)
   failed <- tryCatch(format_yaml(list(ok = "x", bad = new.env())), error = conditionMessage)
   gctorture(FALSE)
 
   expect_identical(text, expected)
   expect_identical(several, "---\n- \"1\"\n- \"2\"\n---\na: b\n")
+  expect_identical(length, as.double(nchar(expected, type = "bytes")))
   expect_identical(readLines(path, encoding = "UTF-8"), c("---", strsplit(expected, "\n")[[1]]))
   expect_identical(failed, paste0("Unsupported R type Other for YAML conversion\n",
                                   "`value$bad` is an environment (class environment)"))

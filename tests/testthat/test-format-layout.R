@@ -93,3 +93,24 @@ test_that("long strings fold to the width and multi-line strings become literal 
     expect_identical(format_yaml(case[[1]], width = case[[2]]), case[[3]])
   }
 })
+
+test_that("the benchmarks' length routine counts the bytes format_yaml() returns", {
+  # (value, multi, width): a single document loses its "---" line, a stream
+  # keeps every one; an empty stream is the empty text.
+  cases <- list(
+    list(list(a = 1L, b = "x"), FALSE, NULL),
+    list(list(list(a = 1L), "two"), TRUE, NULL),
+    list(list(), TRUE, NULL),
+    list(list(s = paste(rep("word", 40), collapse = " "), t = "\u00e9t\u00e9\nhiver"), FALSE, 20L),
+    list(structure(list(1L), yaml_tag = "!t"), FALSE, NULL)
+  )
+  for (case in cases) {
+    text <- format_yaml(case[[1]], multi = case[[2]], width = case[[3]])
+    expect_identical(.Call(quorvel:::C_formatted_length_native, case[[1]], case[[2]], case[[3]]),
+                     as.double(nchar(text, type = "bytes")))
+  }
+  expect_error(.Call(quorvel:::C_formatted_length_native, list(f = mean), FALSE, NULL),
+               class = "quorvel_format_error")
+  expect_error(.Call(quorvel:::C_formatted_length_native, list(1), NA, NULL),
+               class = "quorvel_argument_error")
+})
