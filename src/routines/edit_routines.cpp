@@ -269,21 +269,31 @@ Result<SEXP> read_with_source_map(SEXP text, SEXP multi_argument, SEXP like, SEX
   if (merge.value()) merged = merged_value_of(original->documents, multi.value());
   if (!merged) return merged.take_error();
   bool same = false;
-  ReuseTable alike;
+  Result<ProtectedObject> value = ProtectedObject::hold(R_NilValue);
   if (like != R_NilValue) {
     if (TYPEOF(like) != VECSXP || XLENGTH(like) != 1)
       return CallError::message("`like` must be NULL or a list of one value");
     std::vector<MatchedValue> matched;
     same = documents_read_as(original->documents, multi.value(), VECTOR_ELT(like, 0), matched);
-    alike.reserve(matched.size());
     original->known_values.reserve(matched.size());
-    for (const MatchedValue& part : matched) {
-      alike.add(part.first, part.second);
-      original->known_values.add(*part.first, part.second);
+    for (const MatchedValue& part : matched) original->known_values.add(*part.first, part.second);
+    value = documents_value_sharing(original->documents, multi.value(), VECTOR_ELT(like, 0),
+                                    original->known_values, matched);
+    if (!value) {
+      // A node with no value: the error is the one parse_yaml gives, from a
+      // read of the text anew.
+      CallError error = value.take_error();
+      if (error.is_unwind()) return error;
+      LoadedDocuments again;
+      LoadOptions again_options;
+      again_options.multi = multi.value();
+      Status reloaded = load_text(view, again_options, again);
+      if (!reloaded) return reloaded.take_error();
+      value = convert_documents(again, multi.value(), true, nullptr);
     }
+  } else {
+    value = convert_documents(original->documents, multi.value(), true, nullptr);
   }
-  Result<ProtectedObject> value = convert_documents(original->documents, multi.value(), true,
-                                                    nullptr, like != R_NilValue ? &alike : nullptr);
   if (!value) return value.take_error();
   Result<ProtectedObject> documents = documents_matrix(original->map);
   if (!documents) return documents.take_error();

@@ -544,4 +544,11 @@ bool build_documents(ConversionContext& context, LoadedDocuments& documents, boo
   return walk.build(out);
 }
 
+bool build_node(ConversionContext& context, LoadedDocuments& documents, YamlNode& node,
+                ProtectedObject& out) {
+  StepWalk walk(context, documents.arena.bytes_used());
+  walk.start_node(node);
+  return walk.build(out);
+}
+
 }  // namespace quorvel

@@ -172,6 +172,10 @@ inline bool scalar_list_element(ConversionContext& context, const YamlNode& node
 // must be one).
 bool build_documents(ConversionContext& context, LoadedDocuments& documents, bool multi,
                      ProtectedObject& out);
+// The value of one node of the documents' trees, as build_documents makes a
+// document's.
+bool build_node(ConversionContext& context, LoadedDocuments& documents, YamlNode& node,
+                ProtectedObject& out);
 
 // ---- sequences (sequences.cpp) ---------------------------------------------------
 // The R type an item contributes to a simplified vector. Null items fit any

@@ -108,6 +108,17 @@ CallError with_unsupported_prefix(CallError error) {
   return context.fail(string.take_error());
 }
 
+Result<ProtectedObject> convert_node(LoadedDocuments& documents, YamlNode& node,
+                                     const ReuseTable* reuse) {
+  ConversionContext context(true, nullptr, documents.arena);
+  context.source = documents.source;
+  context.reuse = reuse;
+  ProtectedObject result;
+  if (!build_node(context, documents, node, result))
+    return with_unsupported_prefix(std::move(*context.error));
+  return Result<ProtectedObject>(std::move(result));
+}
+
 Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi, bool simplify,
                                           const HandlerTable* handlers, const ReuseTable* reuse,
                                           bool yaml_1_1) {

@@ -17,4 +17,11 @@ Result<ProtectedObject> convert_documents(LoadedDocuments& documents, bool multi
                                           const HandlerTable* handlers,
                                           const ReuseTable* reuse = nullptr, bool yaml_1_1 = false);
 
+// The value of one node of `documents`' trees, as convert_documents makes
+// the value of a document (simplify, no handlers, the YAML 1.2 core schema):
+// the conversion of a subtree depends on nothing outside it. `reuse` may be
+// null.
+Result<ProtectedObject> convert_node(LoadedDocuments& documents, YamlNode& node,
+                                     const ReuseTable* reuse = nullptr);
+
 }  // namespace quorvel

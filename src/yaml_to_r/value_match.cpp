@@ -25,6 +25,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "yaml_to_r/documents.hpp"
+#include "yaml_to_r/reuse.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -119,18 +122,6 @@ class ValueMatch {
     }
   }
 
- private:
-  // A collection that reads as its value stands for every match found inside
-  // it, which its parent's conversion never reaches.
-  bool kept(const YamlNode& node, SEXP value, bool same) {
-    if (same) {
-      matched_.resize(marks_.back());
-      matched_.emplace_back(&node, value);
-    }
-    marks_.pop_back();
-    return same;
-  }
-
   static bool scalar_reads_as(const YamlNode& node, SEXP value) {
     switch (node.scalar_kind()) {
       case ScalarKind::Null:
@@ -157,6 +148,18 @@ class ValueMatch {
       }
     }
     return false;
+  }
+
+ private:
+  // A collection that reads as its value stands for every match found inside
+  // it, which its parent's conversion never reaches.
+  bool kept(const YamlNode& node, SEXP value, bool same) {
+    if (same) {
+      matched_.resize(marks_.back());
+      matched_.emplace_back(&node, value);
+    }
+    marks_.pop_back();
+    return same;
   }
 
   // The items of a simplified sequence against the atomic vector `value`.
@@ -335,6 +338,177 @@ bool node_reads_as(ConversionContext& context, YamlNode& node, SEXP value,
                    std::vector<MatchedValue>& matched, const KnownValues* known) {
   ValueMatch match(context, matched, known);
   return match.reads_as(node, value);
+}
+
+namespace {
+
+// The value of the trees made around the parts found alike (value_match.hpp,
+// documents_value_sharing).
+class SharingBuild {
+ public:
+  SharingBuild(LoadedDocuments& documents, const KnownValues& known,
+               const std::vector<MatchedValue>& matched)
+      : documents_(documents),
+        context_(true, nullptr, documents.arena),
+        known_(known),
+        matched_(matched) {
+    context_.source = documents.source;
+  }
+
+  // The value of `node`, walked against `value`, in `out`: a part of `value`
+  // (then `holder` holds nothing), or a new object `holder` protects.
+  Status build(YamlNode& node, SEXP value, SEXP& out, ProtectedObject& holder) {
+    if (known_.holds(node, value) ||
+        (node.kind() == NodeKind::Value && ValueMatch::scalar_reads_as(node, value))) {
+      out = value;
+      return Status(Unit{});
+    }
+    SEXP names = R_NilValue;
+    if (node.kind() == NodeKind::Mapping && lined_up_mapping(node, value, names))
+      return build_list(node, value, names, out, holder);
+    if (node.kind() == NodeKind::Sequence && lined_up_list(node, value))
+      return build_list(node, value, R_NilValue, out, holder);
+    const bool collection =
+        node.kind() != NodeKind::Value && node.kind() != NodeKind::Representation;
+    Result<ProtectedObject> converted =
+        convert_node(documents_, node, collection ? &reuse_table() : nullptr);
+    if (!converted) return converted.take_error();
+    holder = std::move(converted.value());
+    out = holder.get();
+    return Status(Unit{});
+  }
+
+ private:
+  // A mapping whose string keys are the first names of the list `value` (no
+  // attribute but names and yaml_keys): its value is a list of its values
+  // named so; `names` is then the value's names where they can stand as its
+  // own, else R_NilValue.
+  bool lined_up_mapping(const YamlNode& node, SEXP value, SEXP& names) {
+    if (TYPEOF(value) != VECSXP) return false;
+    const std::size_t count = node.size();
+    const auto length = static_cast<std::size_t>(XLENGTH(value));
+    SEXP keys = R_NilValue;
+    if (length < count || names_and_keys_of(value, &names, &keys) == 0) return false;
+    const SEXP* name_data = readable_strings(names, length);
+    if (name_data == nullptr) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      const YamlNode& key = node.entry(i).key;
+      if (key.kind() != NodeKind::Value || key.scalar_kind() != ScalarKind::String ||
+          !same_string(name_data[i], key.text()))
+        return false;
+    }
+    // The value's names are taken as they are only where they are all of
+    // them and carry nothing of their own.
+    if (length != count || has_attributes(names)) names = R_NilValue;
+    return true;
+  }
+
+  // A sequence the conversion makes a list of (not a vector) and the list
+  // `value` of as many items.
+  bool lined_up_list(YamlNode& node, SEXP value) {
+    if (TYPEOF(value) != VECSXP || static_cast<std::size_t>(XLENGTH(value)) != node.size())
+      return false;
+    YamlNode* items = node.items();
+    for (std::size_t i = 0; i < node.size(); ++i)
+      if (items[i].kind() == NodeKind::Representation && items[i].tag() != nullptr) return false;
+    return sequence_class(context_, items, node.size()) == ItemClass::NotScalar;
+  }
+
+  // The list of the children's values of a lined-up mapping (named `names`,
+  // or the value's first names where that is R_NilValue) or sequence.
+  Status build_list(YamlNode& node, SEXP value, SEXP names, SEXP& out, ProtectedObject& holder) {
+    const std::size_t count = node.size();
+    const bool mapping = node.kind() == NodeKind::Mapping;
+    Result<ProtectedObject> list = allocate_vector(VECSXP, count);
+    if (!list) return list.take_error();
+    for (std::size_t i = 0; i < count; ++i) {
+      YamlNode& child = mapping ? node.entry(i).value : node.item(i);
+      SEXP element = R_NilValue;
+      ProtectedObject made;
+      Status built = build(child, VECTOR_ELT(value, static_cast<R_xlen_t>(i)), element, made);
+      if (!built) return built;
+      SET_VECTOR_ELT(list.value().get(), static_cast<R_xlen_t>(i), element);
+    }
+    if (mapping) {
+      if (names == R_NilValue) {
+        SEXP all = R_NilValue;
+        SEXP keys = R_NilValue;
+        names_and_keys_of(value, &all, &keys);
+        Result<ProtectedObject> first = allocate_vector(STRSXP, count);
+        if (!first) return first.take_error();
+        for (std::size_t i = 0; i < count; ++i)
+          SET_STRING_ELT(first.value().get(), static_cast<R_xlen_t>(i),
+                         STRING_ELT(all, static_cast<R_xlen_t>(i)));
+        Status named = set_attribute(list.value().get(), R_NamesSymbol, first.value().get());
+        if (!named) return named;
+      } else {
+        Status named = set_attribute(list.value().get(), R_NamesSymbol, names);
+        if (!named) return named;
+      }
+    }
+    holder = std::move(list.value());
+    out = holder.get();
+    return Status(Unit{});
+  }
+
+  // The parts found alike by node, for the conversion of a node that does not
+  // line up: made on first use (an edit of one scalar needs none).
+  const ReuseTable& reuse_table() {
+    if (!reuse_made_) {
+      reuse_made_ = true;
+      reuse_.reserve(matched_.size());
+      for (const MatchedValue& part : matched_) reuse_.add(part.first, part.second);
+    }
+    return reuse_;
+  }
+
+  LoadedDocuments& documents_;
+  ConversionContext context_;
+  const KnownValues& known_;
+  const std::vector<MatchedValue>& matched_;
+  ReuseTable reuse_;
+  bool reuse_made_ = false;
+};
+
+}  // namespace
+
+Result<ProtectedObject> documents_value_sharing(LoadedDocuments& documents, bool multi, SEXP value,
+                                                const KnownValues& known,
+                                                const std::vector<MatchedValue>& matched) {
+  SharingBuild sharing(documents, known, matched);
+  std::vector<YamlNode>& roots = documents.roots;
+  Status built = Status(Unit{});
+  ProtectedObject result;
+  if (!multi) {
+    if (roots.empty()) return ProtectedObject::hold(R_NilValue);
+    SEXP out = R_NilValue;
+    built = sharing.build(roots.front(), value, out, result);
+    if (built && !result.get()) return ProtectedObject::hold(out);
+  } else {
+    Result<ProtectedObject> list = allocate_vector(VECSXP, roots.size());
+    if (!list) return list.take_error();
+    const bool lined_up =
+        TYPEOF(value) == VECSXP && static_cast<std::size_t>(XLENGTH(value)) == roots.size();
+    for (std::size_t d = 0; built && d < roots.size(); ++d) {
+      SEXP element = R_NilValue;
+      ProtectedObject made;
+      if (lined_up) {
+        built = sharing.build(roots[d], VECTOR_ELT(value, static_cast<R_xlen_t>(d)), element, made);
+      } else {
+        Result<ProtectedObject> converted = convert_node(documents, roots[d]);
+        if (converted) {
+          made = std::move(converted.value());
+          element = made.get();
+        } else {
+          built = converted.take_error();
+        }
+      }
+      if (built) SET_VECTOR_ELT(list.value().get(), static_cast<R_xlen_t>(d), element);
+    }
+    if (built) return list;
+  }
+  if (built) return result;
+  return built.take_error();
 }
 
 }  // namespace quorvel

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/node.hpp"
+#include "loading/load.hpp"
 #include "r_interface/r_values.hpp"
 #include "yaml_to_r/context.hpp"
 
@@ -76,5 +77,20 @@ class KnownValues {
 // neither allocate nor jump.
 bool node_reads_as(ConversionContext& context, YamlNode& node, SEXP value,
                    std::vector<MatchedValue>& matched, const KnownValues* known = nullptr);
+
+// The value of the documents' trees (as convert_documents makes it, with
+// simplify, without handlers) after node_reads_as walked them against `value`
+// (a list of one value per document with `multi`): each collection `known`
+// holds with its part of `value` is that part; each mapping whose string keys
+// are the first names of its part of `value`, and each sequence that makes a
+// list of as many items as its part, is a new list of its children's values
+// made the same way (named with the value's own names); every other node is
+// converted, taking the parts in `matched`. The value is identical() to the
+// conversion's, and costs only what differs from `value`. Where a node has no
+// value, its error is the first met in this order, which need not be the one
+// the whole conversion names first (whose trees this one has resolved).
+Result<ProtectedObject> documents_value_sharing(LoadedDocuments& documents, bool multi, SEXP value,
+                                                const KnownValues& known,
+                                                const std::vector<MatchedValue>& matched);
 
 }  // namespace quorvel

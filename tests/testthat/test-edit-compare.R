@@ -105,6 +105,13 @@ test_that("the native comparison answers as identical() on tricky pairs", {
     list("a: {b: [1, 2], c: {d: [x, y]}}", list(a = list(b = 1:2 + 0L, c = list(d = c("x", "z"))))),
     list("- a: 1\n- a: 2\n- a: 3", list(list(a = 1L), list(a = 2L), list(a = 3L))),
     list("- a: 1\n- a: 2\n- a: 3", list(list(a = 1L), list(a = 3L))),
+    # Made around the parts alike: entries added after the original's, names
+    # that carry attributes of their own, lists of lists.
+    list("a: {x: [1, 2]}\nb: 2", list(a = list(x = 1:2 + 0L), b = 3L, c = 4L)),
+    list("a: {x: [1, 2]}\nb: 2", structure(list(a = list(x = 1:2 + 0L), b = 3L),
+                                             names = structure(c("a", "b"), note = "n"))),
+    list("- [a, {b: c}]\n- [d]", list(list("a", list(b = "e")), "d")),
+    list("- [a, {b: c}]\n- ~", list(list("a", list(b = "c")), NA)),
     list("", NULL),
     list("", list()),
     # What the comparison leaves to the conversion: tags, strings R would
@@ -149,6 +156,23 @@ test_that("the native comparison answers as identical() on edits of the suite's 
     for (round in 1:3) {
       edited <- random_edit(x)$value
       expect_compared(text, edited, decided = !tagged, label = paste(basename(path), round))
+    }
+  }
+})
+
+test_that("an original with a node of no value fails as parse_yaml fails on it", {
+  # The original's value is made around the parts alike, in another order
+  # than the whole conversion; its error must still be parse_yaml's, the
+  # first such node it names, with the note on it.
+  texts <- c("a: !!int x\n", "a: [1, !!int x]\nb: \"\\0\"\n", "b: \"\\0\"\na: [1, !!int x]\n",
+             "- !!bool maybe\n- {c: !!int z}\n", "- {c: !!int z}\n- !!bool maybe\n")
+  values <- list(list(a = 1L), list(a = list(1L, 2L), b = "q"), list(b = "q", a = list(1L, 2L)),
+                 list("maybe", list(c = 1L)))
+  for (text in texts) {
+    expected <- tryCatch(parse_yaml(text), error = conditionMessage)
+    for (value in values) {
+      got <- tryCatch(format_yaml(value, original = text), error = conditionMessage)
+      expect_identical(got, expected, label = text)
     }
   }
 })
@@ -231,15 +255,19 @@ test_that("the native comparison survives gctorture", {
   value <- parse_yaml(text)
   changed <- value
   changed$b$c <- c("x", "z")
+  added <- changed
+  added$z <- list(1L)
   gctorture(TRUE)
   same <- read_against(text, value)
   other <- read_against(text, changed)
+  more <- read_against(text, added)
   edited <- format_yaml(changed, original = text)
   gctorture(FALSE)
   expect_true(same$same)
   expect_identical(same$value, value)
   expect_false(other$same)
   expect_identical(other$value, value)
+  expect_identical(more$value, value)
   expect_identical(edited, "a: [1, 2.5]\nb: {c: [x, z], d: ~}\n1: [k]\n")
 })
 
