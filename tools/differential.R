@@ -10,8 +10,10 @@
 # suite (QUORVEL_SUITE, default /work/shared/yaml-test-suite), the *.yaml files
 # of the corpus directories given (bench/gen_corpus.py, bench/gen_small_files.py
 # write them), seeded mutations of the suite's inputs and seeded generated
-# texts. QUORVEL_DIFF_MUTANTS (default 6) mutants per suite input and
-# QUORVEL_DIFF_EDITS (default 4) edits per value; QUORVEL_DIFF_SEED (default 1).
+# texts, and seeded R values for the writer alone. QUORVEL_DIFF_MUTANTS
+# (default 6) mutants per suite input, QUORVEL_DIFF_EDITS (default 4) edits
+# per value read, QUORVEL_DIFF_VALUES (default 3000) R values;
+# QUORVEL_DIFF_SEED (default 1).
 #
 # The newer build is also held to the edit's promise: an edit that returns a
 # text reads back as the edited value or as its plain formatting does.
@@ -147,6 +149,84 @@ generate_text <- function() {
   text
 }
 
+# Seeded R values for the writer alone: doubles at every scale and number of
+# digits, integers, strings of every kind of byte and length, mapping names
+# that nearly repeat each other, nested lists.
+generated_double <- function(n) {
+  if (n == 0L) return(double())
+  digits <- sample(0:17, n, TRUE)
+  scale <- 10^sample(-10:22, n, TRUE)
+  x <- signif(runif(n, -1, 1) * scale, pmax(1L, digits))
+  round6 <- runif(n) < 0.4
+  for (i in which(round6)) x[i] <- round(runif(1L, -1e7, 1e7), sample(0:7, 1L))
+  edge <- c(0.5, 0.05, 1e-7, 9.999995, 5e-7, 1234567.5, 2^53, 2^53 + 2, -0, NaN, Inf, -Inf,
+            NA, .Machine$double.xmin, 5e-324, 1e21, 1e22, 1e15 + 0.3, 0.1 + 0.2, 1 / 3, 2 / 3,
+            999999.9999995, 0.0000015, 4.35, 1.005, 2.675, 1e-6, 9.5e-7, 123456.123456,
+            0.999999, 0.9999995, 1e300, 1.7976931348623157e308)
+  pick <- runif(n) < 0.15
+  x[pick] <- edge[sample.int(length(edge), sum(pick), TRUE)]
+  x
+}
+
+generated_string <- function() {
+  pieces <- c(letters[1:6], "A", "Z", "0", "1", "9", " ", "  ", ":", ": ", "#", " #", "-", "- ",
+              "?", ",", "[", "]", "{", "}", "'", "\"", "\\", "|", ">", "!", "&", "*", "%",
+              "@", "`", "\n", "\t", "\r", "\u00e9", "\u00a0", "\u2028", "\u0085", "\U0001F600",
+              "\x7f", "\x01", "\ufeff", "\uffff", "null", "Null", "~", "true", "yes", "No",
+              "on", "y", "n", "1e3", "0x1F", "0o7", ".inf", ".nan", "-.5", "1_0", "2001-12-14",
+              "12:30", "---", "...", "=", "<<")
+  k <- sample(c(0:4, 8, 20, 40, 70), 1L)
+  s <- paste(sample(pieces, k, TRUE), collapse = "")
+  if (runif(1L) < 0.1) s <- paste0(strrep("word ", sample(10:30, 1L)), s)
+  s
+}
+
+generated_names <- function(n) {
+  base <- sample(c("id", "name", "a", "ab", "abcdefgh", "abcdefghi", "x1", "x2", "k"), n, TRUE)
+  near <- runif(n) < 0.3
+  base[near] <- paste0(base[near], sample(c("", "x", "1", " "), sum(near), TRUE))
+  base <- make.unique(base, "_")
+  if (runif(1L) < 0.1) base[sample.int(n, 1L)] <- base[1L] # a duplicate name
+  if (runif(1L) < 0.05) base[sample.int(n, 1L)] <- NA
+  base
+}
+
+generated_value <- function(depth = 0L) {
+  kind <- if (depth > 2L) sample.int(4L, 1L) else sample.int(6L, 1L)
+  n <- sample(c(0:3, 5, 17), 1L)
+  switch(kind,
+    generated_double(n),
+    { v <- sample(c(-2147483647L, -1L, 0L, 1L, 7L, 123456789L, 2147483647L, NA), n, TRUE); v },
+    vapply(seq_len(n), function(i) generated_string(), ""),
+    sample(c(TRUE, FALSE, NA), n, TRUE),
+    { v <- lapply(seq_len(n), function(i) generated_value(depth + 1L))
+      if (n > 0L && runif(1L) < 0.7) names(v) <- generated_names(n)
+      v },
+    { v <- lapply(seq_len(max(n, 1L)), function(i) generated_value(depth + 1L))
+      names(v) <- generated_names(length(v))
+      v })
+}
+
+# A number's text in any form the core and 1.1 schemas read, or nearly.
+generated_number <- function() {
+  digits <- function(k) paste(sample(0:9, k, TRUE), collapse = "")
+  sign <- sample(c("", "-", "+"), 1L, prob = c(6, 3, 1))
+  form <- sample.int(8L, 1L)
+  switch(form,
+    paste0(sign, digits(sample.int(20L, 1L))),
+    paste0(sign, digits(sample(0:10, 1L)), ".", digits(sample(0:20, 1L))),
+    paste0(sign, digits(sample.int(18L, 1L)), sample(c("e", "E"), 1L),
+           sample(c("", "-", "+"), 1L), digits(sample.int(3L, 1L))),
+    paste0(sign, digits(sample.int(3L, 1L)), ".", digits(sample.int(17L, 1L)), "e",
+           sample(c("-", ""), 1L), sample(c(0:30, 290:330), 1L)),
+    paste0(sign, sample(c("0x", "0o", "0b", "0"), 1L), digits(sample.int(12L, 1L))),
+    paste0(sign, sample(c("214748364", "922337203685477580", "900719925474099"), 1L),
+           sample(0:9, 1L)),
+    paste0(sign, digits(sample.int(4L, 1L)), "_", digits(3L)),
+    sample(c(".inf", ".Inf", "-.INF", ".nan", ".NaN", "0.", ".0", "1.e5", "1e", "-", "+.5",
+             "1:20", "190:20:30.15", "0.0e0", "-0", "-0.0", "00", "1,000"), 1L))
+}
+
 collect_inputs <- function(corpus_dirs, seed, mutants) {
   suite <- Sys.getenv("QUORVEL_SUITE", "/work/shared/yaml-test-suite")
   paths <- sort(list.files(suite, pattern = "^in\\.yaml$", recursive = TRUE, full.names = TRUE))
@@ -170,6 +250,17 @@ collect_inputs <- function(corpus_dirs, seed, mutants) {
     }
   }
   for (k in seq_len(300L)) inputs[[sprintf("generated:%d", k)]] <- generate_text()
+  for (k in seq_len(200L)) {
+    numbers <- vapply(1:200, function(i) generated_number(), "")
+    inputs[[sprintf("numbers:%d", k)]] <- if (k %% 2L == 0L) {
+      paste0("- ", numbers, "\n", collapse = "")
+    } else {
+      paste0("[", paste(numbers, collapse = ", "), "]\n")
+    }
+  }
+  for (k in seq_len(as.integer(Sys.getenv("QUORVEL_DIFF_VALUES", "3000")))) {
+    inputs[[sprintf("value:%d", k)]] <- list(generated_value())
+  }
   inputs
 }
 
@@ -254,6 +345,25 @@ run_build <- function(lib, out, inputs_path) {
   violations <- list()
   for (id in names(inputs)) {
     text <- inputs[[id]]
+    if (is.list(text)) {
+      # An R value: written alone, folded, and as the one document of a
+      # stream; what is written must read back as the value or as what the
+      # writer documents for it (an NA name, an NA in a list).
+      value <- text[[1L]]
+      entry <- list(format = capture(format_yaml(value)),
+                    "format:width" = capture(format_yaml(value, width = 20)),
+                    "format:multi" = capture(format_yaml(list(value, 1L), multi = TRUE)))
+      got <- entry$format$value
+      if (is.character(got)) {
+        back <- capture(parse_yaml(got))
+        if (!identical(back$value, value)) {
+          violations[[length(violations) + 1L]] <- list(id = id, set = "roundtrip",
+                                                        edited = value, text = got)
+        }
+      }
+      results[[id]] <- entry
+      next
+    }
     large <- nchar(text, "bytes") > 1e6
     sets <- option_sets
     if (!grepl("!", text, fixed = TRUE)) sets$handlers <- NULL
@@ -310,6 +420,11 @@ show <- function(x) paste(deparse(x, control = c("keepNA", "keepInteger", "niceN
                                                  "showAttributes")), collapse = "\n")
 
 reproducer <- function(id, key, text, edited) {
+  if (is.list(text) && startsWith(id, "value:")) {
+    return(sprintf("v <- %s\n%s", show(text[[1L]]),
+                   switch(key, format = "format_yaml(v)", "format:width" = "format_yaml(v, width = 20)",
+                          "format:multi" = "format_yaml(list(v, 1L), multi = TRUE)")))
+  }
   call <- strsplit(key, ":", fixed = TRUE)[[1L]]
   set <- option_sets[[call[2L]]]
   opts <- if (length(set)) paste0(", ", paste(names(set), vapply(set, function(o)
@@ -363,6 +478,19 @@ main <- function(args) {
           sep = "")
     }
   }
+  roundtrip <- function(v) v$set == "roundtrip"
+  old_trips <- vapply(old$violations, roundtrip, NA)
+  new_trips <- vapply(new$violations, roundtrip, NA)
+  old_seen <- vapply(old$violations[old_trips], function(v) v$id, "")
+  for (v in new$violations[new_trips]) {
+    if (v$id %in% old_seen) next
+    cat(sprintf("\n== a value written does not read back (new build only): %s\n", v$id))
+    cat("v <- ", show(v$edited), "\nformat_yaml(v)\n", "returned: ", show(v$text), "\n", sep = "")
+  }
+  cat(sprintf("\nvalues whose plain formatting does not read back as them: old %d, new %d\n",
+              sum(old_trips), sum(new_trips)))
+  old$violations <- old$violations[!old_trips]
+  new$violations <- new$violations[!new_trips]
   for (v in new$violations) {
     cat(sprintf("\n== edit does not read back (new build): %s %s\n", v$id, v$set))
     cat(reproducer(v$id, paste0("edit:", v$set), inputs[[v$id]], v$edited), "\n")
