@@ -49,7 +49,7 @@ mutate_text <- function(text) {
   bytes <- utf8ToInt(text)
   if (length(bytes) == 0L) bytes <- utf8ToInt("a: 1\n")
   lines <- strsplit(text, "\n", fixed = TRUE)[[1L]]
-  kind <- sample.int(6L, 1L)
+  kind <- sample.int(8L, 1L, prob = c(rep(1, 6), 0.3, 0.3))
   out <- switch(kind,
     { # insert a piece
       at <- sample.int(length(bytes) + 1L, 1L) - 1L
@@ -86,7 +86,9 @@ mutate_text <- function(text) {
       stop <- start + attr(words, "match.length")[i] - 1L
       utf8ToInt(paste0(substr(text, 1L, start - 1L), sample(mutation_pieces, 1L),
                        substr(text, stop + 1L, nchar(text))))
-    })
+    },
+    utf8ToInt(gsub("\n", sample(c("\r\n", "\r"), 1L, prob = c(4, 1)), text, fixed = TRUE)),
+    c(0xFEFFL, bytes))
   intToUtf8(out)
 }
 
