@@ -6,14 +6,6 @@
 
 namespace quorvel {
 
-void NameSet::clear(std::size_t expected) {
-  has_na_ = false;
-  names_.clear();
-  hashes_.clear();
-  slots_.clear();
-  names_.reserve(expected);
-}
-
 bool NameSet::insert_slowly(bool is_na, std::string_view text) {
   if (is_na) {
     if (has_na_) return true;

@@ -14,8 +14,15 @@ namespace quorvel {
 // compared as decoded UTF-8 text; an NA name is a key of its own (null).
 class NameSet {
  public:
-  // Forget all names; about `expected` names will follow.
-  void clear(std::size_t expected);
+  // Forget all names; about `expected` names will follow. Inline: it runs
+  // once per mapping, and most mappings are small and never used the table.
+  void clear(std::size_t expected) {
+    has_na_ = false;
+    names_.clear();
+    hashes_.clear();
+    slots_.clear();
+    if (names_.capacity() < expected) names_.reserve(expected);
+  }
   // Adds the name; true when it was already there. The search of a small
   // mapping is inline: it runs once per entry of every mapping.
   bool insert(bool is_na, std::string_view text) {

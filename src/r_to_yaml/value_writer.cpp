@@ -165,30 +165,40 @@ bool RValueWriter::write_value(bool inline_value, SEXP value, std::size_t depth)
 }
 
 // A value as a document's node, or (`as_value`) after its key or "-", read
-// with its attributes: the tag before the node, and an invalid tag reported
-// after the node's own failures. What the node is and its length are asked
-// once (shape_of).
+// with its attributes. What the node is and its length are asked once
+// (shape_of). Most such values are named lists without a tag: those take no
+// tag reading at all (write_tagged holds it, with its error).
 bool RValueWriter::write_with_attributes(SEXP value, std::size_t depth, bool as_value,
                                          bool inline_value) {
   const Attributes attributes = read_attributes(value);
   if (attributes.type == VECSXP && attributes.keys != R_NilValue)
     return write_through_tree(value, depth, as_value, inline_value);
-  TagReading reading;
-  if (attributes.tag != R_NilValue) {
-    reading = read_tag(attributes.tag);
-    if (reading.use == TagUse::Translate)
-      return write_through_tree(value, depth, as_value, inline_value);
-  }
+  if (attributes.tag != R_NilValue)
+    return write_tagged(value, depth, as_value, inline_value, attributes);
   const ValueShape shape = shape_of(value, attributes.type);
-  // A sequence or mapping with at least one entry.
-  const bool nonempty_collection =
-      (shape.kind == ValueKind::Vector || shape.kind == ValueKind::List) && shape.length > 0;
+  // After its key or "-": a space before a scalar or an empty collection, a
+  // line break before a collection that is a key's value.
+  if (as_value) {
+    if (!inline_value && is_nonempty_collection(shape))
+      emitter_.write_collection_break();
+    else
+      emitter_.write_char(' ');
+  }
+  return write_untagged(value, depth, attributes.names, shape);
+}
+
+// write_with_attributes for a value with a `yaml_tag` attribute: the tag
+// before the node, and an invalid tag reported after the node's own failures.
+bool RValueWriter::write_tagged(SEXP value, std::size_t depth, bool as_value, bool inline_value,
+                                const Attributes& attributes) {
+  TagReading reading = read_tag(attributes.tag);
+  if (reading.use == TagUse::Translate)
+    return write_through_tree(value, depth, as_value, inline_value);
+  const ValueShape shape = shape_of(value, attributes.type);
   switch (reading.use) {
     case TagUse::None:
-      // After its key or "-": a space before a scalar or an empty collection,
-      // a line break before a collection that is a key's value.
       if (as_value) {
-        if (!inline_value && nonempty_collection)
+        if (!inline_value && is_nonempty_collection(shape))
           emitter_.write_collection_break();
         else
           emitter_.write_char(' ');
@@ -196,7 +206,7 @@ bool RValueWriter::write_with_attributes(SEXP value, std::size_t depth, bool as_
       return write_untagged(value, depth, attributes.names, shape);
     case TagUse::Tag:
       if (as_value) emitter_.write_char(' ');
-      emitter_.write_tag(*reading.tag, nonempty_collection);
+      emitter_.write_tag(*reading.tag, is_nonempty_collection(shape));
       return write_untagged(value, depth, attributes.names, shape);
     case TagUse::Translate:
     case TagUse::Invalid:

@@ -72,6 +72,12 @@ class RValueWriter : private WalkErrors {
   bool write_node(SEXP value, std::size_t depth);
   bool write_value(bool inline_value, SEXP value, std::size_t depth);
   bool write_with_attributes(SEXP value, std::size_t depth, bool as_value, bool inline_value);
+  bool write_tagged(SEXP value, std::size_t depth, bool as_value, bool inline_value,
+                    const Attributes& attributes);
+  // A sequence or mapping with at least one entry.
+  static bool is_nonempty_collection(ValueShape shape) {
+    return (shape.kind == ValueKind::Vector || shape.kind == ValueKind::List) && shape.length > 0;
+  }
   bool write_bare_value(bool inline_value, SEXP value, std::size_t depth);
   bool write_untagged(SEXP value, std::size_t depth, SEXP names, ValueShape shape);
   bool write_scalar_element(SEXP value, int type);
