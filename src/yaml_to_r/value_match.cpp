@@ -81,8 +81,8 @@ bool same_string(SEXP element, std::string_view text) {
 // without data (whose elements could cost an allocation to read); else null.
 template <class Element>
 const Element* plain_data(SEXP value, SEXPTYPE type, std::size_t count) {
-  if (TYPEOF(value) != type || static_cast<std::size_t>(XLENGTH(value)) != count ||
-      has_attributes(value))
+  if (static_cast<SEXPTYPE>(TYPEOF(value)) != type ||
+      static_cast<std::size_t>(XLENGTH(value)) != count || has_attributes(value))
     return nullptr;
   return static_cast<const Element*>(DATAPTR_OR_NULL(value));
 }
