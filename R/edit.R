@@ -152,6 +152,10 @@ edit_yaml_text <- function(value, text, multi, width, merge = FALSE) {
 # one read. `same`: the map was read against `value` (read_original's
 # `like`) and found to read as it.
 edit_read_text <- function(value, text, map, multi, width, same = FALSE) {
+  # The pairs the diff notes as identical() in the native original point into
+  # this frame's values (the plain formatting's reading among them): they go
+  # when it returns, before another edit of the same read begins.
+  on.exit(.Call(C_forget_identical_native, map$pointer), add = TRUE)
   old <- map$value
   if (!multi) refuse_documents_as_one(value, old, text)
   # The original already reads as the value: it stays as it is.

@@ -921,6 +921,18 @@ Result<SEXP> release_original(SEXP pointer) {
   return R_NilValue;
 }
 
+// Forgets the pairs the diff found identical() (ReadOriginal::identical_values)
+// when an edit of this original ends and another begins: their new sides are
+// parts of what that edit held (its plain formatting's reading among them),
+// which its R frame no longer keeps once it returns, and a pointer into
+// memory R has freed must never be taken for a value again.
+Result<SEXP> forget_identical(SEXP pointer) {
+  Result<ReadOriginal*> original = original_of(pointer);
+  if (!original) return original.take_error();
+  original.value()->identical_values.clear();
+  return R_NilValue;
+}
+
 }  // namespace
 
 }  // namespace quorvel
@@ -1025,6 +1037,10 @@ NativeResult edit_text_body(SEXP value, SEXP style, SEXP flow, SEXP key, SEXP wi
 
 NativeResult release_original_body(SEXP original) {
   return quorvel::run_routine([&] { return quorvel::release_original(original); });
+}
+
+NativeResult forget_identical_body(SEXP original) {
+  return quorvel::run_routine([&] { return quorvel::forget_identical(original); });
 }
 
 }  // extern "C"

@@ -191,6 +191,10 @@ static SEXP release_original_native(SEXP original) {
   return finish_call(release_original_body(original));
 }
 
+static SEXP forget_identical_native(SEXP original) {
+  return finish_call(forget_identical_body(original));
+}
+
 static SEXP connection_buffer_native(SEXP limit) {
   return finish_call(connection_buffer_body(limit));
 }
@@ -257,6 +261,7 @@ static const R_CallMethodDef call_routines[] = {
     {"source_map_which_native", (DL_FUNC)(void (*)(void)) & source_map_which_native, 2},
     {"splice_text_native", (DL_FUNC)(void (*)(void)) & splice_text_native, 4},
     {"release_original_native", (DL_FUNC)(void (*)(void)) & release_original_native, 1},
+    {"forget_identical_native", (DL_FUNC)(void (*)(void)) & forget_identical_native, 1},
     {"connection_buffer_native", (DL_FUNC)(void (*)(void)) & connection_buffer_native, 1},
     {"append_connection_chunk_native", (DL_FUNC)(void (*)(void)) & append_connection_chunk_native,
      3},

@@ -53,6 +53,7 @@ NativeResult source_map_child_lines_body(SEXP map, SEXP indices);
 NativeResult source_map_indicator_body(SEXP map, SEXP index, SEXP byte, SEXP across);
 NativeResult splice_text_body(SEXP text, SEXP starts, SEXP ends, SEXP replacements);
 NativeResult release_original_body(SEXP original);
+NativeResult forget_identical_body(SEXP original);
 /* The file reading path besides read_yaml (file_routines.cpp): the text of
  * a connection's bytes, a file read to be edited in place and its write
  * back while it is still as read. */
