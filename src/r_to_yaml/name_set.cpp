@@ -1,7 +1,6 @@
 // The names of one mapping (see name_set.hpp).
 #include "r_to_yaml/name_set.hpp"
 
-#include <cstring>
 #include <functional>
 
 namespace quorvel {
@@ -13,13 +12,7 @@ bool NameSet::insert_slowly(bool is_na, std::string_view text) {
     return false;
   }
   if (slots_.empty()) {
-    // Most names of a mapping differ in length or first byte: those two are
-    // compared before any call to compare the bytes.
-    const std::size_t size = text.size();
-    for (std::string_view name : names_)
-      if (name.size() == size &&
-          (size == 0 || (name[0] == text[0] && std::memcmp(name.data(), text.data(), size) == 0)))
-        return true;
+    if (met_before(text)) return true;
     names_.push_back(text);
     if (names_.size() <= kLinearLimit) return false;
     // From here on a table: hash every name met so far.

@@ -28,18 +28,24 @@ class NameSet {
   bool insert(bool is_na, std::string_view text) {
     if (is_na || !slots_.empty() || names_.size() >= kLinearLimit)
       return insert_slowly(is_na, text);
-    // Most names of a mapping differ in length or first byte: those two are
-    // compared before any call to compare the bytes.
-    const std::size_t size = text.size();
-    for (std::string_view name : names_)
-      if (name.size() == size &&
-          (size == 0 || (name[0] == text[0] && std::memcmp(name.data(), text.data(), size) == 0)))
-        return true;
+    if (met_before(text)) return true;
     names_.push_back(text);
     return false;
   }
 
  private:
+  // Whether `text` is among names_, searched name by name. Most names of a
+  // mapping differ in length or first byte: those two are compared before
+  // any call to compare the bytes.
+  bool met_before(std::string_view text) const {
+    const std::size_t size = text.size();
+    for (std::string_view name : names_)
+      if (name.size() == size &&
+          (size == 0 || (name[0] == text[0] && std::memcmp(name.data(), text.data(), size) == 0)))
+        return true;
+    return false;
+  }
+
   // Mappings up to this many names are searched name by name: a table costs
   // more than a few comparisons.
   static constexpr std::size_t kLinearLimit = 16;

@@ -176,14 +176,7 @@ bool RValueWriter::write_with_attributes(SEXP value, std::size_t depth, bool as_
   if (attributes.tag != R_NilValue)
     return write_tagged(value, depth, as_value, inline_value, attributes);
   const ValueShape shape = shape_of(value, attributes.type);
-  // After its key or "-": a space before a scalar or an empty collection, a
-  // line break before a collection that is a key's value.
-  if (as_value) {
-    if (!inline_value && is_nonempty_collection(shape))
-      emitter_.write_collection_break();
-    else
-      emitter_.write_char(' ');
-  }
+  if (as_value) write_separator_before(shape, inline_value);
   return write_untagged(value, depth, attributes.names, shape);
 }
 
@@ -197,12 +190,7 @@ bool RValueWriter::write_tagged(SEXP value, std::size_t depth, bool as_value, bo
   const ValueShape shape = shape_of(value, attributes.type);
   switch (reading.use) {
     case TagUse::None:
-      if (as_value) {
-        if (!inline_value && is_nonempty_collection(shape))
-          emitter_.write_collection_break();
-        else
-          emitter_.write_char(' ');
-      }
+      if (as_value) write_separator_before(shape, inline_value);
       return write_untagged(value, depth, attributes.names, shape);
     case TagUse::Tag:
       if (as_value) emitter_.write_char(' ');

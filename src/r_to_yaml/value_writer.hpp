@@ -78,6 +78,14 @@ class RValueWriter : private WalkErrors {
   static bool is_nonempty_collection(ValueShape shape) {
     return (shape.kind == ValueKind::Vector || shape.kind == ValueKind::List) && shape.length > 0;
   }
+  // After its key or "-": a space before a scalar or an empty collection, a
+  // line break before a collection that is a key's value.
+  void write_separator_before(ValueShape shape, bool inline_value) {
+    if (!inline_value && is_nonempty_collection(shape))
+      emitter_.write_collection_break();
+    else
+      emitter_.write_char(' ');
+  }
   bool write_bare_value(bool inline_value, SEXP value, std::size_t depth);
   bool write_untagged(SEXP value, std::size_t depth, SEXP names, ValueShape shape);
   bool write_scalar_element(SEXP value, int type);
