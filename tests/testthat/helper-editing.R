@@ -24,6 +24,13 @@ suite_inputs <- function() {
   dirs[file.exists(file.path(dirs, "in.yaml")) & !file.exists(file.path(dirs, "error"))]
 }
 
+# The text of the suite input in folder `path` (one of suite_inputs()).
+read_suite_input <- function(path) {
+  text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
+  Encoding(text) <- "UTF-8"
+  text
+}
+
 # Every place in `x` an edit can reach: a path of positions from the top
 # (list elements, and items of vectors longer than 1).
 edit_paths <- function(x, path = integer()) {
@@ -263,6 +270,26 @@ edit_with_outcome <- function(value, original, multi = FALSE) {
 # The strategies that splice changed nodes in their place, towards the value
 # or towards what its plain formatting reads as.
 splice_strategies <- c("splices", "target_splices")
+
+# Checks a table of edits, each a list of an original text, a change of its
+# value and the text expected: the edit gives that text exactly, made by one
+# of `strategies` (through format_yaml, whatever made it, where NULL), and
+# reads back as the changed value.
+expect_edit_table <- function(cases, strategies = NULL) {
+  for (label in names(cases)) {
+    case <- cases[[label]]
+    value <- case[[2]](parse_yaml(case[[1]]))
+    if (is.null(strategies)) {
+      result <- format_yaml(value, original = case[[1]])
+    } else {
+      outcome <- edit_with_outcome(value, case[[1]])
+      result <- outcome$text
+      expect_true(outcome$how %in% strategies, label = label)
+    }
+    expect_identical(result, case[[3]], label = label)
+    expect_identical(parse_yaml(result), value, label = label)
+  }
+}
 
 # A change of `x` at one place chosen at random that keeps how it prints
 # but may change what identical() says: integer and double, the NA kinds,

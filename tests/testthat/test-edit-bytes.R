@@ -114,13 +114,7 @@ test_that("an entry or item removed between two blank lines leaves one", {
                                                 function(v) { v$a$y <- NULL; v },
                                                 "a:\n  x: 1\n\nb: 3\n")
   )
-  for (label in names(cases)) {
-    case <- cases[[label]]
-    edited <- case[[2]](parse_yaml(case[[1]]))
-    result <- format_yaml(edited, original = case[[1]])
-    expect_identical(result, case[[3]], label = label)
-    expect_identical(parse_yaml(result), edited, label = label)
-  }
+  expect_edit_table(cases)
 })
 
 test_that("a compact item mapping is spliced, not rewritten", {
@@ -147,15 +141,7 @@ test_that("a compact item mapping is spliced, not rewritten", {
       "  - name: a\n    sub:\n      k: 1\n    image: x  # i\n",
       function(v) { v[[1]]$name <- NULL; v }, "  - sub:\n      k: 1\n    image: x  # i\n")
   )
-  for (label in names(cases)) {
-    case <- cases[[label]]
-    edited <- case[[2]](parse_yaml(case[[1]]))
-    outcome <- edit_with_outcome(edited, case[[1]])
-    result <- outcome$text
-    expect_identical(result, case[[3]], label = label)
-    expect_true(outcome$how %in% splice_strategies, label = label)
-    expect_identical(parse_yaml(result), edited, label = label)
-  }
+  expect_edit_table(cases, splice_strategies)
 })
 
 test_that("reordered and renamed keys and moved items keep their text and comments", {
@@ -195,15 +181,7 @@ test_that("reordered and renamed keys and moved items keep their text and commen
       "- name: a\n  b: 2  # B\n", function(v) { names(v[[1]])[1] <- "id"; v },
       "- id: a\n  b: 2  # B\n")
   )
-  for (label in names(cases)) {
-    case <- cases[[label]]
-    edited <- case[[2]](parse_yaml(case[[1]]))
-    outcome <- edit_with_outcome(edited, case[[1]])
-    result <- outcome$text
-    expect_identical(result, case[[3]], label = label)
-    expect_true(outcome$how %in% splice_strategies, label = label)
-    expect_identical(parse_yaml(result), edited, label = label)
-  }
+  expect_edit_table(cases, splice_strategies)
 })
 
 test_that("flow collections gain and lose entries in place", {
@@ -433,15 +411,7 @@ test_that("an anchor and its aliases stay where every copy changes alike", {
       "a: &t x\nb: *t\n", function(v) { v$a <- v$b <- "p\nq"; v },
       "a: |-\n  p\n  q\nb: |-\n  p\n  q\n")
   )
-  for (label in names(cases)) {
-    case <- cases[[label]]
-    edited <- case[[2]](parse_yaml(case[[1]]))
-    outcome <- edit_with_outcome(edited, case[[1]])
-    result <- outcome$text
-    expect_identical(result, case[[3]], label = label)
-    expect_true(outcome$how %in% splice_strategies, label = label)
-    expect_identical(parse_yaml(result), edited, label = label)
-  }
+  expect_edit_table(cases, splice_strategies)
 })
 
 test_that("new content follows the file's indentation and sequence layout", {
@@ -467,21 +437,14 @@ test_that("new content follows the file's indentation and sequence layout", {
       four, function(v) { v$a$m <- list(p = "x\ny\n", q = 1L); v },
       "a:\n    b: 1\n    l:\n        - x\n    m:\n      p: |\n        x\n        y\n      q: 1\n")
   )
-  for (label in names(cases)) {
-    case <- cases[[label]]
-    edited <- case[[2]](parse_yaml(case[[1]]))
-    result <- format_yaml(edited, original = case[[1]])
-    expect_identical(result, case[[3]], label = label)
-    expect_identical(parse_yaml(result), edited, label = label)
-  }
+  expect_edit_table(cases)
 })
 
 test_that("an unchanged value gives the original byte for byte", {
   inputs <- c(vapply(c(edit_fixtures, "doc.Rmd"), read_fixture_text, ""), "", "# only a comment\n",
               "a: 1", "- x\n...\n--- y\n")
   for (path in suite_inputs()) {
-    text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
-    Encoding(text) <- "UTF-8"
+    text <- read_suite_input(path)
     inputs <- c(inputs, text)
   }
   for (text in unname(inputs)) {

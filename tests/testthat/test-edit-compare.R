@@ -145,8 +145,7 @@ test_that("the native comparison answers as identical() on edits of the suite's 
   skip_if(length(suite_inputs()) == 0L, "the YAML test suite is not next to the package")
   set.seed(20270103)
   for (path in suite_inputs()) {
-    text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
-    Encoding(text) <- "UTF-8"
+    text <- read_suite_input(path)
     x <- tryCatch(parse_yaml(text), error = function(e) NULL)
     if (is.null(x)) next
     # A text without tags is decided by the comparison; a tag leaves it to
@@ -342,8 +341,7 @@ test_that("the native comparison never finds a value alike that identical() does
   skip_if(length(suite_inputs()) == 0L, "the YAML test suite is not next to the package")
   set.seed(20270104)
   for (path in suite_inputs()) {
-    text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
-    Encoding(text) <- "UTF-8"
+    text <- read_suite_input(path)
     multi <- stats::runif(1L) < 0.5
     merge <- grepl("<<", text, fixed = TRUE)
     x <- tryCatch(parse_yaml(text, multi = multi, merge = merge), error = function(e) NULL)

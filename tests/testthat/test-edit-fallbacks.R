@@ -70,14 +70,7 @@ test_that("a child added after the last one goes after the deeper lines that fol
       change = function(v) { v$n <- "x\ny"; v },
       result = "a: 1\n   # deep\n\"n\": |-\n  x\n  y\n# last\n")
   )
-  for (label in names(cases)) {
-    case <- cases[[label]]
-    value <- case$change(parse_yaml(case$original))
-    outcome <- edit_with_outcome(value, case$original)
-    expect_identical(outcome$how, "splices", label = label)
-    expect_identical(outcome$text, case$result, label = label)
-    expect_identical(parse_yaml(outcome$text), value, label = label)
-  }
+  expect_edit_table(cases, "splices")
 })
 
 test_that("a child changed into a block scalar keeps the deeper lines after it", {
@@ -152,14 +145,7 @@ test_that("a child changed into a block scalar keeps the deeper lines after it",
       change = function(v) { v$l <- list(0L, list(p = 1L, q = 2L)); v },
       result = "l:\n  - 0\n  - p: 1\n    q: 2\n      # deep\nc: 2\n")
   )
-  for (label in names(cases)) {
-    case <- cases[[label]]
-    value <- case$change(parse_yaml(case$original))
-    outcome <- edit_with_outcome(value, case$original)
-    expect_identical(outcome$how, "splices", label = label)
-    expect_identical(outcome$text, case$result, label = label)
-    expect_identical(parse_yaml(outcome$text), value, label = label)
-  }
+  expect_edit_table(cases, "splices")
 })
 
 test_that("a root rewritten whole takes a block scalar's lines of spaces that are content", {

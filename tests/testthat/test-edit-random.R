@@ -72,8 +72,7 @@ test_that("random edits and moves of the test suite's inputs read back as the ed
   skip_if(length(suite_inputs()) == 0L, "the YAML test suite is not next to the package")
   set.seed(20270104)
   for (path in suite_inputs()) {
-    text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
-    Encoding(text) <- "UTF-8"
+    text <- read_suite_input(path)
     x <- parse_yaml(text)
     for (round in 1:2) {
       edit <- random_edit_or_move(x)
@@ -119,8 +118,7 @@ test_that("random edits of the test suite's inputs read back as the edited value
   skip_if(length(suite_inputs()) == 0L, "the YAML test suite is not next to the package")
   set.seed(42)
   for (path in suite_inputs()) {
-    text <- rawToChar(readBin(file.path(path, "in.yaml"), "raw", 1e6))
-    Encoding(text) <- "UTF-8"
+    text <- read_suite_input(path)
     x <- parse_yaml(text)
     for (round in 1:3) {
       edit <- random_edit(x)
